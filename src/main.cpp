@@ -1,0 +1,7 @@
+#include <iostream>
+
+#include "run.hpp"
+
+int main(int argc, char** argv) {
+  return fdpreserve::run_command_line(argc, argv, std::cout, std::cerr);
+}

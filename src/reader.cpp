@@ -1,0 +1,166 @@
+#include "reader.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace fdpreserve {
+namespace {
+
+using Phase = Reader::Phase;
+
+const char* find_either(const char* p, const char* end, char a, char b) {
+  while (p != end && *p != a && *p != b) ++p;
+  return p;
+}
+
+void take_name(Reader& reader, std::string_view tail) {
+  if (reader.pending.empty()) {
+    reader.set.push_back(intern(reader.interner, tail));
+  } else {
+    reader.pending.append(tail);
+    reader.set.push_back(intern(reader.interner, reader.pending));
+    reader.pending.clear();
+  }
+}
+
+// Within a side or a line a repeated name counts once.
+void make_set(std::vector<AttributeId>& ids) {
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
+void close_component(Reader& reader) {
+  make_set(reader.set);
+  append(reader.schema.components, reader.set);
+  reader.set.clear();
+}
+
+void close_left(Reader& reader) {
+  make_set(reader.set);
+  std::swap(reader.left, reader.set);
+  reader.set.clear();
+}
+
+void close_dependency(Reader& reader) {
+  make_set(reader.set);
+  append(reader.schema.dependencies, reader.left, reader.set);
+  reader.set.clear();
+  reader.left.clear();
+}
+
+// Collects name bytes up to the first of two separators. Returns the
+// separator's position, or end when the name goes on past this chunk.
+const char* collect(Reader& reader, const char* p, const char* end, char a, char b) {
+  const char* stop = find_either(p, end, a, b);
+  if (stop == end) {
+    reader.pending.append(p, end);
+  } else {
+    take_name(reader, std::string_view(p, static_cast<std::size_t>(stop - p)));
+  }
+  return stop;
+}
+
+}  // namespace
+
+void feed(Reader& reader, std::string_view chunk) {
+  const char* p = chunk.data();
+  const char* const end = p + chunk.size();
+  while (p != end) {
+    switch (reader.phase) {
+      case Phase::ComponentStart:
+        if (*p == '\n') {  // the empty line: a set left open by "," is dropped
+          reader.set.clear();
+          reader.phase = Phase::LeftStart;
+          ++p;
+          break;
+        }
+        reader.phase = Phase::ComponentName;
+        [[fallthrough]];
+      case Phase::ComponentName: {
+        const char* stop = collect(reader, p, end, ',', '\n');
+        if (stop == end) return;
+        if (*stop == '\n') close_component(reader);
+        reader.phase = Phase::ComponentStart;
+        p = stop + 1;
+        break;
+      }
+      case Phase::LeftStart:
+        if (*p == '>') {
+          close_left(reader);
+          reader.phase = Phase::RightStart;
+          ++p;
+          break;
+        }
+        reader.phase = Phase::LeftName;
+        [[fallthrough]];
+      case Phase::LeftName: {
+        const char* stop = collect(reader, p, end, ',', '-');
+        if (stop == end) return;
+        reader.phase = Phase::LeftStart;
+        p = stop + 1;
+        break;
+      }
+      case Phase::RightStart:
+        if (*p == '\n') {
+          close_dependency(reader);
+          reader.phase = Phase::LeftStart;
+          ++p;
+          break;
+        }
+        reader.phase = Phase::RightName;
+        [[fallthrough]];
+      case Phase::RightName: {
+        const char* stop = collect(reader, p, end, ',', '\n');
+        if (stop == end) return;
+        if (*stop == '\n') {
+          close_dependency(reader);
+          reader.phase = Phase::LeftStart;
+        } else {
+          reader.phase = Phase::RightStart;
+        }
+        p = stop + 1;
+        break;
+      }
+    }
+  }
+}
+
+Schema finish(Reader& reader) {
+  switch (reader.phase) {
+    case Phase::ComponentName:
+      take_name(reader, {});
+      close_component(reader);
+      break;
+    case Phase::RightName:
+      take_name(reader, {});
+      close_dependency(reader);
+      break;
+    case Phase::RightStart:
+      close_dependency(reader);
+      break;
+    case Phase::ComponentStart:  // nothing open, or a line ended by ","
+    case Phase::LeftStart:  // an unfinished dependency is dropped
+    case Phase::LeftName:
+      break;
+  }
+  reader.schema.names = std::move(reader.interner.names);
+  return std::move(reader.schema);
+}
+
+Schema read_schema(std::string_view text) {
+  Reader reader;
+  feed(reader, text);
+  return finish(reader);
+}
+
+Schema read_schema(std::istream& in) {
+  Reader reader;
+  std::string buffer(std::size_t{1} << 16, '\0');
+  while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) ||
+         in.gcount() > 0) {
+    feed(reader, std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
+  }
+  return finish(reader);
+}
+
+}  // namespace fdpreserve

@@ -1,0 +1,232 @@
+#include "run.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "preservation.hpp"
+#include "reader.hpp"
+
+#ifndef FDPRESERVE_VERSION
+#define FDPRESERVE_VERSION "unknown"
+#endif
+
+namespace fdpreserve {
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: fdpreserve INPUT OUTPUT  (fdpreserve --help for more)\n";
+
+constexpr std::string_view kHelp =
+    "usage: fdpreserve INPUT OUTPUT\n"
+    "\n"
+    "Decides whether a decomposition preserves a set of functional\n"
+    "dependencies. OUTPUT receives a copy of INPUT, two line ends and the\n"
+    "verdict line \"fuggosegorzo\" (preserved) or \"nem fuggosegorzo\".\n"
+    "\n"
+    "INPUT: one component per line, attribute names separated by \",\";\n"
+    "an empty line; then one dependency per line, X->Y with X and Y names\n"
+    "separated by \",\". Every byte but a separator is part of a name,\n"
+    "spaces included.\n"
+    "\n"
+    "Exit status: 0 verdict written, 1 input or output failed,\n"
+    "2 wrong command line.\n";
+
+std::string quoted(std::string_view path) {
+  std::string text;
+  text.reserve(path.size() + 2);
+  text += '\'';
+  text += path;
+  text += '\'';
+  return text;
+}
+
+int report(std::ostream& err, std::string_view what, int error) {
+  err << "fdpreserve: " << what << ": " << std::strerror(error) << '\n';
+  return kExitFailure;
+}
+
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+ssize_t read_some(int fd, char* data, std::size_t size) {
+  for (;;) {
+    const ssize_t got = ::read(fd, data, size);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+// Where the output goes. A plain file, or one that does not exist yet, is
+// written under a temporary name in its folder and renamed over the output
+// only once the whole run has succeeded: a run that fails leaves an existing
+// output as it was and creates none. Anything else (a device, a pipe, a
+// symbolic link, a file with several links) is written in place, as the
+// user named it.
+struct Output {
+  int fd = -1;
+  std::string path;
+  std::string temp_path;
+};
+
+mode_t creation_mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+bool open_in_place(Output& output) {
+  output.fd = ::open(output.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  return output.fd >= 0;
+}
+
+bool open_output(Output& output) {
+  struct stat link {};
+  const bool exists = ::lstat(output.path.c_str(), &link) == 0;
+  if (!exists && errno != ENOENT) return false;
+  if (exists && (!S_ISREG(link.st_mode) || link.st_nlink > 1)) return open_in_place(output);
+
+  const std::size_t slash = output.path.rfind('/');
+  std::string temp = slash == std::string::npos ? std::string() : output.path.substr(0, slash + 1);
+  temp += ".fdpreserve-XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    // A writable file in a folder we may not write to can still be
+    // overwritten in place.
+    if (exists && errno == EACCES) return open_in_place(output);
+    return false;
+  }
+  if (exists) {
+    ::fchmod(fd, link.st_mode & 07777);
+    [[maybe_unused]] const int ignored = ::fchown(fd, link.st_uid, link.st_gid);
+  } else {
+    ::fchmod(fd, creation_mode());
+  }
+  output.fd = fd;
+  output.temp_path = std::move(temp);
+  return true;
+}
+
+void discard_output(Output& output) {
+  if (output.fd >= 0) ::close(output.fd);
+  output.fd = -1;
+  if (!output.temp_path.empty()) ::unlink(output.temp_path.c_str());
+}
+
+bool commit_output(Output& output) {
+  const int fd = output.fd;
+  output.fd = -1;
+  if (::close(fd) != 0) return false;
+  if (output.temp_path.empty()) return true;
+  if (::rename(output.temp_path.c_str(), output.path.c_str()) != 0) return false;
+  output.temp_path.clear();
+  return true;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string_view verdict_for(const Schema& schema) {
+  const bool preserved = !first_unpreserved_by_passes(component_sets(schema),
+                                                      dependency_sets(schema));
+  return verdict_text(preserved);
+}
+
+int check_files(const std::string& input_path, const std::string& output_path,
+                std::ostream& err) {
+  const std::string cannot_read = "cannot read input " + quoted(input_path);
+  const std::string cannot_write = "cannot write output " + quoted(output_path);
+
+  const int in = ::open(input_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return report(err, cannot_read, errno);
+  struct stat in_stat {};
+  if (::fstat(in, &in_stat) != 0) {
+    const int error = errno;
+    ::close(in);
+    return report(err, cannot_read, error);
+  }
+  if (S_ISDIR(in_stat.st_mode)) {
+    ::close(in);
+    return report(err, cannot_read, EISDIR);
+  }
+  // Opening the output would empty the input before a byte of it is read.
+  struct stat out_stat {};
+  if (S_ISREG(in_stat.st_mode) && ::stat(output_path.c_str(), &out_stat) == 0 &&
+      same_file(in_stat, out_stat)) {
+    ::close(in);
+    err << "fdpreserve: " << cannot_write << ": it is the input file\n";
+    return kExitFailure;
+  }
+
+  Output output{.fd = -1, .path = output_path, .temp_path = {}};
+  if (!open_output(output)) {
+    const int error = errno;
+    ::close(in);
+    return report(err, cannot_write, error);
+  }
+
+  Reader reader;
+  std::vector<char> buffer(std::size_t{1} << 18);
+  for (;;) {
+    const ssize_t got = read_some(in, buffer.data(), buffer.size());
+    if (got == 0) break;
+    if (got < 0 || !write_all(output.fd, buffer.data(), static_cast<std::size_t>(got))) {
+      const int error = errno;
+      ::close(in);
+      discard_output(output);
+      return report(err, got < 0 ? cannot_read : cannot_write, error);
+    }
+    feed(reader, std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+  }
+  ::close(in);
+
+  const Schema schema = finish(reader);
+  std::string tail = "\n\n";
+  tail += verdict_for(schema);
+  tail += '\n';
+  if (!write_all(output.fd, tail.data(), tail.size()) || !commit_output(output)) {
+    const int error = errno;
+    discard_output(output);
+    return report(err, cannot_write, error);
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+int run_command_line(int argc, const char* const* argv, std::ostream& out,
+                     std::ostream& err) {
+  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    out << kHelp;
+    return kExitOk;
+  }
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    out << "fdpreserve " << FDPRESERVE_VERSION << '\n';
+    return kExitOk;
+  }
+  if (argc < 3) {
+    err << kUsage;
+    return kExitUsage;
+  }
+  // Arguments past the second are ignored, as they always have been.
+  return check_files(argv[1], argv[2], err);
+}
+
+}  // namespace fdpreserve

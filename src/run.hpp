@@ -1,0 +1,22 @@
+#pragma once
+// One run of the command-line tool: the two files, the copy of the input,
+// the verdict, and every way that can fail.
+//
+// Exit statuses:
+//   0  a verdict was written (whichever it is), or --help / --version
+//   1  the input could not be read or the output not written; the input and
+//      output are the same file
+//   2  the command line is wrong
+
+#include <iosfwd>
+
+namespace fdpreserve {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+int run_command_line(int argc, const char* const* argv, std::ostream& out,
+                     std::ostream& err);
+
+}  // namespace fdpreserve
