@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "preservation.hpp"
+#include "reader.hpp"
+
+namespace fdpreserve {
+namespace {
+
+struct PreservationCase {
+  const char* input;
+  std::optional<std::size_t> first_unpreserved;
+};
+
+// Shared with the fast engine's tests: both must give the same answers.
+const PreservationCase kCases[] = {
+    {"A,B\nB,C\n\nA->B\nB->C\n", std::nullopt},
+    {"A,B\nA,C\n\nA->B\nB->C\n", 1},
+    {"A,B\nB,C\nC,D\n\nA->B\nB->C\nC->D\nD->A\n", std::nullopt},
+    {"A,B\nB,C\nC,D\n\nA->B\nB->C\nC->D\nD->A\nA->E\n", 4},
+    {"A,B\n\n", std::nullopt},
+    {"", std::nullopt},
+    // No components: a dependency passes only when trivial.
+    {"\nA,B->A\n", std::nullopt},
+    {"\nA,B->A\nA->B\n", 1},
+    // An empty right side always passes.
+    {"A\n\nB->\n", std::nullopt},
+    // An attribute in no component stays in the grown set and helps.
+    {"A,C\n\nA->C\nA,B->B,C\n", std::nullopt},
+    {"A,C\n\nA->C\nA,B->B,C\nB->C\n", 2},
+    {"A,C\nB,C\n\nA,B->C\n", 0},
+    // Derivation through a component needs the whole dependency list.
+    {"A,C\nC,D\n\nA->D\nA->B\nB->C\nC->D\n", 1},
+    {"A,B\nB,C\nA,C\n\nA->B\nB->C\n", std::nullopt},
+    // Only the first failure counts.
+    {"A\nB\n\nA->B\nB->A\nA->A\n", 0},
+    // Empty left sides and the empty name.
+    {"B\n\n>B\n", std::nullopt},
+    {"A,B\n\n->B\n", 0},
+    {"A,,B\n\n->B\n", std::nullopt},
+    // Keys reached over several passes of the components.
+    {"D,E\nC,D\nB,C\nA,B\n\nA->B\nB->C\nC->D\nD->E\nE->A\n", std::nullopt},
+    {"A,B,C\nC,D\n\nA,B->C\nC->D\nD->A\nD->B\n", std::nullopt},
+    {"A,B,C\nC,D\n\nA,B->C\nC->D\nD->A\n", 2},
+    {"A,B\nC,D\n\nA->C\nC->B\n", 0},
+};
+
+TEST(PassAlgorithm, Table) {
+  for (const PreservationCase& c : kCases) {
+    SCOPED_TRACE(c.input);
+    const Schema schema = read_schema(c.input);
+    EXPECT_EQ(first_unpreserved_by_passes(component_sets(schema), dependency_sets(schema)),
+              c.first_unpreserved);
+  }
+}
+
+TEST(PassAlgorithm, VerdictTexts) {
+  EXPECT_EQ(verdict_text(true), "fuggosegorzo");
+  EXPECT_EQ(verdict_text(false), "nem fuggosegorzo");
+}
+
+}  // namespace
+}  // namespace fdpreserve

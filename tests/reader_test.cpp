@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "reader.hpp"
+#include "support.hpp"
+
+namespace fdpreserve {
+namespace {
+
+using testing::show;
+using namespace std::string_literals;
+
+// Components as [names][names]..., dependencies as [left]->[right] ...
+std::string render_components(const Schema& schema) {
+  std::string text;
+  for (const AttributeSet& set : component_sets(schema)) text += "[" + show(set) + "]";
+  return text;
+}
+
+std::string render_dependencies(const Schema& schema) {
+  const AttributeSetList sets = dependency_sets(schema);
+  std::string text;
+  for (std::size_t i = 0; i + 1 < sets.size(); i += 2) {
+    if (!text.empty()) text += ' ';
+    text += "[" + show(sets[i]) + "]->[" + show(sets[i + 1]) + "]";
+  }
+  return text;
+}
+
+struct ReaderCase {
+  std::string input;
+  std::string components;
+  std::string dependencies;
+};
+
+const ReaderCase kCases[] = {
+    {"A,B\nB,C\n\nA->B\nB->C\n", "[A,B][B,C]", "[A]->[B] [B]->[C]"},
+    {"A,B\nB,C\n\nA->B\nB->C", "[A,B][B,C]", "[A]->[B] [B]->[C]"},
+    {"", "", ""},
+    // Names keep every byte; repeats count once; lines may repeat.
+    {"A, B\n\n", "[ B,A]", ""},
+    {"A,,B\n\n", "['',A,B]", ""},
+    {"A,A,B\nB,A\nA,B\n\nA,A->B,B\n", "[A,B][A,B][A,B]", "[A]->[B]"},
+    {"a\tb,\xff,\x01\n\n", "[\x01,a\tb,\xff]", ""},
+    {"A\0B,C\n\n\0->C\n"s, "[A\0B,C]"s, "[\0]->[C]"s},
+    // Carriage returns are name bytes, so CR LF files have no dependencies.
+    {"A,B\r\n\r\nA->B\r\n", "[A,B\r][\r][A->B\r]", ""},
+    // An empty first line: no components.
+    {"\nA->B\n", "", "[A]->[B]"},
+    // The end of the input right after a component line's line end.
+    {"A,B\n", "[A,B]", ""},
+    // The end of the input inside a component line ends it like a line end.
+    {"A,B", "[A,B]", ""},
+    {"A,B\nC", "[A,B][C]", ""},
+    {"A,", "", ""},
+    {"A,B\nC,", "[A,B]", ""},
+    // A line ended by "," ends the components, and is dropped.
+    {"A,B,\nC->D\n", "", "[C]->[D]"},
+    {"X\nA,B,\nC->D\n", "[X]", "[C]->[D]"},
+    // "-" ends a left name; ">" closes the side only where a name begins.
+    {"A\n\nA-B->C\n", "[A]", "[A,B]->[C]"},
+    {"A\n\nA>B->C\n", "[A]", "[A>B]->[C]"},
+    {"A\n\nA->B->C\n", "[A]", "[A]->[B->C]"},
+    {"A\n\n>B\n", "[A]", "[{}]->[B]"},
+    {"A\n\n->B\n", "[A]", "['']->[B]"},
+    {"A\n\n>\n", "[A]", "[{}]->[{}]"},
+    // A component line may look like a dependency.
+    {"A->B\n\n", "[A->B]", ""},
+    // Right sides: empty, a trailing ",", an empty name inside.
+    {"A\n\nA->\n", "[A]", "[A]->[{}]"},
+    {"A\n\nA->", "[A]", "[A]->[{}]"},
+    {"A\n\nA->B,\n", "[A]", "[A]->[B]"},
+    {"A\n\nA->B,", "[A]", "[A]->[B]"},
+    {"A\n\nA->,B\n", "[A]", "[A]->['',B]"},
+    {"A\n\nA->B,,C\n", "[A]", "[A]->['',B,C]"},
+    // Without an arrow a left side runs on into the next lines.
+    {"A,B\n\nA,B\nC->D\n", "[A,B]", "[A,B\nC]->[D]"},
+    // An empty line between dependencies starts the next left name.
+    {"A\n\nA->B\n\nC->D\n", "[A]", "[A]->[B] [\nC]->[D]"},
+    // An unfinished left side at the end of the input is dropped.
+    {"A,B\n\nA->B\n\n", "[A,B]", "[A]->[B]"},
+    {"A,B\n\nA->B\nA-", "[A,B]", "[A]->[B]"},
+    {"A,B\n\nA->B\nA,B", "[A,B]", "[A]->[B]"},
+    {"A,B\n\n-", "[A,B]", ""},
+};
+
+TEST(Reader, Table) {
+  for (const ReaderCase& c : kCases) {
+    SCOPED_TRACE("input: " + c.input);
+    const Schema schema = read_schema(c.input);
+    EXPECT_EQ(render_components(schema), c.components);
+    EXPECT_EQ(render_dependencies(schema), c.dependencies);
+  }
+}
+
+// Chunk boundaries may fall anywhere: inside names, between "-" and ">",
+// between a line end and what follows.
+TEST(Reader, ChunkBoundariesChangeNothing) {
+  for (const ReaderCase& c : kCases) {
+    SCOPED_TRACE("input: " + c.input);
+    const Schema whole = read_schema(c.input);
+    for (std::size_t step : {1, 2, 3, 5}) {
+      Reader reader;
+      for (std::size_t i = 0; i < c.input.size(); i += step)
+        feed(reader, std::string_view(c.input).substr(i, step));
+      const Schema pieces = finish(reader);
+      EXPECT_EQ(component_sets(pieces), component_sets(whole)) << "step " << step;
+      EXPECT_EQ(dependency_sets(pieces), dependency_sets(whole)) << "step " << step;
+    }
+    std::istringstream stream(c.input);
+    EXPECT_EQ(dependency_sets(read_schema(stream)), dependency_sets(whole));
+  }
+}
+
+TEST(Reader, NamesAreInternedOnce) {
+  const Schema schema = read_schema("A,B\nB,C\n\nA->C\nC,B->A\n");
+  EXPECT_EQ(schema.names, (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(schema.dependencies.count, 2u);
+}
+
+}  // namespace
+}  // namespace fdpreserve
