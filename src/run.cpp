@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine.hpp"
 #include "preservation.hpp"
 #include "reader.hpp"
 
@@ -144,9 +145,7 @@ bool same_file(const struct stat& a, const struct stat& b) {
 }
 
 std::string_view verdict_for(const Schema& schema) {
-  const bool preserved = !first_unpreserved_by_passes(component_sets(schema),
-                                                      dependency_sets(schema));
-  return verdict_text(preserved);
+  return verdict_text(!first_unpreserved(schema));
 }
 
 int check_files(const std::string& input_path, const std::string& output_path,

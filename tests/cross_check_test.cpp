@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "engine.hpp"
 #include "generate.hpp"
 #include "preservation.hpp"
 #include "reader.hpp"
@@ -28,6 +29,57 @@ TEST(CrossCheck, PassAlgorithmAgreesWithTheDefinition) {
   // Both verdicts must be well represented for the comparison to mean much.
   EXPECT_GT(preserved, 1000);
   EXPECT_GT(not_preserved, 1000);
+}
+
+// The fast engine against the pass algorithm (and, where components are
+// small enough, the definition) over shapes that stress its shortcuts:
+// empty names and sides, repeated components, attributes in no component,
+// long chains that need many rounds.
+TEST(CrossCheck, EngineAgreesWithThePassAlgorithm) {
+  std::mt19937 random(7);
+  int preserved = 0, not_preserved = 0;
+  for (int round = 0; round < 20000; ++round) {
+    testing::Shape shape;
+    shape.attributes = 2 + round % 8;
+    shape.max_components = 1 + round % 7;
+    shape.max_dependencies = 1 + round % 9;
+    shape.max_side = 1 + round % 4;
+    shape.empty_names = round % 3 != 0;
+    const std::string input = testing::random_input(random, shape);
+    const Schema schema = read_schema(input);
+    const AttributeSetList components = component_sets(schema);
+    const AttributeSetList dependencies = dependency_sets(schema);
+    const auto expected = first_unpreserved_by_passes(components, dependencies);
+    ASSERT_EQ(first_unpreserved(schema), expected) << input;
+    if (round % 5 == 0) {
+      ASSERT_EQ(testing::first_unpreserved_by_definition(components, dependencies), expected) << input;
+    }
+    ++(expected ? not_preserved : preserved);
+  }
+  EXPECT_GT(preserved, 4000);
+  EXPECT_GT(not_preserved, 4000);
+}
+
+// Larger files: more attributes than a component can show by brute force,
+// and enough dependencies for closures to chain through many of them.
+TEST(CrossCheck, EngineAgreesOnLargerFiles) {
+  std::mt19937 random(11);
+  int preserved = 0, not_preserved = 0;
+  for (int round = 0; round < 3000; ++round) {
+    testing::Shape shape;
+    shape.attributes = 8 + round % 10;
+    shape.max_components = 2 + round % 9;
+    shape.max_dependencies = 5 + round % 30;
+    shape.max_side = 1 + round % 3;
+    shape.empty_names = round % 4 == 0;
+    const std::string input = testing::random_input(random, shape);
+    const Schema schema = read_schema(input);
+    const auto expected = first_unpreserved_by_passes(component_sets(schema), dependency_sets(schema));
+    ASSERT_EQ(first_unpreserved(schema), expected) << input;
+    ++(expected ? not_preserved : preserved);
+  }
+  EXPECT_GT(preserved, 300);
+  EXPECT_GT(not_preserved, 300);
 }
 
 }  // namespace

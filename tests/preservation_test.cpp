@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "engine.hpp"
 #include "preservation.hpp"
 #include "reader.hpp"
 
@@ -52,6 +53,13 @@ TEST(PassAlgorithm, Table) {
     const Schema schema = read_schema(c.input);
     EXPECT_EQ(first_unpreserved_by_passes(component_sets(schema), dependency_sets(schema)),
               c.first_unpreserved);
+  }
+}
+
+TEST(Engine, Table) {
+  for (const PreservationCase& c : kCases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(first_unpreserved(read_schema(c.input)), c.first_unpreserved);
   }
 }
 
