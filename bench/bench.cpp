@@ -1,0 +1,185 @@
+// Runs fdpreserve on generated workloads and prints wall time and peak
+// memory, beside the pass-by-pass reference (where it finishes in time) and
+// beside cp of the same file, the floor for reading and writing it.
+//
+//   fdpreserve_bench [--quick] [--runs N] [--reference-timeout SECONDS]
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "workloads.hpp"
+
+namespace fs = std::filesystem;
+using namespace fdpreserve::bench;
+
+namespace {
+
+struct Measure {
+  double seconds = 0;
+  double peak_mb = 0;
+  bool finished = true;
+};
+
+// One run of a command as a whole process: wall time, peak resident memory.
+Measure run_once(const std::vector<std::string>& argv, double timeout) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::vector<char*> raw;
+    for (const auto& arg : argv) raw.push_back(const_cast<char*>(arg.c_str()));
+    raw.push_back(nullptr);
+    ::execvp(raw[0], raw.data());
+    std::_Exit(127);
+  }
+  Measure measure;
+  int status = 0;
+  rusage usage{};
+  for (;;) {
+    const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (done == pid) {
+      measure.seconds = elapsed;
+      break;
+    }
+    if (elapsed > timeout) {
+      ::kill(pid, SIGKILL);
+      ::wait4(pid, &status, 0, &usage);
+      measure.seconds = elapsed;
+      measure.finished = false;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(elapsed < 0.1 ? 50 : 2000));
+  }
+  measure.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  if (measure.finished && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+    std::fprintf(stderr, "bench: %s failed\n", argv[0].c_str());
+    std::exit(1);
+  }
+  return measure;
+}
+
+// The median time and the largest peak over several runs.
+Measure run(const std::vector<std::string>& argv, int runs, double timeout) {
+  std::vector<Measure> all;
+  for (int i = 0; i < runs; ++i) {
+    all.push_back(run_once(argv, timeout));
+    if (!all.back().finished) return all.back();
+  }
+  std::sort(all.begin(), all.end(), [](auto& a, auto& b) { return a.seconds < b.seconds; });
+  Measure median = all[all.size() / 2];
+  for (const auto& m : all) median.peak_mb = std::max(median.peak_mb, m.peak_mb);
+  return median;
+}
+
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Workload {
+  std::string name;
+  std::function<void(const std::string&)> write;
+  bool with_reference;
+};
+
+std::string cell(const Measure& m) {
+  char text[64];
+  if (!m.finished) {
+    std::snprintf(text, sizeof text, "> %.0f s (stopped)", m.seconds);
+  } else {
+    std::snprintf(text, sizeof text, "%.4f s %7.1f MB", m.seconds, m.peak_mb);
+  }
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool quick = false;
+  int runs = 3;
+  double reference_timeout = 60;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--quick") quick = true;
+    else if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--reference-timeout" && i + 1 < argc) reference_timeout = std::atof(argv[++i]);
+    else {
+      std::fprintf(stderr, "usage: fdpreserve_bench [--quick] [--runs N] [--reference-timeout SECONDS]\n");
+      return 2;
+    }
+  }
+
+  std::vector<Workload> workloads = {
+      {"ring of 30", [](auto& p) { write_ring(p, 30); }, true},
+      {"ring of 40", [](auto& p) { write_ring(p, 40); }, true},
+      {"200 deps, 60 attrs, 10 comps", [](auto& p) { write_random(p, 200, 60, 10, 1); }, true},
+      {"2000 deps inside 10 comps, 60 attrs", [](auto& p) { write_inside_components(p, 2000, 60, 10, 2); }, true},
+      {"ring of 5000", [](auto& p) { write_ring(p, 5000); }, false},
+      {"ring of 10000", [](auto& p) { write_ring(p, 10000); }, false},
+      {"ring of 20000", [](auto& p) { write_ring(p, 20000); }, false},
+      {"10000 deps, 100 attrs, 20 comps", [](auto& p) { write_random(p, 10000, 100, 20, 3); }, false},
+      {"100000 deps, 100 attrs, 20 comps", [](auto& p) { write_random(p, 100000, 100, 20, 4); }, false},
+      {"100000 deps, 1000 attrs, 50 comps", [](auto& p) { write_random(p, 100000, 1000, 50, 5); }, false},
+      {"80 MB of deps inside comps", [](auto& p) { write_trivial_of_size(p, 80u << 20, 6); }, false},
+      {"wide: 20000 names of 100 bytes", [](auto& p) { write_wide(p, 20000, 100, 7); }, false},
+  };
+  if (quick) {
+    workloads.erase(std::remove_if(workloads.begin(), workloads.end(),
+                                   [](const Workload& w) {
+                                     return w.name.find("20000") != std::string::npos ||
+                                            w.name.find("80 MB") != std::string::npos ||
+                                            w.name.find("ring of 40") != std::string::npos;
+                                   }),
+                    workloads.end());
+    reference_timeout = std::min(reference_timeout, 10.0);
+  }
+
+  const fs::path dir = fs::temp_directory_path() / ("fdpreserve-bench-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string input = (dir / "input").string(), ours = (dir / "ours").string(),
+                    theirs = (dir / "reference").string(), copy = (dir / "copy").string();
+
+  std::printf("%-38s %9s | %-22s | %-22s | %-22s | %9s %7s %8s\n", "workload", "input MB",
+              "fdpreserve", "reference", "cp", "ref/ours", "ours/cp", "peak/in");
+  for (const Workload& w : workloads) {
+    w.write(input);
+    const double input_mb = static_cast<double>(fs::file_size(input)) / (1024.0 * 1024.0);
+    const Measure m = run({FDPRESERVE_BIN, input, ours}, runs, 3600);
+    const Measure c = run({"cp", input, copy}, runs, 3600);
+    std::optional<Measure> r;
+    if (w.with_reference) {
+      r = run({FDPRESERVE_REFERENCE_BIN, input, theirs}, 1, reference_timeout);
+      if (r->finished && read_all(ours) != read_all(theirs)) {
+        std::fprintf(stderr, "bench: outputs differ on %s\n", w.name.c_str());
+        return 1;
+      }
+    }
+    char ratio[32] = "-";
+    if (r) std::snprintf(ratio, sizeof ratio, "%s%.0f", r->finished ? "" : ">", r->seconds / m.seconds);
+    std::printf("%-38s %9.2f | %-22s | %-22s | %-22s | %9s %7.1f %8.2f\n", w.name.c_str(), input_mb,
+                cell(m).c_str(), r ? cell(*r).c_str() : "-", cell(c).c_str(), ratio,
+                m.seconds / c.seconds, m.peak_mb / input_mb);
+    std::fflush(stdout);
+    std::string verdict = read_all(ours);
+    verdict = verdict.substr(verdict.rfind('\n', verdict.size() - 2) + 1);
+    std::printf("%38s verdict: %s", "", verdict.c_str());
+  }
+  fs::remove_all(dir);
+  return 0;
+}
