@@ -8,7 +8,9 @@
 namespace fdpreserve {
 namespace {
 
-// An index from one id range to lists of another: lists[i] is
+constexpr std::uint32_t kNone = UINT32_MAX;
+
+// An index from one id range to lists of another: list i is
 // items[starts[i], starts[i+1]).
 struct Index {
   std::vector<std::uint32_t> items;
@@ -69,21 +71,113 @@ bool trivially_preserved(std::span<const AttributeId> left, std::span<const Attr
   return false;
 }
 
-// The general case: for a dependency X -> Y, grows Z from X through the
-// components (Z gains closure(Z ∩ C) ∩ C for a component C) until Y lies in
-// Z or nothing more can be gained.
+// Attribute sets remembered as bitsets; several attributes may share one.
+class SetPool {
+ public:
+  SetPool(std::size_t attributes, std::size_t budget)
+      : words_((attributes + 63) / 64), budget_(budget) {}
+
+  bool full() const { return (sets_.size() + 1) * words_ * 8 > budget_; }
+  std::size_t count() const { return sets_.size(); }
+
+  // A new set: the ids, plus the set `with` unless kNone.
+  template <class Ids>
+  std::uint32_t add(const Ids& ids, std::uint32_t with = kNone) {
+    std::vector<std::uint64_t> bits = with == kNone ? std::vector<std::uint64_t>(words_, 0) : sets_[with];
+    for (AttributeId id : ids) bits[id / 64] |= std::uint64_t{1} << (id % 64);
+    sets_.push_back(std::move(bits));
+    return static_cast<std::uint32_t>(sets_.size() - 1);
+  }
+
+  bool has(std::uint32_t set, AttributeId id) const {
+    return (sets_[set][id / 64] >> (id % 64)) & 1;
+  }
+
+  template <class Ids>
+  bool holds_all(std::uint32_t set, const Ids& ids) const {
+    return std::all_of(ids.begin(), ids.end(), [&](AttributeId id) { return has(set, id); });
+  }
+
+  bool subset(std::uint32_t inner, std::uint32_t outer) const {
+    const auto& a = sets_[inner];
+    const auto& b = sets_[outer];
+    for (std::size_t w = 0; w < words_; ++w)
+      if (a[w] & ~b[w]) return false;
+    return true;
+  }
+
+  // Calls f for every attribute of the set.
+  template <class F>
+  void each(std::uint32_t set, F f) const {
+    const std::vector<std::uint64_t>& bits = sets_[set];
+    for (std::size_t w = 0; w < bits.size(); ++w)
+      for (std::uint64_t word = bits[w]; word != 0; word &= word - 1)
+        f(static_cast<AttributeId>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(word))));
+  }
+
+ private:
+  std::size_t words_;
+  std::size_t budget_;
+  std::vector<std::vector<std::uint64_t>> sets_;
+};
+
+// A set of ids that is emptied in constant time: membership is a stamp equal
+// to the current generation. It grows on demand.
+class Marks {
+ public:
+  explicit Marks(std::size_t n = 0) : stamps_(n, 0) {}
+  void clear() {
+    if (++generation_ == 0) {  // wrapped after billions of clears
+      std::fill(stamps_.begin(), stamps_.end(), 0);
+      generation_ = 1;
+    }
+  }
+  bool has(std::size_t i) const { return i < stamps_.size() && stamps_[i] == generation_; }
+  void add(std::size_t i) {
+    if (i >= stamps_.size()) stamps_.resize(i + 1, 0);
+    stamps_[i] = generation_;
+  }
+  // Adds i; false when it was there already.
+  bool insert(std::size_t i) {
+    if (has(i)) return false;
+    add(i);
+    return true;
+  }
+
+ private:
+  std::vector<std::uint32_t> stamps_;
+  std::uint32_t generation_ = 1;
+};
+
+// The general case. For a dependency X -> Y, Z grows from X through the
+// components: a component C adds closure(Z ∩ C) ∩ C, the closure taken
+// under every dependency, until Y lies in Z or nothing more can be gained.
+// The result of that growth, Z*(X), is a closure operator like the
+// attribute closure itself: it grows with its argument, and applied twice
+// gives the same set.
 //
-// Closures are computed with a counter per dependency (how many names of its
-// left side are still missing) and stop as soon as the component at hand is
-// covered. A component is visited again only when Z gained one of its
-// attributes from elsewhere. Per-dependency and per-closure state is reset
-// by bumping an epoch rather than by clearing arrays.
+// Both levels save work the same ways:
+// - they stop early: a closure for component C stops once all of C is
+//   reached; the growth for X -> Y stops once Y is covered. A component is
+//   visited again only when Z gained one of its attributes elsewhere.
+// - they remember single attributes: the closure of {a} and the growth of
+//   {a} are kept as bitsets. When a computation reaches an attribute b
+//   whose remembered set S holds everything reached so far, the result is S
+//   itself (S holds it all and is closed). Otherwise S is taken in whole,
+//   since all of it is reachable too.
 class Engine {
  public:
-  Engine(const Schema& schema, Index components_of)
+  Engine(const Schema& schema, Index components_of, const EngineLimits& limits)
       : components_(schema.components),
         attribute_count_(schema.names.size()),
-        components_of_(std::move(components_of)) {
+        components_of_(std::move(components_of)),
+        pool_(attribute_count_, limits.cache_bytes),
+        reached_(attribute_count_),
+        members_(attribute_count_),
+        in_z_(attribute_count_),
+        in_y_(attribute_count_),
+        closure_of_(attribute_count_, kNone),
+        growth_of_(attribute_count_, kNone) {
     std::vector<AttributeId> left, right;
     for (DependencyCursor cursor = begin(schema.dependencies); next(cursor, left, right);) {
       append(lefts_, left);
@@ -101,116 +195,235 @@ class Engine {
       });
     }
     missing_left_.assign(size(lefts_), 0);
-    dependency_epoch_.assign(size(lefts_), 0);
-    reached_epoch_.assign(attribute_count_, 0);
-    member_epoch_.assign(attribute_count_, 0);
-    in_grown_.assign(attribute_count_, 0);
-    in_right_.assign(attribute_count_, 0);
+    counting_ = Marks(size(lefts_));
     queued_.assign(size(components_), 0);
     base_ = reachable_from_nothing();
   }
 
   bool preserved(std::size_t k) {
-    if (++round_ == 0) restart_rounds();
     const auto left = fdpreserve::at(lefts_, k);
     const auto right = fdpreserve::at(rights_, k);
-    for (AttributeId id : right) in_right_[id] = round_;
-    missing_ = right.size();
-    worklist_.clear();
-    for (AttributeId id : left) grow(id, kNoComponent);
-    for (AttributeId id : base_) grow(id, kNoComponent);
-    while (missing_ > 0 && !worklist_.empty()) {
-      const std::uint32_t c = worklist_.back();
-      worklist_.pop_back();
-      queued_[c] = 0;
-      visit(c);
+    const auto known_covers = [&] {
+      return std::all_of(right.begin(), right.end(), [&](AttributeId y) {
+        return std::any_of(left.begin(), left.end(), [&](AttributeId x) {
+          return growth_of_[x] != kNone && pool_.has(growth_of_[x], y);
+        });
+      });
+    };
+    if (!left.empty() && known_covers()) return true;
+    // Growths of single attributes are worth computing in full for short
+    // left sides: dependencies over the same attributes then cost a lookup.
+    constexpr std::size_t kShortLeft = 8;
+    if (left.size() <= kShortLeft && !pool_.full()) {
+      for (AttributeId a : left)
+        if (growth_of_[a] == kNone) remember_growth(a);
+      if (known_covers()) return true;
+      if (left.size() == 1 && growth_of_[left[0]] != kNone) return false;
     }
-    for (std::uint32_t c : worklist_) queued_[c] = 0;  // left over by an early end
-    return missing_ == 0;
+    return grow(left, right);
   }
 
  private:
-  static constexpr std::uint32_t kNoComponent = UINT32_MAX;
+  // ---- growth through the components ----------------------------------
 
-  // Adds an attribute to Z; queues the other components that hold it.
-  void grow(AttributeId id, std::uint32_t from) {
-    if (in_grown_[id] == round_) return;
-    in_grown_[id] = round_;
-    if (in_right_[id] == round_) --missing_;
+  // Grows Z from `start` until `target` is covered or nothing more can be
+  // gained. Returns whether the target was covered.
+  bool grow(std::span<const AttributeId> start, std::span<const AttributeId> target) {
+    begin_growth();
+    for (AttributeId id : target)
+      if (in_y_.insert(id)) ++missing_;
+    stop_when_covered_ = true;
+    const std::uint32_t closed = run_growth(start);
+    if (closed != kNone) return pool_.holds_all(closed, target);
+    return missing_ == 0;
+  }
+
+  // Computes and remembers the growth of {a}.
+  void remember_growth(AttributeId a) {
+    begin_growth();
+    stop_when_covered_ = false;
+    const AttributeId start[] = {a};
+    std::uint32_t closed = run_growth(start);
+    if (closed == kNone) closed = pool_.add(z_);
+    growth_of_[a] = closed;
+  }
+
+  void begin_growth() {
+    in_z_.clear();
+    in_y_.clear();
+    growth_checked_.clear();
+    missing_ = 0;
+    z_.clear();
+    worklist_.clear();
+    merges_.clear();
+  }
+
+  // Returns the id of a remembered set when Z turned out to equal it.
+  std::uint32_t run_growth(std::span<const AttributeId> start) {
+    std::uint32_t closed = kNone;
+    const auto finished = [&] {
+      return closed != kNone || (stop_when_covered_ && missing_ == 0);
+    };
+    // Remembered sets are compared with Z only once all of the start is in.
+    growth_checks_ = false;
+    for (AttributeId id : start) add_to_z(id, kNone, closed);
+    for (AttributeId id : base_) add_to_z(id, kNone, closed);
+    growth_checks_ = true;
+    for (std::size_t i = 0; i < z_.size() && closed == kNone; ++i) check_growth(z_[i], closed);
+    while (!finished()) {
+      if (!merges_.empty()) {
+        const std::uint32_t set = merges_.back();
+        merges_.pop_back();
+        pool_.each(set, [&](AttributeId id) { add_to_z(id, kNone, closed); });
+        continue;
+      }
+      if (worklist_.empty()) break;
+      const std::uint32_t c = worklist_.back();
+      worklist_.pop_back();
+      queued_[c] = 0;
+      visit(c, closed);
+    }
+    for (std::uint32_t c : worklist_) queued_[c] = 0;  // left over by an early end
+    return closed;
+  }
+
+  // Adds an attribute to Z and queues the other components that hold it.
+  void add_to_z(AttributeId id, std::uint32_t from, std::uint32_t& closed) {
+    if (!in_z_.insert(id)) return;
+    z_.push_back(id);
+    if (in_y_.has(id)) --missing_;
     for (std::uint32_t c : at(components_of_, id)) {
       if (c == from || queued_[c]) continue;
       queued_[c] = 1;
       worklist_.push_back(c);
     }
+    if (growth_checks_) check_growth(id, closed);
   }
 
-  void visit(std::uint32_t c) {
-    const auto component = fdpreserve::at(components_, c);
-    start_closure();
-    std::size_t uncovered = 0;
-    for (AttributeId id : component) {
-      member_epoch_[id] = epoch_;
-      if (in_grown_[id] != round_) ++uncovered;
+  void check_growth(AttributeId id, std::uint32_t& closed) {
+    const std::uint32_t known = growth_of_[id];
+    if (closed != kNone || known == kNone || !growth_checked_.insert(known)) return;
+    if (pool_.holds_all(known, z_)) {
+      closed = known;
+    } else {
+      merges_.push_back(known);
     }
-    if (uncovered == 0) return;
-    for (AttributeId id : component)
-      if (in_grown_[id] == round_) reach(id);
-    if (pending_.empty()) return;  // nothing of Z here: only what base_ gave
-    close_until(uncovered, c);
-    for (AttributeId id : component)
-      if (reached_epoch_[id] == epoch_) grow(id, c);
   }
 
-  void start_closure() {
-    if (++epoch_ == 0) restart_epochs();
+  void visit(std::uint32_t c, std::uint32_t& closed) {
+    const auto component = fdpreserve::at(components_, c);
+    visit_start_.clear();
+    for (AttributeId id : component)
+      if (in_z_.has(id)) visit_start_.push_back(id);
+    if (visit_start_.empty() || visit_start_.size() == component.size()) return;
+    const std::uint32_t known = closure(visit_start_, component);
+    for (AttributeId id : component) {
+      if (in_z_.has(id)) continue;
+      if (known != kNone ? pool_.has(known, id) : in_closure(id)) add_to_z(id, c, closed);
+      if (closed != kNone) return;
+    }
+  }
+
+  // ---- attribute closure -------------------------------------------------
+
+  // The closure of `start` (a non-empty part of `component`), at least as
+  // far as the component goes. Returns the id of a remembered set equal to
+  // the whole closure, or kNone with the closure readable by in_closure().
+  std::uint32_t closure(std::span<const AttributeId> start, std::span<const AttributeId> component) {
+    begin_closure();
+    if (start.size() == 1 && closure_of_[start[0]] != kNone) return closure_of_[start[0]];
+    for (AttributeId id : start)
+      if (closure_of_[id] != kNone && pool_.holds_all(closure_of_[id], start)) return closure_of_[id];
+    // The closure of one attribute is worth computing in full and keeping.
+    const bool keep = start.size() == 1 && !pool_.full();
+    component_ = keep ? std::span<const AttributeId>() : component;
+    for (AttributeId id : component_) members_.add(id);
+    uncovered_ = component_.size() - (keep ? 0 : start.size());
+    // The start was compared with remembered sets above, as a whole.
+    closure_checks_ = false;
+    for (AttributeId id : start) reach(id);
+    closure_checks_ = true;
+    close(keep);
+    if (keep) {
+      if (closed_ == kNone) closed_ = pool_.add(reached_list_, base_set_);
+      closure_of_[start[0]] = closed_;
+    }
+    return closed_;
+  }
+
+  void begin_closure() {
+    reached_.clear();
+    members_.clear();
+    closure_checked_.clear();
+    reached_list_.clear();
     pending_.clear();
+    base_set_ = kNone;
+    closed_ = kNone;
+    restart_ = false;
   }
 
-  // The counters wrap only after billions of closures; stamps from before
-  // the wrap must not be taken for current ones.
-  void restart_epochs() {
-    std::fill(dependency_epoch_.begin(), dependency_epoch_.end(), 0);
-    std::fill(reached_epoch_.begin(), reached_epoch_.end(), 0);
-    std::fill(member_epoch_.begin(), member_epoch_.end(), 0);
-    epoch_ = 1;
+  bool in_closure(AttributeId id) const {
+    return reached_.has(id) || (base_set_ != kNone && pool_.has(base_set_, id));
   }
 
-  void restart_rounds() {
-    std::fill(in_grown_.begin(), in_grown_.end(), 0);
-    std::fill(in_right_.begin(), in_right_.end(), 0);
-    round_ = 1;
-  }
-
-  // Marks an attribute as reached in the current closure.
   void reach(AttributeId id) {
-    if (reached_epoch_[id] == epoch_) return;
-    reached_epoch_[id] = epoch_;
+    if (in_closure(id)) return;
+    reached_.add(id);
+    reached_list_.push_back(id);
     pending_.push_back(id);
+    if (members_.has(id) && !in_z_.has(id)) --uncovered_;
+    const std::uint32_t known = closure_of_[id];
+    if (!closure_checks_ || closed_ != kNone || known == kNone || !closure_checked_.insert(known))
+      return;
+    if ((base_set_ == kNone || pool_.subset(base_set_, known)) &&
+        pool_.holds_all(known, reached_list_)) {
+      closed_ = known;
+    } else if (base_set_ == kNone) {
+      take_as_base(known);
+    }
   }
 
-  // Runs the current closure until it holds `uncovered` new members of
-  // component c (the members not yet in Z), or ends. With c ==
-  // kNoComponent it runs to the end.
-  void close_until(std::size_t uncovered, std::uint32_t c) {
-    const auto reach_counting = [&](AttributeId id) {
-      if (reached_epoch_[id] == epoch_) return;
-      reach(id);
-      if (c != kNoComponent && member_epoch_[id] == epoch_ && in_grown_[id] != round_)
-        --uncovered;
-    };
+  // Takes a remembered closed set in whole. Its attributes need no
+  // processing: every dependency whose left side lies in it has its right
+  // side there too. The counters start again, counting only left-side
+  // names outside the set, and what was reached outside it is processed
+  // again.
+  void take_as_base(std::uint32_t set) {
+    base_set_ = set;
+    restart_ = true;
+    counting_.clear();
+    pending_.clear();
+    for (AttributeId id : reached_list_)
+      if (!pool_.has(set, id)) pending_.push_back(id);
+    uncovered_ = 0;
+    for (AttributeId id : component_)
+      if (!in_z_.has(id) && !in_closure(id)) ++uncovered_;
+  }
+
+  std::uint32_t missing_names(std::uint32_t k) const {
+    const auto left = fdpreserve::at(lefts_, k);
+    if (base_set_ == kNone) return static_cast<std::uint32_t>(left.size());
+    return static_cast<std::uint32_t>(
+        std::count_if(left.begin(), left.end(), [&](AttributeId id) { return !pool_.has(base_set_, id); }));
+  }
+
+  // Runs the counter-based closure to its end, or (unless `full`) until the
+  // component's uncovered members are reached, or until it meets a
+  // remembered set equal to the closure.
+  void close(bool full) {
+    const auto done = [&] { return closed_ != kNone || (!full && uncovered_ == 0); };
+    counting_.clear();
     for (std::uint32_t k : empty_left_)
-      for (AttributeId id : fdpreserve::at(rights_, k)) reach_counting(id);
-    while (!pending_.empty() && (c == kNoComponent || uncovered > 0)) {
+      for (AttributeId id : fdpreserve::at(rights_, k)) reach(id);
+    while (!done() && !pending_.empty()) {
+      restart_ = false;
       const AttributeId a = pending_.back();
       pending_.pop_back();
       for (std::uint32_t k : at(used_by_, a)) {
-        if (dependency_epoch_[k] != epoch_) {
-          dependency_epoch_[k] = epoch_;
-          missing_left_[k] = static_cast<std::uint32_t>(fdpreserve::at(lefts_, k).size());
-        }
+        if (counting_.insert(k)) missing_left_[k] = missing_names(k);
         if (--missing_left_[k] != 0) continue;
-        for (AttributeId id : fdpreserve::at(rights_, k)) reach_counting(id);
-        if (c != kNoComponent && uncovered == 0) return;
+        for (AttributeId id : fdpreserve::at(rights_, k)) reach(id);
+        if (done() || restart_) break;
       }
     }
   }
@@ -220,10 +433,12 @@ class Engine {
   std::vector<AttributeId> reachable_from_nothing() {
     std::vector<AttributeId> base;
     if (empty_left_.empty()) return base;
-    start_closure();
-    close_until(0, kNoComponent);
-    for (AttributeId id = 0; id < attribute_count_; ++id)
-      if (reached_epoch_[id] == epoch_ && !at(components_of_, id).empty()) base.push_back(id);
+    begin_closure();
+    component_ = {};
+    uncovered_ = 0;
+    close(true);
+    for (AttributeId id : reached_list_)
+      if (!at(components_of_, id).empty()) base.push_back(id);
     return base;
   }
 
@@ -234,21 +449,33 @@ class Engine {
   std::vector<std::uint32_t> empty_left_;
   Index used_by_;
   std::vector<AttributeId> base_;
+  SetPool pool_;
 
-  std::uint32_t epoch_ = 0;  // one per closure
-  std::uint32_t round_ = 0;  // one per dependency
-  std::vector<std::uint32_t> missing_left_, dependency_epoch_;
-  std::vector<std::uint32_t> reached_epoch_, member_epoch_;
-  std::vector<std::uint32_t> in_grown_, in_right_;
+  // closure state
+  Marks reached_, members_, counting_, closure_checked_;
+  std::vector<std::uint32_t> missing_left_;
+  std::vector<AttributeId> reached_list_, pending_;
+  std::span<const AttributeId> component_;
+  std::size_t uncovered_ = 0;
+  std::uint32_t base_set_ = kNone, closed_ = kNone;
+  bool restart_ = false;
+  bool closure_checks_ = true;
+
+  // growth state
+  Marks in_z_, in_y_, growth_checked_;
+  std::vector<AttributeId> z_, visit_start_;
   std::vector<std::uint8_t> queued_;
-  std::vector<std::uint32_t> worklist_;
-  std::vector<AttributeId> pending_;
+  std::vector<std::uint32_t> worklist_, merges_;
   std::size_t missing_ = 0;
+  bool stop_when_covered_ = true;
+  bool growth_checks_ = true;
+
+  std::vector<std::uint32_t> closure_of_, growth_of_;  // remembered sets, or kNone
 };
 
 }  // namespace
 
-std::optional<std::size_t> first_unpreserved(const Schema& schema) {
+std::optional<std::size_t> first_unpreserved(const Schema& schema, const EngineLimits& limits) {
   const Index components_of = sets_holding(schema.components, schema.names.size());
   std::vector<std::size_t> hard;
   std::vector<AttributeId> left, right;
@@ -257,7 +484,7 @@ std::optional<std::size_t> first_unpreserved(const Schema& schema) {
     if (!trivially_preserved(left, right, schema.components, components_of)) hard.push_back(k);
   if (hard.empty()) return std::nullopt;
 
-  Engine engine(schema, std::move(components_of));
+  Engine engine(schema, std::move(components_of), limits);
   for (std::size_t h : hard)
     if (!engine.preserved(h)) return h;
   return std::nullopt;
