@@ -1,6 +1,7 @@
 #include "engine.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -21,23 +22,67 @@ std::span<const std::uint32_t> at(const Index& index, std::size_t i) {
   return {index.items.data() + index.starts[i], index.starts[i + 1] - index.starts[i]};
 }
 
-// Inverts a list of id sets: for every id, the sets that hold it.
-Index sets_holding(const IdSetList& sets, std::size_t id_count) {
+// Inverts a list of id sets: for every id, the sets that hold it, listed in
+// the given order of the sets (by default their own).
+Index sets_holding(const IdSetList& sets, std::size_t id_count,
+                   std::span<const std::uint32_t> order = {}) {
   Index index;
   index.starts.assign(id_count + 1, 0);
   for (AttributeId id : sets.ids) ++index.starts[id + 1];
   for (std::size_t i = 0; i < id_count; ++i) index.starts[i + 1] += index.starts[i];
   index.items.resize(sets.ids.size());
   std::vector<std::size_t> fill(index.starts.begin(), index.starts.end() - 1);
-  for (std::size_t s = 0; s < size(sets); ++s)
-    for (AttributeId id : fdpreserve::at(sets, s))
-      index.items[fill[id]++] = static_cast<std::uint32_t>(s);
+  const auto add = [&](std::uint32_t s) {
+    for (AttributeId id : fdpreserve::at(sets, s)) index.items[fill[id]++] = s;
+  };
+  if (order.empty()) {
+    for (std::size_t s = 0; s < size(sets); ++s) add(static_cast<std::uint32_t>(s));
+  } else {
+    for (std::uint32_t s : order) add(s);
+  }
   return index;
 }
 
-bool contains(std::span<const AttributeId> sorted, AttributeId id) {
-  return std::binary_search(sorted.begin(), sorted.end(), id);
+// The sets of a list ordered by size, smallest first (a counting sort).
+std::vector<std::uint32_t> by_size(const IdSetList& sets) {
+  std::size_t largest = 0;
+  for (std::size_t s = 0; s < size(sets); ++s) largest = std::max(largest, fdpreserve::at(sets, s).size());
+  std::vector<std::size_t> first(largest + 2, 0);
+  for (std::size_t s = 0; s < size(sets); ++s) ++first[fdpreserve::at(sets, s).size() + 1];
+  for (std::size_t i = 0; i + 1 < first.size(); ++i) first[i + 1] += first[i];
+  std::vector<std::uint32_t> order(size(sets));
+  for (std::size_t s = 0; s < size(sets); ++s)
+    order[first[fdpreserve::at(sets, s).size()]++] = static_cast<std::uint32_t>(s);
+  return order;
 }
+
+// Which attributes each component holds: a bit matrix where it is small,
+// a binary search in the component otherwise.
+class Membership {
+ public:
+  explicit Membership(const IdSetList& components, std::size_t attributes)
+      : components_(components), words_((attributes + 63) / 64) {
+    constexpr std::size_t kMaxWords = std::size_t{1} << 20;
+    if (size(components) * words_ > kMaxWords) return;
+    bits_.assign(size(components) * words_, 0);
+    for (std::size_t c = 0; c < size(components); ++c)
+      for (AttributeId id : fdpreserve::at(components, c))
+        bits_[c * words_ + id / 64] |= std::uint64_t{1} << (id % 64);
+  }
+
+  bool has(std::uint32_t c, AttributeId id) const {
+    if (bits_.empty()) {
+      const auto component = fdpreserve::at(components_, c);
+      return std::binary_search(component.begin(), component.end(), id);
+    }
+    return (bits_[c * words_ + id / 64] >> (id % 64)) & 1;
+  }
+
+ private:
+  const IdSetList& components_;
+  std::size_t words_;
+  std::vector<std::uint64_t> bits_;
+};
 
 bool includes(std::span<const AttributeId> outer, std::span<const AttributeId> inner) {
   return std::includes(outer.begin(), outer.end(), inner.begin(), inner.end());
@@ -47,7 +92,7 @@ bool includes(std::span<const AttributeId> outer, std::span<const AttributeId> i
 // Y together inside one component (the dependency then holds in that
 // component's projection). Looks at a bounded number of components.
 bool trivially_preserved(std::span<const AttributeId> left, std::span<const AttributeId> right,
-                         const IdSetList& components, const Index& components_of) {
+                         const Membership& membership, const Index& components_of) {
   if (includes(left, right)) return true;
   constexpr std::size_t kMaxCandidates = 64;
   // The attribute in the fewest components bounds the candidates.
@@ -62,8 +107,7 @@ bool trivially_preserved(std::span<const AttributeId> left, std::span<const Attr
   }
   if (candidates.size() > kMaxCandidates) return false;
   for (std::uint32_t c : candidates) {
-    const auto component = fdpreserve::at(components, c);
-    const auto inside = [&](AttributeId id) { return contains(component, id); };
+    const auto inside = [&](AttributeId id) { return membership.has(c, id); };
     if (std::all_of(left.begin(), left.end(), inside) &&
         std::all_of(right.begin(), right.end(), inside))
       return true;
@@ -85,9 +129,14 @@ class SetPool {
   std::uint32_t add(const Ids& ids, std::uint32_t with = kNone) {
     std::vector<std::uint64_t> bits = with == kNone ? std::vector<std::uint64_t>(words_, 0) : sets_[with];
     for (AttributeId id : ids) bits[id / 64] |= std::uint64_t{1} << (id % 64);
+    std::size_t count = 0;
+    for (std::uint64_t word : bits) count += static_cast<std::size_t>(std::popcount(word));
     sets_.push_back(std::move(bits));
+    sizes_.push_back(count);
     return static_cast<std::uint32_t>(sets_.size() - 1);
   }
+
+  std::size_t size(std::uint32_t set) const { return sizes_[set]; }
 
   bool has(std::uint32_t set, AttributeId id) const {
     return (sets_[set][id / 64] >> (id % 64)) & 1;
@@ -119,6 +168,7 @@ class SetPool {
   std::size_t words_;
   std::size_t budget_;
   std::vector<std::vector<std::uint64_t>> sets_;
+  std::vector<std::size_t> sizes_;
 };
 
 // A set of ids that is emptied in constant time: membership is a stamp equal
@@ -167,10 +217,14 @@ class Marks {
 //   since all of it is reachable too.
 class Engine {
  public:
-  Engine(const Schema& schema, Index components_of, const EngineLimits& limits)
+  Engine(const Schema& schema, Index components_of, const Membership& membership,
+         IdSetList lefts, IdSetList rights, const EngineLimits& limits)
       : components_(schema.components),
+        membership_(membership),
         attribute_count_(schema.names.size()),
         components_of_(std::move(components_of)),
+        lefts_(std::move(lefts)),
+        rights_(std::move(rights)),
         pool_(attribute_count_, limits.cache_bytes),
         reached_(attribute_count_),
         members_(attribute_count_),
@@ -178,24 +232,14 @@ class Engine {
         in_y_(attribute_count_),
         closure_of_(attribute_count_, kNone),
         growth_of_(attribute_count_, kNone) {
-    std::vector<AttributeId> left, right;
-    for (DependencyCursor cursor = begin(schema.dependencies); next(cursor, left, right);) {
-      append(lefts_, left);
-      append(rights_, right);
-      if (left.empty()) empty_left_.push_back(static_cast<std::uint32_t>(size(lefts_) - 1));
-    }
+    for (std::size_t k = 0; k < size(lefts_); ++k)
+      if (fdpreserve::at(lefts_, k).empty()) empty_left_.push_back(static_cast<std::uint32_t>(k));
     // Dependencies with short left sides fire first: they are the likeliest
     // to cover a component early.
-    used_by_ = sets_holding(lefts_, attribute_count_);
-    for (std::size_t a = 0; a < attribute_count_; ++a) {
-      auto first = used_by_.items.begin() + static_cast<std::ptrdiff_t>(used_by_.starts[a]);
-      auto last = used_by_.items.begin() + static_cast<std::ptrdiff_t>(used_by_.starts[a + 1]);
-      std::stable_sort(first, last, [&](std::uint32_t x, std::uint32_t y) {
-        return fdpreserve::at(lefts_, x).size() < fdpreserve::at(lefts_, y).size();
-      });
-    }
-    missing_left_.assign(size(lefts_), 0);
-    counting_ = Marks(size(lefts_));
+    used_by_ = sets_holding(lefts_, attribute_count_, by_size(lefts_));
+    counters_.resize(size(lefts_));
+    for (std::size_t k = 0; k < size(lefts_); ++k)
+      counters_[k].size = static_cast<std::uint32_t>(fdpreserve::at(lefts_, k).size());
     queued_.assign(size(components_), 0);
     base_ = reachable_from_nothing();
   }
@@ -211,6 +255,7 @@ class Engine {
       });
     };
     if (!left.empty() && known_covers()) return true;
+    if (trivially_preserved(left, right, membership_, components_of_)) return true;
     // Growths of single attributes are worth computing in full for short
     // left sides: dependencies over the same attributes then cost a lookup.
     constexpr std::size_t kShortLeft = 8;
@@ -262,7 +307,8 @@ class Engine {
   std::uint32_t run_growth(std::span<const AttributeId> start) {
     std::uint32_t closed = kNone;
     const auto finished = [&] {
-      return closed != kNone || (stop_when_covered_ && missing_ == 0);
+      return closed != kNone || (stop_when_covered_ && missing_ == 0) ||
+             z_.size() == attribute_count_;  // nothing left to gain
     };
     // Remembered sets are compared with Z only once all of the start is in.
     growth_checks_ = false;
@@ -360,6 +406,7 @@ class Engine {
     base_set_ = kNone;
     closed_ = kNone;
     restart_ = false;
+    closure_size_ = 0;
   }
 
   bool in_closure(AttributeId id) const {
@@ -371,6 +418,7 @@ class Engine {
     reached_.add(id);
     reached_list_.push_back(id);
     pending_.push_back(id);
+    ++closure_size_;
     if (members_.has(id) && !in_z_.has(id)) --uncovered_;
     const std::uint32_t known = closure_of_[id];
     if (!closure_checks_ || closed_ != kNone || known == kNone || !closure_checked_.insert(known))
@@ -391,18 +439,19 @@ class Engine {
   void take_as_base(std::uint32_t set) {
     base_set_ = set;
     restart_ = true;
-    counting_.clear();
+    new_count();
     pending_.clear();
     for (AttributeId id : reached_list_)
       if (!pool_.has(set, id)) pending_.push_back(id);
+    closure_size_ = pool_.size(set) + pending_.size();
     uncovered_ = 0;
     for (AttributeId id : component_)
       if (!in_z_.has(id) && !in_closure(id)) ++uncovered_;
   }
 
   std::uint32_t missing_names(std::uint32_t k) const {
+    if (base_set_ == kNone) return counters_[k].size;
     const auto left = fdpreserve::at(lefts_, k);
-    if (base_set_ == kNone) return static_cast<std::uint32_t>(left.size());
     return static_cast<std::uint32_t>(
         std::count_if(left.begin(), left.end(), [&](AttributeId id) { return !pool_.has(base_set_, id); }));
   }
@@ -411,8 +460,11 @@ class Engine {
   // component's uncovered members are reached, or until it meets a
   // remembered set equal to the closure.
   void close(bool full) {
-    const auto done = [&] { return closed_ != kNone || (!full && uncovered_ == 0); };
-    counting_.clear();
+    const auto done = [&] {
+      return closed_ != kNone || (!full && uncovered_ == 0) ||
+             closure_size_ == attribute_count_;  // nothing left to reach
+    };
+    new_count();
     for (std::uint32_t k : empty_left_)
       for (AttributeId id : fdpreserve::at(rights_, k)) reach(id);
     while (!done() && !pending_.empty()) {
@@ -420,11 +472,23 @@ class Engine {
       const AttributeId a = pending_.back();
       pending_.pop_back();
       for (std::uint32_t k : at(used_by_, a)) {
-        if (counting_.insert(k)) missing_left_[k] = missing_names(k);
-        if (--missing_left_[k] != 0) continue;
+        Counter& counter = counters_[k];
+        if (counter.generation != generation_) {
+          counter.generation = generation_;
+          counter.missing = missing_names(k);
+        }
+        if (--counter.missing != 0) continue;
         for (AttributeId id : fdpreserve::at(rights_, k)) reach(id);
         if (done() || restart_) break;
       }
+    }
+  }
+
+  // Starts the counters afresh: a counter whose generation is old is unset.
+  void new_count() {
+    if (++generation_ == 0) {
+      for (Counter& counter : counters_) counter.generation = 0;
+      generation_ = 1;
     }
   }
 
@@ -443,6 +507,7 @@ class Engine {
   }
 
   const IdSetList& components_;
+  const Membership& membership_;
   std::size_t attribute_count_;
   Index components_of_;
   IdSetList lefts_, rights_;
@@ -451,12 +516,20 @@ class Engine {
   std::vector<AttributeId> base_;
   SetPool pool_;
 
-  // closure state
-  Marks reached_, members_, counting_, closure_checked_;
-  std::vector<std::uint32_t> missing_left_;
+  // closure state: per dependency, how many names of its left side are
+  // still missing; kept together since they are read together.
+  struct Counter {
+    std::uint32_t generation = 0;
+    std::uint32_t missing = 0;
+    std::uint32_t size = 0;
+  };
+  std::vector<Counter> counters_;
+  std::uint32_t generation_ = 0;
+  Marks reached_, members_, closure_checked_;
   std::vector<AttributeId> reached_list_, pending_;
   std::span<const AttributeId> component_;
   std::size_t uncovered_ = 0;
+  std::size_t closure_size_ = 0;  // attributes reached, the base set included
   std::uint32_t base_set_ = kNone, closed_ = kNone;
   bool restart_ = false;
   bool closure_checks_ = true;
@@ -476,17 +549,33 @@ class Engine {
 }  // namespace
 
 std::optional<std::size_t> first_unpreserved(const Schema& schema, const EngineLimits& limits) {
-  const Index components_of = sets_holding(schema.components, schema.names.size());
-  std::vector<std::size_t> hard;
+  Index components_of = sets_holding(schema.components, schema.names.size());
+  const Membership membership(schema.components, schema.names.size());
+  const auto trivial = [&](const std::vector<AttributeId>& left, const std::vector<AttributeId>& right) {
+    return trivially_preserved(left, right, membership, components_of);
+  };
   std::vector<AttributeId> left, right;
-  std::size_t k = 0;
-  for (DependencyCursor cursor = begin(schema.dependencies); next(cursor, left, right); ++k)
-    if (!trivially_preserved(left, right, schema.components, components_of)) hard.push_back(k);
-  if (hard.empty()) return std::nullopt;
+  std::size_t first_hard = 0;
+  DependencyCursor cursor = begin(schema.dependencies);
+  while (next(cursor, left, right) && trivial(left, right)) ++first_hard;
+  if (first_hard == schema.dependencies.count) return std::nullopt;
 
-  Engine engine(schema, std::move(components_of), limits);
-  for (std::size_t h : hard)
-    if (!engine.preserved(h)) return h;
+  // Every dependency takes part in the closures, so all are unpacked now:
+  // those before the first hard one a second time.
+  IdSetList lefts, rights;
+  const std::size_t count = schema.dependencies.count;
+  for (IdSetList* list : {&lefts, &rights}) {
+    list->starts.reserve(count + 1);
+    list->ids.reserve(2 * count);
+  }
+  for (cursor = begin(schema.dependencies); next(cursor, left, right);) {
+    append(lefts, left);
+    append(rights, right);
+  }
+  Engine engine(schema, std::move(components_of), membership, std::move(lefts), std::move(rights),
+                limits);
+  for (std::size_t k = first_hard; k < count; ++k)
+    if (!engine.preserved(k)) return k;
   return std::nullopt;
 }
 

@@ -1,6 +1,9 @@
 #include "reader.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace fdpreserve {
@@ -8,7 +11,25 @@ namespace {
 
 using Phase = Reader::Phase;
 
+// The first byte equal to a or b, eight bytes at a time: a byte of w ^ a is
+// zero where w holds a, and (v - 0x01..) & ~v & 0x80.. marks the lowest zero
+// byte of v exactly (bits above it may be marked falsely, which the lowest
+// mark ignores).
 const char* find_either(const char* p, const char* end, char a, char b) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  const std::uint64_t spread_a = kOnes * static_cast<unsigned char>(a);
+  const std::uint64_t spread_b = kOnes * static_cast<unsigned char>(b);
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      const std::uint64_t xa = word ^ spread_a, xb = word ^ spread_b;
+      const std::uint64_t hits = ((xa - kOnes) & ~xa & kHighs) | ((xb - kOnes) & ~xb & kHighs);
+      if (hits != 0) return p + std::countr_zero(hits) / 8;
+      p += 8;
+    }
+  }
   while (p != end && *p != a && *p != b) ++p;
   return p;
 }
@@ -25,7 +46,15 @@ void take_name(Reader& reader, std::string_view tail) {
 
 // Within a side or a line a repeated name counts once.
 void make_set(std::vector<AttributeId>& ids) {
-  std::sort(ids.begin(), ids.end());
+  if (ids.size() < 2) return;
+  if (ids.size() == 2) {
+    if (ids[1] < ids[0]) std::swap(ids[0], ids[1]);
+  } else if (ids.size() <= 16) {  // the usual side: a few names
+    for (std::size_t i = 1; i < ids.size(); ++i)
+      for (std::size_t j = i; j > 0 && ids[j] < ids[j - 1]; --j) std::swap(ids[j], ids[j - 1]);
+  } else {
+    std::sort(ids.begin(), ids.end());
+  }
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
 }
 

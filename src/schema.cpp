@@ -1,67 +1,90 @@
 #include "schema.hpp"
 
-#include <functional>
+#include <algorithm>
+#include <cstring>
 
 namespace fdpreserve {
 namespace {
 
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
-std::size_t slot_of(std::size_t hash, std::size_t mask) { return hash & mask; }
+std::size_t slot_of(std::uint64_t hash, std::size_t mask) { return static_cast<std::size_t>(hash) & mask; }
+
+std::uint64_t slot_entry(std::uint64_t hash, std::size_t id) {
+  return (hash & 0xffffffff00000000ull) | (id + 1);
+}
 
 void grow(Interner& interner) {
   const std::size_t capacity = interner.slots.empty() ? 64 : interner.slots.size() * 2;
-  std::vector<std::uint32_t> slots(capacity, 0);
+  std::vector<std::uint64_t> slots(capacity, 0);
   const std::size_t mask = capacity - 1;
   for (std::size_t id = 0; id < interner.names.size(); ++id) {
     std::size_t slot = slot_of(interner.hashes[id], mask);
     while (slots[slot] != 0) slot = (slot + 1) & mask;
-    slots[slot] = static_cast<std::uint32_t>(id + 1);
+    slots[slot] = slot_entry(interner.hashes[id], id);
   }
   interner.slots = std::move(slots);
 }
 
-void put_byte(DependencyLog& log, std::uint8_t byte) {
-  if (log.blocks.empty() || log.blocks.back().size() == kBlockBytes) {
-    log.blocks.emplace_back();
-    log.blocks.back().reserve(kBlockBytes);
+void put_bytes(DependencyLog& log, const std::uint8_t* data, std::size_t count) {
+  while (count > 0) {
+    if (log.blocks.empty() || log.blocks.back().size() == kBlockBytes) {
+      log.blocks.emplace_back();
+      log.blocks.back().reserve(kBlockBytes);
+    }
+    std::vector<std::uint8_t>& block = log.blocks.back();
+    const std::size_t take = std::min(count, kBlockBytes - block.size());
+    block.insert(block.end(), data, data + take);
+    data += take;
+    count -= take;
   }
-  log.blocks.back().push_back(byte);
 }
 
-void put_number(DependencyLog& log, std::uint64_t value) {
-  while (value >= 0x80) {
-    put_byte(log, static_cast<std::uint8_t>(value | 0x80));
-    value >>= 7;
-  }
-  put_byte(log, static_cast<std::uint8_t>(value));
-}
+// Encodes into a small buffer that is flushed to the log when nearly full.
+struct Encoder {
+  DependencyLog& log;
+  std::uint8_t buffer[256];
+  std::size_t used = 0;
 
-void put_set(DependencyLog& log, std::span<const AttributeId> set) {
-  put_number(log, set.size());
-  AttributeId previous = 0;
-  for (std::size_t i = 0; i < set.size(); ++i) {
-    put_number(log, i == 0 ? set[i] : set[i] - previous);
-    previous = set[i];
+  void number(std::uint64_t value) {
+    if (used > sizeof buffer - 10) flush();
+    while (value >= 0x80) {
+      buffer[used++] = static_cast<std::uint8_t>(value | 0x80);
+      value >>= 7;
+    }
+    buffer[used++] = static_cast<std::uint8_t>(value);
   }
-}
+  void set(std::span<const AttributeId> ids) {
+    number(ids.size());
+    AttributeId previous = 0;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      number(i == 0 ? ids[i] : ids[i] - previous);
+      previous = ids[i];
+    }
+  }
+  void flush() {
+    put_bytes(log, buffer, used);
+    used = 0;
+  }
+};
 
 std::uint8_t get_byte(DependencyCursor& cursor) {
-  const std::vector<std::uint8_t>* block = &cursor.log->blocks[cursor.block];
-  if (cursor.offset == block->size()) {
-    ++cursor.block;
-    cursor.offset = 0;
-    block = &cursor.log->blocks[cursor.block];
+  if (cursor.p == cursor.end) {
+    const std::vector<std::uint8_t>& block = cursor.log->blocks[++cursor.block];
+    cursor.p = block.data();
+    cursor.end = block.data() + block.size();
   }
-  return (*block)[cursor.offset++];
+  return *cursor.p++;
 }
 
 std::uint64_t get_number(DependencyCursor& cursor) {
-  std::uint64_t value = 0;
-  for (unsigned shift = 0;; shift += 7) {
-    const std::uint8_t byte = get_byte(cursor);
+  std::uint8_t byte = get_byte(cursor);
+  if (byte < 0x80) return byte;
+  std::uint64_t value = byte & 0x7fu;
+  for (unsigned shift = 7;; shift += 7) {
+    byte = get_byte(cursor);
     value |= std::uint64_t{byte & 0x7fu} << shift;
-    if ((byte & 0x80) == 0) return value;
+    if (byte < 0x80) return value;
   }
 }
 
@@ -82,23 +105,42 @@ AttributeSet named(const Schema& schema, std::span<const AttributeId> ids) {
   return set;
 }
 
+// FNV-1a over eight bytes at a time, then mixed: quick for the short names
+// that files are full of, and spread well enough for linear probing.
+std::uint64_t hash_name(std::string_view name) {
+  std::uint64_t h = 0xcbf29ce484222325ull ^ name.size();
+  const char* p = name.data();
+  std::size_t left = name.size();
+  for (; left >= 8; left -= 8, p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    h = (h ^ word) * 0x100000001b3ull;
+    h ^= h >> 29;
+  }
+  std::uint64_t tail = 0;
+  for (std::size_t i = 0; i < left; ++i) tail |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+  h = (h ^ tail) * 0x9e3779b97f4a7c15ull;
+  return h ^ (h >> 29);
+}
+
 }  // namespace
 
 AttributeId intern(Interner& interner, std::string_view name) {
   if (2 * (interner.names.size() + 1) > interner.slots.size()) grow(interner);
-  const std::size_t hash = std::hash<std::string_view>{}(name);
+  const std::uint64_t hash = hash_name(name);
   const std::size_t mask = interner.slots.size() - 1;
+  const std::uint64_t tag = hash & 0xffffffff00000000ull;
   std::size_t slot = slot_of(hash, mask);
-  while (const std::uint32_t entry = interner.slots[slot]) {
-    const std::size_t id = entry - 1;
-    if (interner.hashes[id] == hash && interner.names[id] == name)
+  while (const std::uint64_t entry = interner.slots[slot]) {
+    const std::size_t id = (entry & 0xffffffffull) - 1;
+    if ((entry & 0xffffffff00000000ull) == tag && interner.names[id] == name)
       return static_cast<AttributeId>(id);
     slot = (slot + 1) & mask;
   }
   const auto id = static_cast<AttributeId>(interner.names.size());
   interner.names.emplace_back(name);
   interner.hashes.push_back(hash);
-  interner.slots[slot] = id + 1;
+  interner.slots[slot] = slot_entry(hash, id);
   return id;
 }
 
@@ -109,18 +151,25 @@ void append(IdSetList& list, std::span<const AttributeId> set) {
 
 void append(DependencyLog& log, std::span<const AttributeId> left,
             std::span<const AttributeId> right) {
-  put_set(log, left);
-  put_set(log, right);
+  Encoder encoder{log, {}, 0};
+  encoder.set(left);
+  encoder.set(right);
+  encoder.flush();
   ++log.count;
+}
+
+DependencyCursor begin(const DependencyLog& log) {
+  DependencyCursor cursor{&log, 0, nullptr, nullptr};
+  if (!log.blocks.empty()) {
+    cursor.p = log.blocks[0].data();
+    cursor.end = cursor.p + log.blocks[0].size();
+  }
+  return cursor;
 }
 
 bool next(DependencyCursor& cursor, std::vector<AttributeId>& left,
           std::vector<AttributeId>& right) {
-  const DependencyLog& log = *cursor.log;
-  if (cursor.block >= log.blocks.size() ||
-      (cursor.block + 1 == log.blocks.size() &&
-       cursor.offset == log.blocks.back().size()))
-    return false;
+  if (cursor.p == cursor.end && cursor.block + 1 >= cursor.log->blocks.size()) return false;
   get_set(cursor, left);
   get_set(cursor, right);
   return true;

@@ -20,8 +20,10 @@ using AttributeId = std::uint32_t;
 // Maps names to dense ids 0, 1, 2, ... in order of first appearance.
 struct Interner {
   std::vector<std::string> names;
-  std::vector<std::size_t> hashes;  // one per id, so growing never rehashes text
-  std::vector<std::uint32_t> slots;  // open addressing: id + 1, or 0 when free
+  std::vector<std::uint64_t> hashes;  // one per id, so growing never rehashes text
+  // Open addressing: the high half of the name's hash, then id + 1 in the
+  // low half; 0 when free. The hash half spares most name comparisons.
+  std::vector<std::uint64_t> slots;
 };
 
 AttributeId intern(Interner& interner, std::string_view name);
@@ -55,11 +57,12 @@ void append(DependencyLog& log, std::span<const AttributeId> left,
 // Walks a log from its first dependency.
 struct DependencyCursor {
   const DependencyLog* log = nullptr;
-  std::size_t block = 0;
-  std::size_t offset = 0;
+  std::size_t block = 0;  // the block that p and end point into
+  const std::uint8_t* p = nullptr;
+  const std::uint8_t* end = nullptr;
 };
 
-inline DependencyCursor begin(const DependencyLog& log) { return {&log, 0, 0}; }
+DependencyCursor begin(const DependencyLog& log);
 
 // Reads the next dependency into left and right; false once all are read.
 bool next(DependencyCursor& cursor, std::vector<AttributeId>& left,

@@ -82,5 +82,24 @@ TEST(CrossCheck, EngineAgreesOnLargerFiles) {
   EXPECT_GT(not_preserved, 300);
 }
 
+// Nested and overlapping closures, where the engine reuses what it
+// remembered; and the same files with nothing remembered, and with memory
+// for only a few sets, so that every path through the engine is compared.
+TEST(CrossCheck, EngineAgreesOnChainsRingsAndTrees) {
+  std::mt19937 random(3);
+  int preserved = 0, not_preserved = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const std::string input = testing::random_chained_input(random, 3 + round % 14);
+    const Schema schema = read_schema(input);
+    const auto expected = first_unpreserved_by_passes(component_sets(schema), dependency_sets(schema));
+    ASSERT_EQ(first_unpreserved(schema), expected) << input;
+    ASSERT_EQ(first_unpreserved(schema, EngineLimits{.cache_bytes = 0}), expected) << input;
+    ASSERT_EQ(first_unpreserved(schema, EngineLimits{.cache_bytes = 24}), expected) << input;
+    ++(expected ? not_preserved : preserved);
+  }
+  EXPECT_GT(preserved, 300);
+  EXPECT_GT(not_preserved, 300);
+}
+
 }  // namespace
 }  // namespace fdpreserve

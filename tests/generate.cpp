@@ -53,6 +53,30 @@ std::string random_input(std::mt19937& random, const Shape& shape) {
   return text;
 }
 
+std::string random_chained_input(std::mt19937& random, int attributes) {
+  std::uniform_real_distribution<double> chance(0.0, 1.0);
+  std::uniform_int_distribution<int> any(0, attributes - 1);
+  const auto name = [](int i) { return "a" + std::to_string(i); };
+  std::string text;
+  for (int i = 0; i < attributes; ++i) {
+    if (chance(random) < 0.4) continue;
+    const int width = 2 + (chance(random) < 0.3);
+    std::string line = name(i);
+    for (int j = 1; j < width; ++j) line += "," + name((i + j) % attributes);
+    text += line + "\n";
+  }
+  if (chance(random) < 0.2) text += name(any(random)) + "," + name(any(random)) + "," + name(any(random)) + "\n";
+  text += "\n";
+  for (int i = 0; i < attributes; ++i) {
+    if (chance(random) < 0.75) text += name(i) + "->" + name((i + 1) % attributes) + "\n";
+    if (chance(random) < 0.15) text += name(i) + "->" + name(any(random)) + "\n";
+    if (chance(random) < 0.15) text += name(i) + "," + name(any(random)) + "->" + name(any(random)) + "\n";
+    if (chance(random) < 0.1) text += name(any(random)) + "->" + name(i) + "," + name(any(random)) + "\n";
+  }
+  if (chance(random) < 0.1) text += ">" + name(any(random)) + "\n";
+  return text;
+}
+
 std::optional<std::size_t> first_unpreserved_by_definition(
     const AttributeSetList& components, const AttributeSetList& dependencies) {
   AttributeSetList projected;

@@ -23,6 +23,11 @@ struct Shape {
 // dependencies of the given shape.
 std::string random_input(std::mt19937& random, const Shape& shape);
 
+// Chains, rings and trees of dependencies over a0, a1, ... with components
+// that are windows of neighbouring attributes: closures that nest and
+// overlap, the shapes where remembered closures are reused.
+std::string random_chained_input(std::mt19937& random, int attributes);
+
 // By definition: G is the union over components C of V -> (V+ ∩ C) for every
 // subset V of C; a dependency X -> Y is preserved when Y lies in X+ under G.
 // Only for components of a few attributes (2^|C| subsets each).
