@@ -7,21 +7,25 @@
 namespace fdpreserve {
 
 AttributeSet lez(AttributeSetList list, AttributeSet start) {
-  // Pass by pass: a pair fires when its left side lies in the result as it
-  // stood at the start of the pass, and each pair fires at most once, so the
-  // loop ends after at most one pass more than the number of pairs.
-  const std::size_t pairs = list.size() / 2;
-  std::vector<bool> applied(pairs, false);
+  // Pass by pass over the list (our own copy): a pair fires when its left
+  // side lies in the result as it stood at the start of the pass, and is
+  // then removed, so no pair fires twice and the loop ends after at most one
+  // pass more than the number of pairs.
+  if (list.size() % 2 != 0) list.pop_back();
   AttributeSet result = std::move(start);
   for (;;) {
     AttributeSet grown = result;
-    for (std::size_t k = 0; k < pairs; ++k) {
-      if (applied[k] || !partof(list[2 * k], result)) continue;
-      grown = unio(grown, list[2 * k + 1]);
-      applied[k] = true;
+    for (std::size_t i = 0; i < list.size();) {
+      if (!partof(list[i], result)) {
+        i += 2;
+        continue;
+      }
+      grown = unio(grown, list[i + 1]);
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i),
+                 list.begin() + static_cast<std::ptrdiff_t>(i + 2));
     }
+    std::swap(grown, result);
     if (grown == result) return result;
-    result = std::move(grown);
   }
 }
 

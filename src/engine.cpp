@@ -60,8 +60,8 @@ std::vector<std::uint32_t> by_size(const IdSetList& sets) {
 // a binary search in the component otherwise.
 class Membership {
  public:
-  explicit Membership(const IdSetList& components, std::size_t attributes)
-      : components_(components), words_((attributes + 63) / 64) {
+  Membership(const IdSetList& components, std::size_t attributes)
+      : attributes_(attributes), words_((attributes + 63) / 64) {
     constexpr std::size_t kMaxWords = std::size_t{1} << 20;
     if (size(components) * words_ > kMaxWords) return;
     bits_.assign(size(components) * words_, 0);
@@ -70,16 +70,16 @@ class Membership {
         bits_[c * words_ + id / 64] |= std::uint64_t{1} << (id % 64);
   }
 
-  bool has(std::uint32_t c, AttributeId id) const {
+  bool has(const IdSetList& components, std::uint32_t c, AttributeId id) const {
     if (bits_.empty()) {
-      const auto component = fdpreserve::at(components_, c);
+      const auto component = fdpreserve::at(components, c);
       return std::binary_search(component.begin(), component.end(), id);
     }
-    return (bits_[c * words_ + id / 64] >> (id % 64)) & 1;
+    return id < attributes_ && ((bits_[c * words_ + id / 64] >> (id % 64)) & 1);
   }
 
  private:
-  const IdSetList& components_;
+  std::size_t attributes_;
   std::size_t words_;
   std::vector<std::uint64_t> bits_;
 };
@@ -92,7 +92,8 @@ bool includes(std::span<const AttributeId> outer, std::span<const AttributeId> i
 // Y together inside one component (the dependency then holds in that
 // component's projection). Looks at a bounded number of components.
 bool trivially_preserved(std::span<const AttributeId> left, std::span<const AttributeId> right,
-                         const Membership& membership, const Index& components_of) {
+                         const IdSetList& components, const Membership& membership,
+                         const Index& components_of) {
   if (includes(left, right)) return true;
   constexpr std::size_t kMaxCandidates = 64;
   // The attribute in the fewest components bounds the candidates.
@@ -100,14 +101,17 @@ bool trivially_preserved(std::span<const AttributeId> left, std::span<const Attr
   bool first = true;
   for (std::span<const AttributeId> side : {left, right}) {
     for (AttributeId id : side) {
-      const auto holding = at(components_of, id);
+      // Names first seen after the components are in none of them.
+      const auto holding = id + 1 < components_of.starts.size()
+                               ? at(components_of, id)
+                               : std::span<const std::uint32_t>();
       if (first || holding.size() < candidates.size()) candidates = holding;
       first = false;
     }
   }
   if (candidates.size() > kMaxCandidates) return false;
   for (std::uint32_t c : candidates) {
-    const auto inside = [&](AttributeId id) { return membership.has(c, id); };
+    const auto inside = [&](AttributeId id) { return membership.has(components, c, id); };
     if (std::all_of(left.begin(), left.end(), inside) &&
         std::all_of(right.begin(), right.end(), inside))
       return true;
@@ -255,7 +259,7 @@ class Engine {
       });
     };
     if (!left.empty() && known_covers()) return true;
-    if (trivially_preserved(left, right, membership_, components_of_)) return true;
+    if (trivially_preserved(left, right, components_, membership_, components_of_)) return true;
     // Growths of single attributes are worth computing in full for short
     // left sides: dependencies over the same attributes then cost a lookup.
     constexpr std::size_t kShortLeft = 8;
@@ -546,24 +550,59 @@ class Engine {
   std::vector<std::uint32_t> closure_of_, growth_of_;  // remembered sets, or kNone
 };
 
+// The largest id in a list of sets, plus one.
+std::size_t id_bound(const IdSetList& sets) {
+  AttributeId largest = 0;
+  for (AttributeId id : sets.ids) largest = std::max(largest, id);
+  return sets.ids.empty() ? 0 : largest + std::size_t{1};
+}
+
 }  // namespace
 
-std::optional<std::size_t> first_unpreserved(const Schema& schema, const EngineLimits& limits) {
+struct Screen::State {
+  State(const IdSetList& components)
+      : components_of(sets_holding(components, id_bound(components))),
+        membership(components, id_bound(components)) {}
+  Index components_of;
+  Membership membership;
+};
+
+Screen::Screen() = default;
+Screen::~Screen() = default;
+Screen::Screen(Screen&&) noexcept = default;
+Screen& Screen::operator=(Screen&&) noexcept = default;
+
+void Screen::observe(const Schema& schema, std::span<const AttributeId> left,
+                     std::span<const AttributeId> right) {
+  if (settled_ != schema.dependencies.count - 1) return;  // past the first hard one
+  if (!state_) state_ = std::make_unique<State>(schema.components);
+  if (trivially_preserved(left, right, schema.components, state_->membership, state_->components_of))
+    ++settled_;
+}
+
+std::size_t Screen::settled() const { return settled_; }
+
+std::optional<std::size_t> first_unpreserved(const Schema& schema, const EngineLimits& limits,
+                                             std::size_t settled) {
+  const std::size_t count = schema.dependencies.count;
+  if (settled >= count) return std::nullopt;
   Index components_of = sets_holding(schema.components, schema.names.size());
   const Membership membership(schema.components, schema.names.size());
-  const auto trivial = [&](const std::vector<AttributeId>& left, const std::vector<AttributeId>& right) {
-    return trivially_preserved(left, right, membership, components_of);
-  };
   std::vector<AttributeId> left, right;
-  std::size_t first_hard = 0;
   DependencyCursor cursor = begin(schema.dependencies);
-  while (next(cursor, left, right) && trivial(left, right)) ++first_hard;
-  if (first_hard == schema.dependencies.count) return std::nullopt;
+  std::size_t first_hard = 0;
+  if (settled == 0) {
+    while (next(cursor, left, right) &&
+           trivially_preserved(left, right, schema.components, membership, components_of))
+      ++first_hard;
+    if (first_hard == count) return std::nullopt;
+  } else {
+    first_hard = settled;
+  }
 
   // Every dependency takes part in the closures, so all are unpacked now:
   // those before the first hard one a second time.
   IdSetList lefts, rights;
-  const std::size_t count = schema.dependencies.count;
   for (IdSetList* list : {&lefts, &rights}) {
     list->starts.reserve(count + 1);
     list->ids.reserve(2 * count);

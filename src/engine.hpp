@@ -7,7 +7,9 @@
 // typical cases.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
+#include <span>
 
 #include "schema.hpp"
 
@@ -21,7 +23,34 @@ struct EngineLimits {
 
 // Index (0-based, in input order) of the first dependency that the
 // decomposition does not preserve, or nothing when it preserves them all.
+// `settled` leading dependencies are taken as already known to be
+// preserved (see Screen).
 std::optional<std::size_t> first_unpreserved(const Schema& schema,
-                                             const EngineLimits& limits = {});
+                                             const EngineLimits& limits = {},
+                                             std::size_t settled = 0);
+
+// Settles dependencies while the input is still being read: the leading
+// ones that lie inside one component, or whose right side lies in their
+// left, are preserved whatever follows. Files of such dependencies are then
+// decided as they are read; otherwise the engine starts after them.
+class Screen {
+ public:
+  Screen();
+  ~Screen();
+  Screen(Screen&&) noexcept;
+  Screen& operator=(Screen&&) noexcept;
+
+  // The next dependency in input order; the components must be complete.
+  void observe(const Schema& schema, std::span<const AttributeId> left,
+               std::span<const AttributeId> right);
+
+  // How many leading dependencies are settled.
+  std::size_t settled() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  std::size_t settled_ = 0;
+};
 
 }  // namespace fdpreserve

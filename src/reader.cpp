@@ -46,14 +46,24 @@ void take_name(Reader& reader, std::string_view tail) {
 
 // Within a side or a line a repeated name counts once.
 void make_set(std::vector<AttributeId>& ids) {
-  if (ids.size() < 2) return;
-  if (ids.size() == 2) {
-    if (ids[1] < ids[0]) std::swap(ids[0], ids[1]);
-  } else if (ids.size() <= 16) {  // the usual side: a few names
-    for (std::size_t i = 1; i < ids.size(); ++i)
-      for (std::size_t j = i; j > 0 && ids[j] < ids[j - 1]; --j) std::swap(ids[j], ids[j - 1]);
-  } else {
-    std::sort(ids.begin(), ids.end());
+  const auto order = [](AttributeId& a, AttributeId& b) {
+    if (b < a) std::swap(a, b);
+  };
+  switch (ids.size()) {  // the usual side: one to three names
+    case 0:
+    case 1:
+      return;
+    case 2:
+      order(ids[0], ids[1]);
+      if (ids[0] == ids[1]) ids.pop_back();
+      return;
+    case 3:
+      order(ids[0], ids[1]);
+      order(ids[1], ids[2]);
+      order(ids[0], ids[1]);
+      break;
+    default:
+      std::sort(ids.begin(), ids.end());
   }
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
 }
@@ -73,6 +83,7 @@ void close_left(Reader& reader) {
 void close_dependency(Reader& reader) {
   make_set(reader.set);
   append(reader.schema.dependencies, reader.left, reader.set);
+  if (reader.on_dependency) reader.on_dependency(reader.schema, reader.left, reader.set);
   reader.set.clear();
   reader.left.clear();
 }

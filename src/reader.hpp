@@ -17,7 +17,9 @@
 // that point would, and drops a dependency whose left side is unfinished.
 
 #include <cstdint>
+#include <functional>
 #include <istream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +43,11 @@ struct Reader {
   std::vector<AttributeId> left;  // finished left side while its right is read
   Interner interner;
   Schema schema;
+  // Called for every dependency as soon as it is read, with its sides
+  // sorted and free of repeats; the components are complete by then.
+  std::function<void(const Schema&, std::span<const AttributeId> left,
+                     std::span<const AttributeId> right)>
+      on_dependency;
 };
 
 // Consumes the next bytes of the input.

@@ -144,10 +144,6 @@ bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-std::string_view verdict_for(const Schema& schema) {
-  return verdict_text(!first_unpreserved(schema));
-}
-
 int check_files(const std::string& input_path, const std::string& output_path,
                 std::ostream& err) {
   const std::string cannot_read = "cannot read input " + quoted(input_path);
@@ -182,6 +178,11 @@ int check_files(const std::string& input_path, const std::string& output_path,
   }
 
   Reader reader;
+  Screen screen;
+  reader.on_dependency = [&screen](const Schema& schema, std::span<const AttributeId> left,
+                                   std::span<const AttributeId> right) {
+    screen.observe(schema, left, right);
+  };
   std::vector<char> buffer(std::size_t{1} << 18);
   for (;;) {
     const ssize_t got = read_some(in, buffer.data(), buffer.size());
@@ -198,7 +199,7 @@ int check_files(const std::string& input_path, const std::string& output_path,
 
   const Schema schema = finish(reader);
   std::string tail = "\n\n";
-  tail += verdict_for(schema);
+  tail += verdict_text(!first_unpreserved(schema, {}, screen.settled()));
   tail += '\n';
   if (!write_all(output.fd, tail.data(), tail.size()) || !commit_output(output)) {
     const int error = errno;

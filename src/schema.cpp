@@ -42,8 +42,9 @@ void put_bytes(DependencyLog& log, const std::uint8_t* data, std::size_t count) 
 
 // Encodes into a small buffer that is flushed to the log when nearly full.
 struct Encoder {
+  explicit Encoder(DependencyLog& target) : log(target) {}
   DependencyLog& log;
-  std::uint8_t buffer[256];
+  std::uint8_t buffer[256];  // written before read: left uninitialized
   std::size_t used = 0;
 
   void number(std::uint64_t value) {
@@ -105,10 +106,11 @@ AttributeSet named(const Schema& schema, std::span<const AttributeId> ids) {
   return set;
 }
 
-// FNV-1a over eight bytes at a time, then mixed: quick for the short names
-// that files are full of, and spread well enough for linear probing.
+// Eight bytes at a time, then a full avalanche (MurmurHash3's finalizer):
+// names that differ only in their last bytes, like col_0001 and col_0002,
+// still land in different slots.
 std::uint64_t hash_name(std::string_view name) {
-  std::uint64_t h = 0xcbf29ce484222325ull ^ name.size();
+  std::uint64_t h = 0x9e3779b97f4a7c15ull ^ name.size();
   const char* p = name.data();
   std::size_t left = name.size();
   for (; left >= 8; left -= 8, p += 8) {
@@ -119,8 +121,30 @@ std::uint64_t hash_name(std::string_view name) {
   }
   std::uint64_t tail = 0;
   for (std::size_t i = 0; i < left; ++i) tail |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
-  h = (h ^ tail) * 0x9e3779b97f4a7c15ull;
-  return h ^ (h >> 29);
+  h ^= tail;
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  return h ^ (h >> 33);
+}
+
+// Byte-wise equality, eight bytes at a time, without a library call: most
+// names are short and most comparisons succeed.
+bool same_name(const std::string& stored, std::string_view name) {
+  if (stored.size() != name.size()) return false;
+  const char* a = stored.data();
+  const char* b = name.data();
+  std::size_t left = name.size();
+  for (; left >= 8; left -= 8, a += 8, b += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) return false;
+  }
+  for (; left > 0; --left, ++a, ++b)
+    if (*a != *b) return false;
+  return true;
 }
 
 }  // namespace
@@ -133,7 +157,7 @@ AttributeId intern(Interner& interner, std::string_view name) {
   std::size_t slot = slot_of(hash, mask);
   while (const std::uint64_t entry = interner.slots[slot]) {
     const std::size_t id = (entry & 0xffffffffull) - 1;
-    if ((entry & 0xffffffff00000000ull) == tag && interner.names[id] == name)
+    if ((entry & 0xffffffff00000000ull) == tag && same_name(interner.names[id], name))
       return static_cast<AttributeId>(id);
     slot = (slot + 1) & mask;
   }
@@ -151,7 +175,7 @@ void append(IdSetList& list, std::span<const AttributeId> set) {
 
 void append(DependencyLog& log, std::span<const AttributeId> left,
             std::span<const AttributeId> right) {
-  Encoder encoder{log, {}, 0};
+  Encoder encoder(log);
   encoder.set(left);
   encoder.set(right);
   encoder.flush();

@@ -21,7 +21,9 @@ AttributeSet inters(const AttributeSet& a, const AttributeSet& b) {
 }
 
 bool partof(const AttributeSet& p, const AttributeSet& q) {
-  return std::includes(q.begin(), q.end(), p.begin(), p.end());
+  // p lies in q exactly when adding p to q adds no name.
+  const std::size_t before = q.size();
+  return unio(p, q).size() == before;
 }
 
 void print(const AttributeSet& s, std::ostream& out) {
