@@ -4,6 +4,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <utility>
 
 namespace fdpreserve {
@@ -11,20 +14,31 @@ namespace {
 
 using Phase = Reader::Phase;
 
-// The first byte equal to a or b, eight bytes at a time: a byte of w ^ a is
-// zero where w holds a, and (v - 0x01..) & ~v & 0x80.. marks the lowest zero
-// byte of v exactly (bits above it may be marked falsely, which the lowest
-// mark ignores).
+// The first byte equal to a or b, sixteen bytes at a time where SSE2 is
+// there (every x86-64), else eight at a time: a byte of w ^ a is zero where w
+// holds a, and (v - 0x01..) & ~v & 0x80.. marks the lowest zero byte of v
+// exactly (bits above it may be marked falsely, which the lowest mark
+// ignores).
 const char* find_either(const char* p, const char* end, char a, char b) {
+#if defined(__SSE2__)
+  const __m128i spread_a = _mm_set1_epi8(a), spread_b = _mm_set1_epi8(b);
+  while (end - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int hits = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, spread_a), _mm_cmpeq_epi8(bytes, spread_b)));
+    if (hits != 0) return p + std::countr_zero(static_cast<unsigned>(hits));
+    p += 16;
+  }
+#endif
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;
   constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-  const std::uint64_t spread_a = kOnes * static_cast<unsigned char>(a);
-  const std::uint64_t spread_b = kOnes * static_cast<unsigned char>(b);
+  const std::uint64_t spread_a8 = kOnes * static_cast<unsigned char>(a);
+  const std::uint64_t spread_b8 = kOnes * static_cast<unsigned char>(b);
   if constexpr (std::endian::native == std::endian::little) {
     while (end - p >= 8) {
       std::uint64_t word;
       std::memcpy(&word, p, 8);
-      const std::uint64_t xa = word ^ spread_a, xb = word ^ spread_b;
+      const std::uint64_t xa = word ^ spread_a8, xb = word ^ spread_b8;
       const std::uint64_t hits = ((xa - kOnes) & ~xa & kHighs) | ((xb - kOnes) & ~xb & kHighs);
       if (hits != 0) return p + std::countr_zero(hits) / 8;
       p += 8;

@@ -14,6 +14,7 @@
 #include "engine.hpp"
 #include "preservation.hpp"
 #include "reader.hpp"
+#include "writer.hpp"
 
 #ifndef FDPRESERVE_VERSION
 #define FDPRESERVE_VERSION "unknown"
@@ -52,19 +53,6 @@ std::string quoted(std::string_view path) {
 int report(std::ostream& err, std::string_view what, int error) {
   err << "fdpreserve: " << what << ": " << std::strerror(error) << '\n';
   return kExitFailure;
-}
-
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
 }
 
 ssize_t read_some(int fd, char* data, std::size_t size) {
@@ -183,26 +171,36 @@ int check_files(const std::string& input_path, const std::string& output_path,
                                    std::span<const AttributeId> right) {
     screen.observe(schema, left, right);
   };
-  std::vector<char> buffer(std::size_t{1} << 18);
+  // The copy is written on a second thread while the input is read.
+  ChunkWriter writer(output.fd, std::size_t{1} << 18, 4);
+  int read_error = 0;
   for (;;) {
-    const ssize_t got = read_some(in, buffer.data(), buffer.size());
-    if (got == 0) break;
-    if (got < 0 || !write_all(output.fd, buffer.data(), static_cast<std::size_t>(got))) {
-      const int error = errno;
-      ::close(in);
-      discard_output(output);
-      return report(err, got < 0 ? cannot_read : cannot_write, error);
+    std::vector<char> chunk = writer.buffer();
+    const ssize_t got = read_some(in, chunk.data(), chunk.size());
+    if (got <= 0) {
+      if (got < 0) read_error = errno;
+      break;
     }
-    feed(reader, std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    const auto size = static_cast<std::size_t>(got);
+    feed(reader, std::string_view(chunk.data(), size));
+    writer.write(std::move(chunk), size);
+    if (writer.error() != 0) break;
   }
   ::close(in);
+  const int write_error = writer.finish();
+  if (read_error != 0 || write_error != 0) {
+    discard_output(output);
+    return report(err, read_error != 0 ? cannot_read : cannot_write,
+                  read_error != 0 ? read_error : write_error);
+  }
 
   const Schema schema = finish(reader);
   std::string tail = "\n\n";
   tail += verdict_text(!first_unpreserved(schema, {}, screen.settled()));
   tail += '\n';
-  if (!write_all(output.fd, tail.data(), tail.size()) || !commit_output(output)) {
-    const int error = errno;
+  int error = write_all(output.fd, tail.data(), tail.size());
+  if (error == 0 && !commit_output(output)) error = errno;
+  if (error != 0) {
     discard_output(output);
     return report(err, cannot_write, error);
   }

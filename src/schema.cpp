@@ -26,54 +26,41 @@ void grow(Interner& interner) {
   interner.slots = std::move(slots);
 }
 
-void put_bytes(DependencyLog& log, const std::uint8_t* data, std::size_t count) {
-  while (count > 0) {
-    if (log.blocks.empty() || log.blocks.back().size() == kBlockBytes) {
-      log.blocks.emplace_back();
-      log.blocks.back().reserve(kBlockBytes);
-    }
-    std::vector<std::uint8_t>& block = log.blocks.back();
-    const std::size_t take = std::min(count, kBlockBytes - block.size());
-    block.insert(block.end(), data, data + take);
-    data += take;
-    count -= take;
+// Room for `bytes` more bytes at the end of the log: in the last block, or
+// in a new one (large enough for one dependency of any size).
+std::uint8_t* reserve_bytes(DependencyLog& log, std::size_t bytes) {
+  if (log.blocks.empty() || log.blocks.back().capacity - log.blocks.back().used < bytes) {
+    const std::size_t capacity = std::max(kBlockBytes, bytes);
+    log.blocks.push_back({std::make_unique_for_overwrite<std::uint8_t[]>(capacity), 0, capacity});
   }
+  DependencyLog::Block& block = log.blocks.back();
+  return block.bytes.get() + block.used;
 }
 
-// Encodes into a small buffer that is flushed to the log when nearly full.
-struct Encoder {
-  explicit Encoder(DependencyLog& target) : log(target) {}
-  DependencyLog& log;
-  std::uint8_t buffer[256];  // written before read: left uninitialized
-  std::size_t used = 0;
+std::uint8_t* put_number(std::uint8_t* out, std::uint64_t value) {
+  while (value >= 0x80) {
+    *out++ = static_cast<std::uint8_t>(value | 0x80);
+    value >>= 7;
+  }
+  *out++ = static_cast<std::uint8_t>(value);
+  return out;
+}
 
-  void number(std::uint64_t value) {
-    if (used > sizeof buffer - 10) flush();
-    while (value >= 0x80) {
-      buffer[used++] = static_cast<std::uint8_t>(value | 0x80);
-      value >>= 7;
-    }
-    buffer[used++] = static_cast<std::uint8_t>(value);
+std::uint8_t* put_set(std::uint8_t* out, std::span<const AttributeId> ids) {
+  out = put_number(out, ids.size());
+  AttributeId previous = 0;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    out = put_number(out, i == 0 ? ids[i] : ids[i] - previous);
+    previous = ids[i];
   }
-  void set(std::span<const AttributeId> ids) {
-    number(ids.size());
-    AttributeId previous = 0;
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-      number(i == 0 ? ids[i] : ids[i] - previous);
-      previous = ids[i];
-    }
-  }
-  void flush() {
-    put_bytes(log, buffer, used);
-    used = 0;
-  }
-};
+  return out;
+}
 
 std::uint8_t get_byte(DependencyCursor& cursor) {
   if (cursor.p == cursor.end) {
-    const std::vector<std::uint8_t>& block = cursor.log->blocks[++cursor.block];
-    cursor.p = block.data();
-    cursor.end = block.data() + block.size();
+    const DependencyLog::Block& block = cursor.log->blocks[++cursor.block];
+    cursor.p = block.bytes.get();
+    cursor.end = cursor.p + block.used;
   }
   return *cursor.p++;
 }
@@ -106,22 +93,39 @@ AttributeSet named(const Schema& schema, std::span<const AttributeId> ids) {
   return set;
 }
 
-// Eight bytes at a time, then a full avalanche (MurmurHash3's finalizer):
-// names that differ only in their last bytes, like col_0001 and col_0002,
-// still land in different slots.
+std::uint64_t load8(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+std::uint64_t load4(const char* p) {
+  std::uint32_t word;
+  std::memcpy(&word, p, 4);
+  return word;
+}
+
+// Eight bytes at a time (short names in one or two overlapping loads), then
+// a full avalanche (MurmurHash3's finalizer): names that differ only in
+// their last bytes, like col_0001 and col_0002, still land in different
+// slots.
 std::uint64_t hash_name(std::string_view name) {
-  std::uint64_t h = 0x9e3779b97f4a7c15ull ^ name.size();
   const char* p = name.data();
-  std::size_t left = name.size();
-  for (; left >= 8; left -= 8, p += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    h = (h ^ word) * 0x100000001b3ull;
-    h ^= h >> 29;
+  const std::size_t n = name.size();
+  std::uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
+  if (n >= 8) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      h = (h ^ load8(p + i)) * 0x100000001b3ull;
+      h ^= h >> 29;
+    }
+    if (i < n) h ^= load8(p + n - 8) * 0x9e3779b97f4a7c15ull;
+  } else if (n >= 4) {
+    h ^= load4(p) | (load4(p + n - 4) << 32);
+  } else if (n > 0) {
+    h ^= static_cast<unsigned char>(p[0]) | std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
+         std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
   }
-  std::uint64_t tail = 0;
-  for (std::size_t i = 0; i < left; ++i) tail |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
-  h ^= tail;
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdull;
   h ^= h >> 33;
@@ -175,18 +179,18 @@ void append(IdSetList& list, std::span<const AttributeId> set) {
 
 void append(DependencyLog& log, std::span<const AttributeId> left,
             std::span<const AttributeId> right) {
-  Encoder encoder(log);
-  encoder.set(left);
-  encoder.set(right);
-  encoder.flush();
+  // A number takes at most 10 bytes.
+  std::uint8_t* const start = reserve_bytes(log, 10 * (2 + left.size() + right.size()));
+  const std::uint8_t* const end = put_set(put_set(start, left), right);
+  log.blocks.back().used += static_cast<std::size_t>(end - start);
   ++log.count;
 }
 
 DependencyCursor begin(const DependencyLog& log) {
   DependencyCursor cursor{&log, 0, nullptr, nullptr};
   if (!log.blocks.empty()) {
-    cursor.p = log.blocks[0].data();
-    cursor.end = cursor.p + log.blocks[0].size();
+    cursor.p = log.blocks[0].bytes.get();
+    cursor.end = cursor.p + log.blocks[0].used;
   }
   return cursor;
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,7 +47,12 @@ void append(IdSetList& list, std::span<const AttributeId> set);
 // LEB128 numbers (the count, the first id, then gaps) in fixed-size blocks
 // so that growing never copies what is already stored.
 struct DependencyLog {
-  std::vector<std::vector<std::uint8_t>> blocks;
+  struct Block {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t used = 0;
+    std::size_t capacity = 0;
+  };
+  std::vector<Block> blocks;
   std::size_t count = 0;
 };
 
