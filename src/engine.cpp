@@ -57,11 +57,18 @@ std::vector<std::uint32_t> by_size(const IdSetList& sets) {
 }
 
 // Which attributes each component holds: a bit matrix where it is small,
-// a binary search in the component otherwise.
+// a binary search in the component otherwise. With at most 64 components,
+// also the other way round: for each attribute, a word with a bit for each
+// component that holds it.
 class Membership {
  public:
   Membership(const IdSetList& components, std::size_t attributes)
       : attributes_(attributes), words_((attributes + 63) / 64) {
+    if (size(components) <= 64) {
+      masks_.assign(attributes, 0);
+      for (std::size_t c = 0; c < size(components); ++c)
+        for (AttributeId id : fdpreserve::at(components, c)) masks_[id] |= std::uint64_t{1} << c;
+    }
     constexpr std::size_t kMaxWords = std::size_t{1} << 20;
     if (size(components) * words_ > kMaxWords) return;
     bits_.assign(size(components) * words_, 0);
@@ -78,10 +85,16 @@ class Membership {
     return id < attributes_ && ((bits_[c * words_ + id / 64] >> (id % 64)) & 1);
   }
 
+  bool has_masks() const { return !masks_.empty() || attributes_ == 0; }
+
+  // The components that hold an attribute, one bit each (with has_masks()).
+  std::uint64_t mask(AttributeId id) const { return id < attributes_ ? masks_[id] : 0; }
+
  private:
   std::size_t attributes_;
   std::size_t words_;
   std::vector<std::uint64_t> bits_;
+  std::vector<std::uint64_t> masks_;
 };
 
 bool includes(std::span<const AttributeId> outer, std::span<const AttributeId> inner) {
@@ -95,6 +108,12 @@ bool trivially_preserved(std::span<const AttributeId> left, std::span<const Attr
                          const IdSetList& components, const Membership& membership,
                          const Index& components_of) {
   if (includes(left, right)) return true;
+  if (membership.has_masks()) {
+    std::uint64_t common = ~std::uint64_t{0};
+    for (AttributeId id : left) common &= membership.mask(id);
+    for (AttributeId id : right) common &= membership.mask(id);
+    return common != 0;
+  }
   constexpr std::size_t kMaxCandidates = 64;
   // The attribute in the fewest components bounds the candidates.
   std::span<const std::uint32_t> candidates;

@@ -63,6 +63,33 @@ TEST(Engine, Table) {
   }
 }
 
+// A ring a0 -> a1 -> ... -> a(n-1) -> a0 over the components {ai, ai+1}
+// is preserved only through all of them; with one link missing, the
+// dependency that closes the ring fails. Sizes on both sides of 64
+// components, where the engine changes how it looks components up.
+TEST(Engine, RingsOfAnySize) {
+  for (int n : {3, 10, 64, 66, 200, 3000}) {
+    for (const bool broken : {false, true}) {
+      SCOPED_TRACE(std::to_string(n) + (broken ? " broken" : ""));
+      std::string text;
+      const auto name = [](int i) { return "a" + std::to_string(i); };
+      for (int i = 0; i + 1 < n; ++i) text += name(i) + "," + name(i + 1) + "\n";
+      text += "\n";
+      for (int i = 0; i < n; ++i)
+        if (!(broken && i == n / 2)) text += name(i) + "->" + name((i + 1) % n) + "\n";
+      const Schema schema = read_schema(text);
+      const std::optional<std::size_t> expected =
+          broken ? std::optional<std::size_t>(n - 2) : std::nullopt;
+      EXPECT_EQ(first_unpreserved(schema), expected);
+      EXPECT_EQ(first_unpreserved(schema, EngineLimits{.cache_bytes = 0}), expected);
+      if (n <= 10) {
+        EXPECT_EQ(first_unpreserved_by_passes(component_sets(schema), dependency_sets(schema)),
+                  expected);
+      }
+    }
+  }
+}
+
 TEST(PassAlgorithm, VerdictTexts) {
   EXPECT_EQ(verdict_text(true), "fuggosegorzo");
   EXPECT_EQ(verdict_text(false), "nem fuggosegorzo");
