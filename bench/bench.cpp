@@ -74,13 +74,15 @@ Measure run_once(const std::vector<std::string>& argv, double timeout) {
   return measure;
 }
 
-// The median time and the largest peak over several runs.
+// The median time and the largest peak over several runs, after one run to
+// warm the caches; runs of a few milliseconds are repeated more, since the
+// time to start a process alone varies by a millisecond.
 Measure run(const std::vector<std::string>& argv, int runs, double timeout) {
+  const Measure warm = run_once(argv, timeout);
+  if (!warm.finished) return warm;
+  if (warm.seconds < 0.05) runs = std::max(runs, 21);
   std::vector<Measure> all;
-  for (int i = 0; i < runs; ++i) {
-    all.push_back(run_once(argv, timeout));
-    if (!all.back().finished) return all.back();
-  }
+  for (int i = 0; i < runs; ++i) all.push_back(run_once(argv, timeout));
   std::sort(all.begin(), all.end(), [](auto& a, auto& b) { return a.seconds < b.seconds; });
   Measure median = all[all.size() / 2];
   for (const auto& m : all) median.peak_mb = std::max(median.peak_mb, m.peak_mb);

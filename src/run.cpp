@@ -11,9 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine.hpp"
+#include "check.hpp"
 #include "preservation.hpp"
-#include "reader.hpp"
 #include "writer.hpp"
 
 #ifndef FDPRESERVE_VERSION
@@ -165,49 +164,49 @@ int check_files(const std::string& input_path, const std::string& output_path,
     return report(err, cannot_write, error);
   }
 
-  Reader reader;
-  Screen screen;
-  reader.on_dependency = [&screen](const Schema& schema, std::span<const AttributeId> left,
-                                   std::span<const AttributeId> right) {
-    screen.observe(schema, left, right);
-  };
-  // The copy is written on a second thread while the input is read.
-  ChunkWriter writer(output.fd, std::size_t{1} << 18, 4);
-  int read_error = 0;
-  for (;;) {
-    std::vector<char> chunk = writer.buffer();
-    const ssize_t got = read_some(in, chunk.data(), chunk.size());
-    if (got <= 0) {
-      if (got < 0) read_error = errno;
-      break;
-    }
-    const auto size = static_cast<std::size_t>(got);
-    feed(reader, std::string_view(chunk.data(), size));
-    writer.write(std::move(chunk), size);
-    if (writer.error() != 0) break;
-  }
+  const std::optional<TransferFailure> failure = copy_and_check(in, output.fd);
   ::close(in);
-  const int write_error = writer.finish();
-  if (read_error != 0 || write_error != 0) {
-    discard_output(output);
-    return report(err, read_error != 0 ? cannot_read : cannot_write,
-                  read_error != 0 ? read_error : write_error);
-  }
-
-  const Schema schema = finish(reader);
-  std::string tail = "\n\n";
-  tail += verdict_text(!first_unpreserved(schema, {}, screen.settled()));
-  tail += '\n';
-  int error = write_all(output.fd, tail.data(), tail.size());
+  int error = failure ? failure->error : 0;
   if (error == 0 && !commit_output(output)) error = errno;
   if (error != 0) {
     discard_output(output);
-    return report(err, cannot_write, error);
+    return report(err, failure && failure->reading ? cannot_read : cannot_write, error);
   }
   return kExitOk;
 }
 
 }  // namespace
+
+std::optional<TransferFailure> copy_and_check(int in, int out) {
+  Checker checker;
+  int read_error = 0;
+  {
+    // The copy is written on a second thread while the input is read.
+    ChunkWriter writer(out, std::size_t{1} << 18, 4);
+    for (;;) {
+      std::vector<char> chunk = writer.buffer();
+      const ssize_t got = read_some(in, chunk.data(), chunk.size());
+      if (got <= 0) {
+        if (got < 0) read_error = errno;
+        break;
+      }
+      const auto size = static_cast<std::size_t>(got);
+      checker.feed(std::string_view(chunk.data(), size));
+      writer.write(std::move(chunk), size);
+      if (writer.error() != 0) break;
+    }
+    if (const int write_error = writer.finish(); write_error != 0)
+      return TransferFailure{false, write_error};
+  }
+  if (read_error != 0) return TransferFailure{true, read_error};
+
+  std::string tail = "\n\n";
+  tail += verdict_text(checker.finish().verdict.preserved());
+  tail += '\n';
+  if (const int error = write_all(out, tail.data(), tail.size()); error != 0)
+    return TransferFailure{false, error};
+  return std::nullopt;
+}
 
 int run_command_line(int argc, const char* const* argv, std::ostream& out,
                      std::ostream& err) {

@@ -9,6 +9,7 @@
 //   2  the command line is wrong
 
 #include <iosfwd>
+#include <optional>
 
 namespace fdpreserve {
 
@@ -18,5 +19,15 @@ inline constexpr int kExitUsage = 2;
 
 int run_command_line(int argc, const char* const* argv, std::ostream& out,
                      std::ostream& err);
+
+struct TransferFailure {
+  bool reading;  // else writing
+  int error;     // an errno value
+};
+
+// The heart of a run, on open descriptors: copies everything `in` holds to
+// `out` while reading and deciding it, then writes two line ends and the
+// verdict line.
+std::optional<TransferFailure> copy_and_check(int in, int out);
 
 }  // namespace fdpreserve

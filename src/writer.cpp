@@ -21,7 +21,7 @@ int write_all(int fd, const char* data, std::size_t size) {
 }
 
 ChunkWriter::ChunkWriter(int fd, std::size_t chunk_bytes, std::size_t chunks_in_flight)
-    : fd_(fd), chunk_bytes_(chunk_bytes), limit_(chunks_in_flight), thread_([this] { run(); }) {}
+    : fd_(fd), chunk_bytes_(chunk_bytes), limit_(chunks_in_flight) {}
 
 ChunkWriter::~ChunkWriter() { finish(); }
 
@@ -36,6 +36,14 @@ std::vector<char> ChunkWriter::buffer() {
 }
 
 void ChunkWriter::write(std::vector<char> chunk, std::size_t size) {
+  if (!wrote_first_) {  // no thread yet: nothing to share
+    wrote_first_ = true;
+    error_ = write_all(fd_, chunk.data(), size);
+    spare_.push_back(std::move(chunk));
+    --in_flight_;
+    return;
+  }
+  if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
   {
     std::lock_guard lock(mutex_);
     queued_.push_back({std::move(chunk), size});

@@ -1,6 +1,7 @@
 #pragma once
 // Writes chunks to a file descriptor, in order, on a thread of its own, so
-// that copying the input to the output overlaps with reading it.
+// that copying the input to the output overlaps with reading it. The first
+// chunk is written at once: an input of one chunk needs no thread.
 
 #include <condition_variable>
 #include <cstddef>
@@ -46,8 +47,9 @@ class ChunkWriter {
   std::vector<std::vector<char>> spare_;
   std::size_t in_flight_ = 0, limit_;
   bool closing_ = false;
+  bool wrote_first_ = false;
   int error_ = 0;
-  std::thread thread_;  // last: starts once everything above is ready
+  std::thread thread_;
 };
 
 // Writes all of data, retrying after interrupted and partial writes.

@@ -1,0 +1,47 @@
+#pragma once
+// Reading an input and deciding it in one streaming pass: the reader, with
+// the screen settling dependencies as they go by, then the engine.
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "engine.hpp"
+#include "reader.hpp"
+
+namespace fdpreserve {
+
+struct Verdict {
+  // Index (0-based, counting dependencies in input order) of the first
+  // dependency that the decomposition does not preserve; nothing when it
+  // preserves them all.
+  std::optional<std::size_t> first_unpreserved;
+  bool preserved() const { return !first_unpreserved; }
+};
+
+struct Checked {
+  Schema schema;
+  Verdict verdict;
+};
+
+class Checker {
+ public:
+  Checker();
+  Checker(const Checker&) = delete;  // the reader calls back into this object
+  Checker& operator=(const Checker&) = delete;
+
+  // The next bytes of the input.
+  void feed(std::string_view chunk);
+
+  // Ends the input: what was read, and the verdict. The checker is spent.
+  Checked finish(const EngineLimits& limits = {});
+
+ private:
+  Reader reader_;
+  Screen screen_;
+};
+
+// The verdict for an input read already.
+Verdict check(const Schema& schema, const EngineLimits& limits = {});
+
+}  // namespace fdpreserve
