@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
     const Measure c = run({"cp", input, copy}, runs, 3600);
     std::optional<Measure> r;
     if (w.with_reference) {
-      r = run({FDPRESERVE_REFERENCE_BIN, input, theirs}, 1, reference_timeout);
+      r = run_once({FDPRESERVE_REFERENCE_BIN, input, theirs}, reference_timeout);
       if (r->finished && read_all(ours) != read_all(theirs)) {
         std::fprintf(stderr, "bench: outputs differ on %s\n", w.name.c_str());
         return 1;
