@@ -622,14 +622,7 @@ std::optional<std::size_t> first_unpreserved(const Schema& schema, const EngineL
   // Every dependency takes part in the closures, so all are unpacked now:
   // those before the first hard one a second time.
   IdSetList lefts, rights;
-  for (IdSetList* list : {&lefts, &rights}) {
-    list->starts.reserve(count + 1);
-    list->ids.reserve(2 * count);
-  }
-  for (cursor = begin(schema.dependencies); next(cursor, left, right);) {
-    append(lefts, left);
-    append(rights, right);
-  }
+  unpack(schema.dependencies, lefts, rights);
   Engine engine(schema, std::move(components_of), membership, std::move(lefts), std::move(rights),
                 limits);
   for (std::size_t k = first_hard; k < count; ++k)

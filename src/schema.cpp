@@ -4,27 +4,34 @@
 #include <cstring>
 
 namespace fdpreserve {
-namespace {
-
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
-
-std::size_t slot_of(std::uint64_t hash, std::size_t mask) { return static_cast<std::size_t>(hash) & mask; }
-
-std::uint64_t slot_entry(std::uint64_t hash, std::size_t id) {
-  return (hash & 0xffffffff00000000ull) | (id + 1);
-}
+namespace detail {
 
 void grow(Interner& interner) {
   const std::size_t capacity = interner.slots.empty() ? 64 : interner.slots.size() * 2;
   std::vector<std::uint64_t> slots(capacity, 0);
   const std::size_t mask = capacity - 1;
   for (std::size_t id = 0; id < interner.names.size(); ++id) {
-    std::size_t slot = slot_of(interner.hashes[id], mask);
+    std::size_t slot = static_cast<std::size_t>(interner.hashes[id]) & mask;
     while (slots[slot] != 0) slot = (slot + 1) & mask;
     slots[slot] = slot_entry(interner.hashes[id], id);
   }
   interner.slots = std::move(slots);
 }
+
+AttributeId add_name(Interner& interner, std::string_view name, std::uint64_t hash,
+                     std::size_t slot) {
+  const auto id = static_cast<AttributeId>(interner.names.size());
+  interner.names.emplace_back(name);
+  interner.hashes.push_back(hash);
+  interner.slots[slot] = slot_entry(hash, id);
+  return id;
+}
+
+}  // namespace detail
+
+namespace {
+
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
 // Room for `bytes` more bytes at the end of the log: in the last block, or
 // in a new one (large enough for one dependency of any size).
@@ -93,84 +100,7 @@ AttributeSet named(const Schema& schema, std::span<const AttributeId> ids) {
   return set;
 }
 
-std::uint64_t load8(const char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, 8);
-  return word;
-}
-
-std::uint64_t load4(const char* p) {
-  std::uint32_t word;
-  std::memcpy(&word, p, 4);
-  return word;
-}
-
-// Eight bytes at a time (short names in one or two overlapping loads), then
-// a full avalanche (MurmurHash3's finalizer): names that differ only in
-// their last bytes, like col_0001 and col_0002, still land in different
-// slots.
-std::uint64_t hash_name(std::string_view name) {
-  const char* p = name.data();
-  const std::size_t n = name.size();
-  std::uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
-  if (n >= 8) {
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-      h = (h ^ load8(p + i)) * 0x100000001b3ull;
-      h ^= h >> 29;
-    }
-    if (i < n) h ^= load8(p + n - 8) * 0x9e3779b97f4a7c15ull;
-  } else if (n >= 4) {
-    h ^= load4(p) | (load4(p + n - 4) << 32);
-  } else if (n > 0) {
-    h ^= static_cast<unsigned char>(p[0]) | std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
-         std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
-  }
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdull;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ull;
-  return h ^ (h >> 33);
-}
-
-// Byte-wise equality, eight bytes at a time, without a library call: most
-// names are short and most comparisons succeed.
-bool same_name(const std::string& stored, std::string_view name) {
-  if (stored.size() != name.size()) return false;
-  const char* a = stored.data();
-  const char* b = name.data();
-  std::size_t left = name.size();
-  for (; left >= 8; left -= 8, a += 8, b += 8) {
-    std::uint64_t x, y;
-    std::memcpy(&x, a, 8);
-    std::memcpy(&y, b, 8);
-    if (x != y) return false;
-  }
-  for (; left > 0; --left, ++a, ++b)
-    if (*a != *b) return false;
-  return true;
-}
-
 }  // namespace
-
-AttributeId intern(Interner& interner, std::string_view name) {
-  if (2 * (interner.names.size() + 1) > interner.slots.size()) grow(interner);
-  const std::uint64_t hash = hash_name(name);
-  const std::size_t mask = interner.slots.size() - 1;
-  const std::uint64_t tag = hash & 0xffffffff00000000ull;
-  std::size_t slot = slot_of(hash, mask);
-  while (const std::uint64_t entry = interner.slots[slot]) {
-    const std::size_t id = (entry & 0xffffffffull) - 1;
-    if ((entry & 0xffffffff00000000ull) == tag && same_name(interner.names[id], name))
-      return static_cast<AttributeId>(id);
-    slot = (slot + 1) & mask;
-  }
-  const auto id = static_cast<AttributeId>(interner.names.size());
-  interner.names.emplace_back(name);
-  interner.hashes.push_back(hash);
-  interner.slots[slot] = slot_entry(hash, id);
-  return id;
-}
 
 void append(IdSetList& list, std::span<const AttributeId> set) {
   list.ids.insert(list.ids.end(), set.begin(), set.end());
@@ -201,6 +131,25 @@ bool next(DependencyCursor& cursor, std::vector<AttributeId>& left,
   get_set(cursor, left);
   get_set(cursor, right);
   return true;
+}
+
+void unpack(const DependencyLog& log, IdSetList& lefts, IdSetList& rights) {
+  for (IdSetList* list : {&lefts, &rights}) list->starts.reserve(list->starts.size() + log.count);
+  DependencyCursor cursor = begin(log);
+  const auto unpack_set = [&](IdSetList& list) {
+    const std::uint64_t count = get_number(cursor);
+    AttributeId previous = 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+      const auto value = static_cast<AttributeId>(get_number(cursor));
+      previous = i == 0 ? value : previous + value;
+      list.ids.push_back(previous);
+    }
+    list.starts.push_back(list.ids.size());
+  };
+  for (std::size_t k = 0; k < log.count; ++k) {
+    unpack_set(lefts);
+    unpack_set(rights);
+  }
 }
 
 AttributeSetList component_sets(const Schema& schema) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -27,7 +28,93 @@ struct Interner {
   std::vector<std::uint64_t> slots;
 };
 
-AttributeId intern(Interner& interner, std::string_view name);
+namespace detail {
+
+inline std::uint64_t load8(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+inline std::uint64_t load4(const char* p) {
+  std::uint32_t word;
+  std::memcpy(&word, p, 4);
+  return word;
+}
+
+// Eight bytes at a time (short names in one or two overlapping loads), then
+// a full avalanche (MurmurHash3's finalizer): names that differ only in
+// their last bytes, like col_0001 and col_0002, still land in different
+// slots.
+inline std::uint64_t hash_name(std::string_view name) {
+  const char* p = name.data();
+  const std::size_t n = name.size();
+  std::uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
+  if (n >= 8) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      h = (h ^ load8(p + i)) * 0x100000001b3ull;
+      h ^= h >> 29;
+    }
+    if (i < n) h ^= load8(p + n - 8) * 0x9e3779b97f4a7c15ull;
+  } else if (n >= 4) {
+    h ^= load4(p) | (load4(p + n - 4) << 32);
+  } else if (n > 0) {
+    h ^= static_cast<unsigned char>(p[0]) | std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
+         std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
+  }
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  return h ^ (h >> 33);
+}
+
+// Byte-wise equality, eight bytes at a time, without a library call: most
+// names are short and most comparisons succeed.
+inline bool same_name(const std::string& stored, std::string_view name) {
+  if (stored.size() != name.size()) return false;
+  const char* a = stored.data();
+  const char* b = name.data();
+  std::size_t left = name.size();
+  for (; left >= 8; left -= 8, a += 8, b += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) return false;
+  }
+  for (; left > 0; --left, ++a, ++b)
+    if (*a != *b) return false;
+  return true;
+}
+
+inline std::uint64_t slot_entry(std::uint64_t hash, std::size_t id) {
+  return (hash & 0xffffffff00000000ull) | (id + 1);
+}
+
+void grow(Interner& interner);
+AttributeId add_name(Interner& interner, std::string_view name, std::uint64_t hash,
+                     std::size_t slot);
+
+}  // namespace detail
+
+// The id of a name, a new one the first time the name is seen. Inline: the
+// reader calls it for every name of the input.
+inline AttributeId intern(Interner& interner, std::string_view name) {
+  using namespace detail;
+  if (2 * (interner.names.size() + 1) > interner.slots.size()) grow(interner);
+  const std::uint64_t hash = hash_name(name);
+  const std::size_t mask = interner.slots.size() - 1;
+  const std::uint64_t tag = hash & 0xffffffff00000000ull;
+  std::size_t slot = static_cast<std::size_t>(hash) & mask;
+  while (const std::uint64_t entry = interner.slots[slot]) {
+    const std::size_t id = (entry & 0xffffffffull) - 1;
+    if ((entry & 0xffffffff00000000ull) == tag && same_name(interner.names[id], name))
+      return static_cast<AttributeId>(id);
+    slot = (slot + 1) & mask;
+  }
+  return add_name(interner, name, hash, slot);
+}
 
 // A list of id sets stored back to back: set i is ids[starts[i], starts[i+1]).
 struct IdSetList {
@@ -73,6 +160,9 @@ DependencyCursor begin(const DependencyLog& log);
 // Reads the next dependency into left and right; false once all are read.
 bool next(DependencyCursor& cursor, std::vector<AttributeId>& left,
           std::vector<AttributeId>& right);
+
+// Every dependency of a log, appended to two lists of sets.
+void unpack(const DependencyLog& log, IdSetList& lefts, IdSetList& rights);
 
 struct Schema {
   std::vector<std::string> names;  // indexed by AttributeId

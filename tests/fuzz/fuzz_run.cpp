@@ -1,0 +1,85 @@
+// Fuzzes the whole path of a run on in-memory files: the copy of the input,
+// the reader, the screen and the engine. Checks that the output is exactly
+// the input, two line ends and a verdict line; that the verdict does not
+// depend on how the input is cut into chunks or on remembered closures; and,
+// for small inputs, that it agrees with the pass-by-pass algorithm.
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "check.hpp"
+#include "preservation.hpp"
+#include "run.hpp"
+#include "writer.hpp"
+
+namespace {
+
+using namespace fdpreserve;
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "fdpreserve fuzz: %s\n", what);
+  std::abort();
+}
+
+int memory_file(std::string_view bytes) {
+  const int fd = ::memfd_create("fdpreserve-fuzz", MFD_CLOEXEC);
+  if (fd < 0 || write_all(fd, bytes.data(), bytes.size()) != 0) fail("cannot make a memory file");
+  ::lseek(fd, 0, SEEK_SET);
+  return fd;
+}
+
+std::string contents(int fd) {
+  std::string text;
+  char buffer[65536];
+  ::lseek(fd, 0, SEEK_SET);
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(got));
+  return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+
+  // The run as the tool makes it, on memory files.
+  const int in = memory_file(input);
+  const int out = memory_file({});
+  if (copy_and_check(in, out)) fail("the run failed on memory files");
+  const std::string output = contents(out);
+  ::close(in);
+  ::close(out);
+
+  // The same input in small pieces, whose sizes come from the input.
+  Checker checker;
+  const std::size_t step = size == 0 ? 1 : 1 + data[0] % 7;
+  for (std::size_t at = 0; at < size; at += step) checker.feed(input.substr(at, step));
+  const Checked checked = checker.finish();
+  const Verdict verdict = checked.verdict;
+
+  std::string expected(input);
+  expected += "\n\n";
+  expected += verdict_text(verdict.preserved());
+  expected += '\n';
+  if (output != expected) fail("the output is not the input, two line ends and the verdict");
+
+  if (first_unpreserved(checked.schema, EngineLimits{.cache_bytes = 0}) != verdict.first_unpreserved)
+    fail("the verdict depends on remembered closures");
+  if (check(checked.schema).first_unpreserved != verdict.first_unpreserved)
+    fail("the verdict depends on the screen");
+
+  // The pass-by-pass algorithm is slow: only on small inputs.
+  if (checked.schema.names.size() <= 8 && size(checked.schema.components) <= 5 &&
+      checked.schema.dependencies.count <= 6) {
+    const auto reference = first_unpreserved_by_passes(component_sets(checked.schema),
+                                                       dependency_sets(checked.schema));
+    if (reference != verdict.first_unpreserved) fail("the engine and the pass algorithm disagree");
+  }
+  return 0;
+}
