@@ -79,8 +79,9 @@ const HostileCase kCases[] = {
      nullptr},
     {"bytes 0 and 255 everywhere",
      [] {
-       return repeated(std::string("\0\xff,\xff\0\n", 6), 100000) + "\n" +
-              repeated(std::string("\0\xff->\xff\0\n\xff\0,\0->\0\xff\n", 18), 100000);
+       using namespace std::string_literals;
+       return repeated("\0\xff,\xff\0\n"s, 100000) + "\n" +
+              repeated("\0\xff->\xff\0\n\xff\0,\0->\0\xff\n"s, 100000);
      },
      nullptr},
 };

@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fail("the verdict depends on the screen");
 
   // The pass-by-pass algorithm is slow: only on small inputs.
-  if (checked.schema.names.size() <= 8 && size(checked.schema.components) <= 5 &&
+  if (checked.schema.names.size() <= 8 && fdpreserve::size(checked.schema.components) <= 5 &&
       checked.schema.dependencies.count <= 6) {
     const auto reference = first_unpreserved_by_passes(component_sets(checked.schema),
                                                        dependency_sets(checked.schema));
