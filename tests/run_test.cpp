@@ -204,9 +204,18 @@ TEST(Run, FailuresReportAndTouchNothing) {
 TEST(Run, AnUnreadableInputLeavesTheOutputAlone) {
   ScratchDir dir;
   write_file(dir / "out", "keep me");
-  const auto result = run_tool({(dir / "absent").string(), (dir / "out").string()});
+  auto result = run_tool({(dir / "absent").string(), (dir / "out").string()});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(read_file(dir / "out"), "keep me");
+
+  // Opens, then fails on reading: the output is already open by then.
+  result = run_tool({"/proc/self/mem", (dir / "out").string()});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "fdpreserve: cannot read input '/proc/self/mem': Input/output error\n");
+  EXPECT_EQ(read_file(dir / "out"), "keep me");
+  result = run_tool({"/proc/self/mem", (dir / "new").string()});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
 }
 
 // Root reads and writes everything, so as root the tool runs as nobody.
