@@ -68,8 +68,9 @@ class Membership {
       masks_.assign(attributes, 0);
       for (std::size_t c = 0; c < size(components); ++c)
         for (AttributeId id : fdpreserve::at(components, c)) masks_[id] |= std::uint64_t{1} << c;
+      return;
     }
-    constexpr std::size_t kMaxWords = std::size_t{1} << 20;
+    constexpr std::size_t kMaxWords = std::size_t{1} << 16;  // half a megabyte
     if (size(components) * words_ > kMaxWords) return;
     bits_.assign(size(components) * words_, 0);
     for (std::size_t c = 0; c < size(components); ++c)

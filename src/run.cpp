@@ -12,12 +12,9 @@
 #include <vector>
 
 #include "check.hpp"
+#include "fdpreserve.hpp"
 #include "preservation.hpp"
 #include "writer.hpp"
-
-#ifndef FDPRESERVE_VERSION
-#define FDPRESERVE_VERSION "unknown"
-#endif
 
 namespace fdpreserve {
 namespace {
@@ -89,6 +86,8 @@ bool open_output(Output& output) {
   const bool exists = ::lstat(output.path.c_str(), &link) == 0;
   if (!exists && errno != ENOENT) return false;
   if (exists && (!S_ISREG(link.st_mode) || link.st_nlink > 1)) return open_in_place(output);
+  // A file the user may not write stays refused, as opening it would be.
+  if (exists && ::access(output.path.c_str(), W_OK) != 0) return false;
 
   const std::size_t slash = output.path.rfind('/');
   std::string temp = slash == std::string::npos ? std::string() : output.path.substr(0, slash + 1);
@@ -215,7 +214,7 @@ int run_command_line(int argc, const char* const* argv, std::ostream& out,
     return kExitOk;
   }
   if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    out << "fdpreserve " << FDPRESERVE_VERSION << '\n';
+    out << "fdpreserve " << version() << '\n';
     return kExitOk;
   }
   if (argc < 3) {

@@ -248,6 +248,19 @@ TEST(Run, PermissionDenied) {
   EXPECT_EQ(result.err, "fdpreserve: cannot write output '" + locked_out + "': Permission denied\n");
   EXPECT_FALSE(fs::exists(locked_out));
 
+  // A file the user may not write is not replaced, even in a folder the
+  // user may write to.
+  fs::create_directory(dir / "open");
+  ::chmod((dir / "open").c_str(), 0777);
+  const std::string read_only = (dir / "open" / "read-only").string();
+  write_file(read_only, "keep me");
+  ::chmod(read_only.c_str(), 0444);
+  result = run_unprivileged((dir / "in").string(), read_only);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "fdpreserve: cannot write output '" + read_only + "': Permission denied\n");
+  EXPECT_EQ(read_file(read_only), "keep me");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "open"), fs::directory_iterator()), 1);
+
   // A writable file in a folder that is not is still overwritten, in place.
   const std::string writable = (dir / "locked" / "writable").string();
   result = run_unprivileged((dir / "in").string(), writable);

@@ -1,0 +1,52 @@
+#pragma once
+// fdpreserve as a library: read an input in the tool's format, decide
+// whether its decomposition preserves its dependencies, and learn which
+// dependency is the first one that is not preserved.
+//
+//   #include <fdpreserve/fdpreserve.hpp>
+//
+//   const fdpreserve::Schema schema = fdpreserve::parse("A,B\nA,C\n\nA->B\nB->C\n");
+//   const fdpreserve::Verdict verdict = fdpreserve::check(schema);
+//   if (!verdict.preserved()) {
+//     auto [left, right] = fdpreserve::dependency(schema, *verdict.first_unpreserved);
+//     ...
+//   }
+//
+// component_sets() and dependency_sets() give the parsed input as sets of
+// names. The set algebra (unio, inters, partof, print), the closure (lez)
+// and the pass-by-pass test (first_unpreserved_by_passes) are there too, on
+// the value types AttributeSet and AttributeSetList.
+
+#include <cstddef>
+#include <istream>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "attribute_set.hpp"
+#include "check.hpp"
+#include "closure.hpp"
+#include "engine.hpp"
+#include "preservation.hpp"
+#include "reader.hpp"
+#include "schema.hpp"
+#include "set_ops.hpp"
+
+namespace fdpreserve {
+
+// An input in the tool's format, read with every rule of the command-line
+// tool (see fdpreserve(1)): components and dependencies, names interned.
+Schema parse(std::string_view text);
+Schema parse(std::istream& in);
+
+// Dependency k (0-based, in input order): its left side and right side.
+std::pair<AttributeSet, AttributeSet> dependency(const Schema& schema, std::size_t k);
+
+// What the command-line tool writes for an input: the input itself, two
+// line ends, and the verdict line with its line end.
+std::string tool_output(std::string_view input);
+
+// The version of the library, as `fdpreserve --version` shows it.
+std::string_view version();
+
+}  // namespace fdpreserve
