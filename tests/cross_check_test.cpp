@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "check.hpp"
 #include "engine.hpp"
 #include "generate.hpp"
 #include "preservation.hpp"
@@ -10,11 +11,30 @@
 namespace fdpreserve {
 namespace {
 
+// Counts the verdicts of a random comparison, which means little unless both
+// verdicts are well represented.
+struct Tally {
+  int preserved = 0, not_preserved = 0;
+  void add(const std::optional<std::size_t>& verdict) { ++(verdict ? not_preserved : preserved); }
+  void expect_each_at_least(int count) const {
+    EXPECT_GT(preserved, count);
+    EXPECT_GT(not_preserved, count);
+  }
+};
+
+// The engine as the tool runs it: fed in pieces, settling dependencies as
+// they are read.
+std::optional<std::size_t> streamed(const std::string& input) {
+  Checker checker;
+  for (std::size_t at = 0; at < input.size(); at += 7) checker.feed(std::string_view(input).substr(at, 7));
+  return checker.finish().verdict.first_unpreserved;
+}
+
 // The pass algorithm against the definition of dependency preservation, on
 // thousands of small random files.
 TEST(CrossCheck, PassAlgorithmAgreesWithTheDefinition) {
   std::mt19937 random(20261215);
-  int preserved = 0, not_preserved = 0;
+  Tally tally;
   for (int round = 0; round < 4000; ++round) {
     testing::Shape shape;
     shape.attributes = 3 + round % 4;
@@ -24,11 +44,9 @@ TEST(CrossCheck, PassAlgorithmAgreesWithTheDefinition) {
     const AttributeSetList dependencies = dependency_sets(schema);
     const auto expected = testing::first_unpreserved_by_definition(components, dependencies);
     ASSERT_EQ(first_unpreserved_by_passes(components, dependencies), expected) << input;
-    ++(expected ? not_preserved : preserved);
+    tally.add(expected);
   }
-  // Both verdicts must be well represented for the comparison to mean much.
-  EXPECT_GT(preserved, 1000);
-  EXPECT_GT(not_preserved, 1000);
+  tally.expect_each_at_least(1000);
 }
 
 // The fast engine against the pass algorithm (and, where components are
@@ -37,7 +55,7 @@ TEST(CrossCheck, PassAlgorithmAgreesWithTheDefinition) {
 // long chains that need many rounds.
 TEST(CrossCheck, EngineAgreesWithThePassAlgorithm) {
   std::mt19937 random(7);
-  int preserved = 0, not_preserved = 0;
+  Tally tally;
   for (int round = 0; round < 20000; ++round) {
     testing::Shape shape;
     shape.attributes = 2 + round % 8;
@@ -51,20 +69,20 @@ TEST(CrossCheck, EngineAgreesWithThePassAlgorithm) {
     const AttributeSetList dependencies = dependency_sets(schema);
     const auto expected = first_unpreserved_by_passes(components, dependencies);
     ASSERT_EQ(first_unpreserved(schema), expected) << input;
+    ASSERT_EQ(streamed(input), expected) << input;
     if (round % 5 == 0) {
       ASSERT_EQ(testing::first_unpreserved_by_definition(components, dependencies), expected) << input;
     }
-    ++(expected ? not_preserved : preserved);
+    tally.add(expected);
   }
-  EXPECT_GT(preserved, 4000);
-  EXPECT_GT(not_preserved, 4000);
+  tally.expect_each_at_least(4000);
 }
 
 // Larger files: more attributes than a component can show by brute force,
 // and enough dependencies for closures to chain through many of them.
 TEST(CrossCheck, EngineAgreesOnLargerFiles) {
   std::mt19937 random(11);
-  int preserved = 0, not_preserved = 0;
+  Tally tally;
   for (int round = 0; round < 3000; ++round) {
     testing::Shape shape;
     shape.attributes = 8 + round % 10;
@@ -76,10 +94,10 @@ TEST(CrossCheck, EngineAgreesOnLargerFiles) {
     const Schema schema = read_schema(input);
     const auto expected = first_unpreserved_by_passes(component_sets(schema), dependency_sets(schema));
     ASSERT_EQ(first_unpreserved(schema), expected) << input;
-    ++(expected ? not_preserved : preserved);
+    ASSERT_EQ(streamed(input), expected) << input;
+    tally.add(expected);
   }
-  EXPECT_GT(preserved, 300);
-  EXPECT_GT(not_preserved, 300);
+  tally.expect_each_at_least(300);
 }
 
 // Nested and overlapping closures, where the engine reuses what it
@@ -87,7 +105,7 @@ TEST(CrossCheck, EngineAgreesOnLargerFiles) {
 // for only a few sets, so that every path through the engine is compared.
 TEST(CrossCheck, EngineAgreesOnChainsRingsAndTrees) {
   std::mt19937 random(3);
-  int preserved = 0, not_preserved = 0;
+  Tally tally;
   for (int round = 0; round < 3000; ++round) {
     const std::string input = testing::random_chained_input(random, 3 + round % 14);
     const Schema schema = read_schema(input);
@@ -95,10 +113,10 @@ TEST(CrossCheck, EngineAgreesOnChainsRingsAndTrees) {
     ASSERT_EQ(first_unpreserved(schema), expected) << input;
     ASSERT_EQ(first_unpreserved(schema, EngineLimits{.cache_bytes = 0}), expected) << input;
     ASSERT_EQ(first_unpreserved(schema, EngineLimits{.cache_bytes = 24}), expected) << input;
-    ++(expected ? not_preserved : preserved);
+    ASSERT_EQ(streamed(input), expected) << input;
+    tally.add(expected);
   }
-  EXPECT_GT(preserved, 300);
-  EXPECT_GT(not_preserved, 300);
+  tally.expect_each_at_least(300);
 }
 
 }  // namespace
