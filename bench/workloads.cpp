@@ -97,6 +97,30 @@ void write_ring(const std::string& path, std::size_t attributes) {
   for (std::size_t i = 0; i < attributes; ++i) writer.dependency({i}, {(i + 1) % attributes});
 }
 
+void write_chain(const std::string& path, std::size_t attributes) {
+  Writer writer(path);
+  for (std::size_t i = 0; i + 1 < attributes; ++i) {
+    writer.names({i, i + 1});
+    writer.out << '\n';
+  }
+  writer.out << '\n';
+  for (std::size_t i = 0; i + 1 < attributes; ++i) writer.dependency({i}, {i + 1});
+  writer.dependency({0}, {attributes - 1});
+}
+
+void write_skips(const std::string& path, std::size_t attributes, bool ring) {
+  Writer writer(path);
+  for (std::size_t i = 0; i + 1 < attributes; ++i) {
+    writer.names({i, i + 1});
+    writer.out << '\n';
+  }
+  writer.out << '\n';
+  const std::size_t last = ring ? attributes : attributes - 1;
+  for (std::size_t i = 0; i < last; ++i) writer.dependency({i}, {(i + 1) % attributes});
+  for (std::size_t i = 0; i + (ring ? 0 : 2) < attributes; ++i)
+    writer.dependency({i}, {(i + 2) % attributes});
+}
+
 void write_random(const std::string& path, std::size_t dependencies, std::size_t attributes,
                   std::size_t components, unsigned seed) {
   std::mt19937 random(seed);

@@ -11,6 +11,15 @@ namespace fdpreserve::bench {
 // through all of them.
 void write_ring(const std::string& path, std::size_t attributes);
 
+// A chain A1->A2, ..., A(n-1)->An over the components {Ai, Ai+1}, and
+// A1->An, preserved through all of them: closures that nest rather than
+// coincide, as in a hierarchy of keys.
+void write_chain(const std::string& path, std::size_t attributes);
+
+// The chain (or, with `ring`, the ring) and besides each Ai->A(i+2), none
+// of them inside a component: many dependencies, each needing a short walk.
+void write_skips(const std::string& path, std::size_t attributes, bool ring);
+
 // m dependencies (left sides of 1 to 3 names, right sides of 1 or 2) drawn
 // at random over n attributes, and k components of about 2n/k attributes
 // each that together cover all attributes.

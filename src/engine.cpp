@@ -282,10 +282,18 @@ class Engine {
     if (trivially_preserved(left, right, components_, membership_, components_of_)) return true;
     // Growths of single attributes are worth computing in full for short
     // left sides: dependencies over the same attributes then cost a lookup.
+    // What is spent on them stays within a few times the size of the input
+    // and the dependencies decided so far, so that attributes whose growths
+    // are long and never shared (along a chain) cannot make the work
+    // quadratic.
     constexpr std::size_t kShortLeft = 8;
-    if (left.size() <= kShortLeft && !pool_.full()) {
+    constexpr std::size_t kInvestment = 4;
+    ++decided_;
+    const std::size_t allowance =
+        kInvestment * (decided_ + size(components_) + used_by_.items.size());
+    if (left.size() <= kShortLeft) {
       for (AttributeId a : left)
-        if (growth_of_[a] == kNone) remember_growth(a);
+        if (growth_of_[a] == kNone && !pool_.full() && invested_ <= allowance) remember_growth(a);
       if (known_covers()) return true;
       if (left.size() == 1 && growth_of_[left[0]] != kNone) return false;
     }
@@ -309,12 +317,14 @@ class Engine {
 
   // Computes and remembers the growth of {a}.
   void remember_growth(AttributeId a) {
+    const std::size_t before = steps_;
     begin_growth();
     stop_when_covered_ = false;
     const AttributeId start[] = {a};
     std::uint32_t closed = run_growth(start);
     if (closed == kNone) closed = pool_.add(z_);
     growth_of_[a] = closed;
+    invested_ += steps_ - before;
   }
 
   void begin_growth() {
@@ -381,6 +391,7 @@ class Engine {
   }
 
   void visit(std::uint32_t c, std::uint32_t& closed) {
+    ++steps_;
     const auto component = fdpreserve::at(components_, c);
     visit_start_.clear();
     for (AttributeId id : component)
@@ -404,21 +415,32 @@ class Engine {
     if (start.size() == 1 && closure_of_[start[0]] != kNone) return closure_of_[start[0]];
     for (AttributeId id : start)
       if (closure_of_[id] != kNone && pool_.holds_all(closure_of_[id], start)) return closure_of_[id];
-    // The closure of one attribute is worth computing in full and keeping.
-    const bool keep = start.size() == 1 && !pool_.full();
-    component_ = keep ? std::span<const AttributeId>() : component;
+    component_ = component;
     for (AttributeId id : component_) members_.add(id);
-    uncovered_ = component_.size() - (keep ? 0 : start.size());
+    uncovered_ = component_.size() - start.size();
     // The start was compared with remembered sets above, as a whole.
     closure_checks_ = false;
     for (AttributeId id : start) reach(id);
     closure_checks_ = true;
-    close(keep);
-    if (keep) {
-      if (closed_ == kNone) closed_ = pool_.add(reached_list_, base_set_);
-      closure_of_[start[0]] = closed_;
+    start_counting();
+    run_closure(false);
+    if (start.size() != 1 || pool_.full()) return closed_;
+    // The closure of one attribute is kept when it is complete, or can be
+    // completed for at most a few times the work done so far: that bounds
+    // what is spent on closures nobody asks for again (the nested ones of
+    // a chain), while the expensive ones (around a ring) are computed once.
+    if (closed_ == kNone && !complete()) {
+      constexpr std::size_t kShare = 8;
+      if (work_ * kShare < used_by_.items.size()) return closed_;
+      run_closure(true);
     }
+    if (closed_ == kNone) closed_ = pool_.add(reached_list_, base_set_);
+    closure_of_[start[0]] = closed_;
     return closed_;
+  }
+
+  bool complete() const {
+    return (pending_.empty() && !partial_.active) || closure_size_ == attribute_count_;
   }
 
   void begin_closure() {
@@ -431,6 +453,8 @@ class Engine {
     closed_ = kNone;
     restart_ = false;
     closure_size_ = 0;
+    partial_.active = false;
+    work_ = 0;
   }
 
   bool in_closure(AttributeId id) const {
@@ -480,22 +504,41 @@ class Engine {
         std::count_if(left.begin(), left.end(), [&](AttributeId id) { return !pool_.has(base_set_, id); }));
   }
 
+  void start_counting() {
+    new_count();
+    for (std::uint32_t k : empty_left_)
+      for (AttributeId id : fdpreserve::at(rights_, k)) reach(id);
+  }
+
   // Runs the counter-based closure to its end, or (unless `full`) until the
   // component's uncovered members are reached, or until it meets a
-  // remembered set equal to the closure.
-  void close(bool full) {
+  // remembered set equal to the closure. It can be run again with `full`
+  // to go on from where it stopped, even in the middle of an attribute's
+  // list of dependencies.
+  void run_closure(bool full) {
     const auto done = [&] {
       return closed_ != kNone || (!full && uncovered_ == 0) ||
              closure_size_ == attribute_count_;  // nothing left to reach
     };
-    new_count();
-    for (std::uint32_t k : empty_left_)
-      for (AttributeId id : fdpreserve::at(rights_, k)) reach(id);
-    while (!done() && !pending_.empty()) {
+    while (!done()) {
+      AttributeId a;
+      std::size_t from = 0;
+      if (partial_.active) {
+        a = partial_.attribute;
+        from = partial_.next;
+        partial_.active = false;
+      } else if (!pending_.empty()) {
+        a = pending_.back();
+        pending_.pop_back();
+      } else {
+        return;
+      }
       restart_ = false;
-      const AttributeId a = pending_.back();
-      pending_.pop_back();
-      for (std::uint32_t k : at(used_by_, a)) {
+      const auto uses = at(used_by_, a);
+      for (std::size_t i = from; i < uses.size(); ++i) {
+        ++work_;
+        ++steps_;
+        const std::uint32_t k = uses[i];
         Counter& counter = counters_[k];
         if (counter.generation != generation_) {
           counter.generation = generation_;
@@ -503,7 +546,11 @@ class Engine {
         }
         if (--counter.missing != 0) continue;
         for (AttributeId id : fdpreserve::at(rights_, k)) reach(id);
-        if (done() || restart_) break;
+        if (restart_) break;  // every counter starts again
+        if (done()) {
+          if (i + 1 < uses.size()) partial_ = {a, i + 1, true};
+          return;
+        }
       }
     }
   }
@@ -524,7 +571,8 @@ class Engine {
     begin_closure();
     component_ = {};
     uncovered_ = 0;
-    close(true);
+    start_counting();
+    run_closure(true);
     for (AttributeId id : reached_list_)
       if (!at(components_of_, id).empty()) base.push_back(id);
     return base;
@@ -554,6 +602,12 @@ class Engine {
   std::span<const AttributeId> component_;
   std::size_t uncovered_ = 0;
   std::size_t closure_size_ = 0;  // attributes reached, the base set included
+  std::size_t work_ = 0;          // dependencies looked at by this closure
+  struct {
+    AttributeId attribute = 0;
+    std::size_t next = 0;
+    bool active = false;
+  } partial_;  // where an early stop left an attribute's list
   std::uint32_t base_set_ = kNone, closed_ = kNone;
   bool restart_ = false;
   bool closure_checks_ = true;
@@ -568,6 +622,9 @@ class Engine {
   bool growth_checks_ = true;
 
   std::vector<std::uint32_t> closure_of_, growth_of_;  // remembered sets, or kNone
+  std::size_t steps_ = 0;     // component visits and dependencies looked at, in all
+  std::size_t invested_ = 0;  // steps spent on remembered growths
+  std::size_t decided_ = 0;   // dependencies that needed the engine
 };
 
 // The largest id in a list of sets, plus one.
