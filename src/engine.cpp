@@ -235,8 +235,9 @@ class Marks {
 //   reached; the growth for X -> Y stops once Y is covered. A component is
 //   visited again only when Z gained one of its attributes elsewhere.
 // - they remember single attributes: the closure of {a} and the growth of
-//   {a} are kept as bitsets. When a computation reaches an attribute b
-//   whose remembered set S holds everything reached so far, the result is S
+//   {a} are kept as bitsets where that is cheap enough (see closure() and
+//   preserved()). When a computation reaches an attribute b whose
+//   remembered set S holds everything reached so far, the result is S
 //   itself (S holds it all and is closed). Otherwise S is taken in whole,
 //   since all of it is reachable too.
 class Engine {
