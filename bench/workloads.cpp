@@ -85,36 +85,33 @@ void random_dependency(Writer& writer, std::mt19937& random, const std::vector<s
                     {names.begin() + static_cast<std::ptrdiff_t>(split), names.end()});
 }
 
-}  // namespace
-
-void write_ring(const std::string& path, std::size_t attributes) {
-  Writer writer(path);
+// The components {Ai, Ai+1} of a chain, and the empty line after them.
+void write_pairs(Writer& writer, std::size_t attributes) {
   for (std::size_t i = 0; i + 1 < attributes; ++i) {
     writer.names({i, i + 1});
     writer.out << '\n';
   }
   writer.out << '\n';
+}
+
+}  // namespace
+
+void write_ring(const std::string& path, std::size_t attributes) {
+  Writer writer(path);
+  write_pairs(writer, attributes);
   for (std::size_t i = 0; i < attributes; ++i) writer.dependency({i}, {(i + 1) % attributes});
 }
 
 void write_chain(const std::string& path, std::size_t attributes) {
   Writer writer(path);
-  for (std::size_t i = 0; i + 1 < attributes; ++i) {
-    writer.names({i, i + 1});
-    writer.out << '\n';
-  }
-  writer.out << '\n';
+  write_pairs(writer, attributes);
   for (std::size_t i = 0; i + 1 < attributes; ++i) writer.dependency({i}, {i + 1});
   writer.dependency({0}, {attributes - 1});
 }
 
 void write_skips(const std::string& path, std::size_t attributes, bool ring) {
   Writer writer(path);
-  for (std::size_t i = 0; i + 1 < attributes; ++i) {
-    writer.names({i, i + 1});
-    writer.out << '\n';
-  }
-  writer.out << '\n';
+  write_pairs(writer, attributes);
   const std::size_t last = ring ? attributes : attributes - 1;
   for (std::size_t i = 0; i < last; ++i) writer.dependency({i}, {(i + 1) % attributes});
   for (std::size_t i = 0; i + (ring ? 0 : 2) < attributes; ++i)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
+#include <utility>
 
 #include "check.hpp"
 #include "engine.hpp"
@@ -28,6 +30,24 @@ std::optional<std::size_t> streamed(const std::string& input) {
   Checker checker;
   for (std::size_t at = 0; at < input.size(); at += 7) checker.feed(std::string_view(input).substr(at, 7));
   return checker.finish().verdict.first_unpreserved;
+}
+
+// Every way of running the engine gives the expected verdict: on the parsed
+// file, with nothing remembered, with memory for only a few sets, and
+// streamed.
+::testing::AssertionResult engine_agrees(const std::string& input, const Schema& schema,
+                                         const std::optional<std::size_t>& expected) {
+  const std::pair<const char*, std::optional<std::size_t>> runs[] = {
+      {"parsed", first_unpreserved(schema)},
+      {"nothing remembered", first_unpreserved(schema, EngineLimits{.cache_bytes = 0})},
+      {"few sets remembered", first_unpreserved(schema, EngineLimits{.cache_bytes = 24})},
+      {"streamed", streamed(input)},
+  };
+  for (const auto& [how, verdict] : runs) {
+    if (verdict != expected)
+      return ::testing::AssertionFailure() << "the engine (" << how << ") disagrees on:\n" << input;
+  }
+  return ::testing::AssertionSuccess();
 }
 
 // The pass algorithm against the definition of dependency preservation, on
@@ -68,8 +88,7 @@ TEST(CrossCheck, EngineAgreesWithThePassAlgorithm) {
     const AttributeSetList components = component_sets(schema);
     const AttributeSetList dependencies = dependency_sets(schema);
     const auto expected = first_unpreserved_by_passes(components, dependencies);
-    ASSERT_EQ(first_unpreserved(schema), expected) << input;
-    ASSERT_EQ(streamed(input), expected) << input;
+    ASSERT_TRUE(engine_agrees(input, schema, expected));
     if (round % 5 == 0) {
       ASSERT_EQ(testing::first_unpreserved_by_definition(components, dependencies), expected) << input;
     }
@@ -93,16 +112,14 @@ TEST(CrossCheck, EngineAgreesOnLargerFiles) {
     const std::string input = testing::random_input(random, shape);
     const Schema schema = read_schema(input);
     const auto expected = first_unpreserved_by_passes(component_sets(schema), dependency_sets(schema));
-    ASSERT_EQ(first_unpreserved(schema), expected) << input;
-    ASSERT_EQ(streamed(input), expected) << input;
+    ASSERT_TRUE(engine_agrees(input, schema, expected));
     tally.add(expected);
   }
   tally.expect_each_at_least(300);
 }
 
 // Nested and overlapping closures, where the engine reuses what it
-// remembered; and the same files with nothing remembered, and with memory
-// for only a few sets, so that every path through the engine is compared.
+// remembered.
 TEST(CrossCheck, EngineAgreesOnChainsRingsAndTrees) {
   std::mt19937 random(3);
   Tally tally;
@@ -110,10 +127,7 @@ TEST(CrossCheck, EngineAgreesOnChainsRingsAndTrees) {
     const std::string input = testing::random_chained_input(random, 3 + round % 14);
     const Schema schema = read_schema(input);
     const auto expected = first_unpreserved_by_passes(component_sets(schema), dependency_sets(schema));
-    ASSERT_EQ(first_unpreserved(schema), expected) << input;
-    ASSERT_EQ(first_unpreserved(schema, EngineLimits{.cache_bytes = 0}), expected) << input;
-    ASSERT_EQ(first_unpreserved(schema, EngineLimits{.cache_bytes = 24}), expected) << input;
-    ASSERT_EQ(streamed(input), expected) << input;
+    ASSERT_TRUE(engine_agrees(input, schema, expected));
     tally.add(expected);
   }
   tally.expect_each_at_least(300);
