@@ -61,9 +61,9 @@ ssize_t read_some(int fd, char* data, std::size_t size) {
 // Where the output goes. A plain file, or one that does not exist yet, is
 // written under a temporary name in its folder and renamed over the output
 // only once the whole run has succeeded: a run that fails leaves an existing
-// output as it was and creates none. Anything else (a device, a pipe, a
-// symbolic link, a file with several links) is written in place, as the
-// user named it.
+// output as it was and creates none. Anything else (a standard stream, a
+// device, a pipe, a symbolic link, a file with several links) is written in
+// place, as the user named it.
 struct Output {
   int fd = -1;
   std::string path;
@@ -81,7 +81,32 @@ bool open_in_place(Output& output) {
   return output.fd >= 0;
 }
 
+// The descriptor a path names when it is one of the process's own standard
+// streams, or -1. Those are used as they are: opening /dev/stdout again
+// would empty a file that the shell opened for appending (>>), and cannot
+// be done at all for a socket.
+int standard_stream(std::string_view path) {
+  for (int fd = 0; fd <= 2; ++fd) {
+    static constexpr std::string_view kNames[3][3] = {
+        {"/dev/stdin", "/dev/fd/0", "/proc/self/fd/0"},
+        {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"},
+        {"/dev/stderr", "/dev/fd/2", "/proc/self/fd/2"}};
+    for (std::string_view name : kNames[fd])
+      if (path == name) return fd;
+  }
+  return -1;
+}
+
+int open_input(const std::string& path) {
+  if (standard_stream(path) == 0) return ::fcntl(0, F_DUPFD_CLOEXEC, 3);
+  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
 bool open_output(Output& output) {
+  if (const int fd = standard_stream(output.path); fd == 1 || fd == 2) {
+    output.fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    return output.fd >= 0;
+  }
   struct stat link {};
   const bool exists = ::lstat(output.path.c_str(), &link) == 0;
   if (!exists && errno != ENOENT) return false;
@@ -135,7 +160,7 @@ int check_files(const std::string& input_path, const std::string& output_path,
   const std::string cannot_read = "cannot read input " + quoted(input_path);
   const std::string cannot_write = "cannot write output " + quoted(output_path);
 
-  const int in = ::open(input_path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int in = open_input(input_path);
   if (in < 0) return report(err, cannot_read, errno);
   struct stat in_stat {};
   if (::fstat(in, &in_stat) != 0) {

@@ -62,6 +62,20 @@ TEST(Run, PipesAndStandardStreams) {
   EXPECT_EQ(redirected.out, kBasicOut);
 }
 
+// Standard output is written as the shell opened it: appending stays
+// appending.
+TEST(Run, StandardOutputOpenedForAppendingIsAppendedTo) {
+  ScratchDir dir;
+  write_file(dir / "in", kBasic);
+  write_file(dir / "log", "earlier\n");
+  for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    const auto result = run_shell(FDPRESERVE_BIN " '" + (dir / "in").string() + "' " + name +
+                                  " >> '" + (dir / "log").string() + "'");
+    EXPECT_EQ(result.status, 0) << name;
+  }
+  EXPECT_EQ(read_file(dir / "log"), "earlier\n" + std::string(kBasicOut) + kBasicOut + kBasicOut);
+}
+
 TEST(Run, NewOutputGetsTheUsualModeAndAnOldOneKeepsItsMode) {
   ScratchDir dir;
   write_file(dir / "in", kBasic);
