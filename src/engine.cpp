@@ -146,7 +146,6 @@ class SetPool {
       : words_((attributes + 63) / 64), budget_(budget) {}
 
   bool full() const { return (sets_.size() + 1) * words_ * 8 > budget_; }
-  std::size_t count() const { return sets_.size(); }
 
   // A new set: the ids, plus the set `with` unless kNone.
   template <class Ids>
