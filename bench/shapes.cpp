@@ -1,0 +1,203 @@
+#include "shapes.hpp"
+
+#include <algorithm>
+#include <string>
+
+namespace fdpreserve::bench {
+namespace {
+
+// Short names keep many attributes in a file of a given size.
+std::string v(char prefix, std::size_t i) { return prefix + std::to_string(i); }
+
+void line(std::string& out, std::initializer_list<std::string> names) {
+  bool first = true;
+  for (const std::string& name : names) {
+    if (!first) out += ',';
+    out += name;
+    first = false;
+  }
+  out += '\n';
+}
+
+void dependency(std::string& out, const std::string& left, const std::string& right) {
+  out += left;
+  out += "->";
+  out += right;
+  out += '\n';
+}
+
+std::string join(std::initializer_list<std::string> names) {
+  std::string out;
+  for (const std::string& name : names) out += (out.empty() ? "" : ",") + name;
+  return out;
+}
+
+// a0->a1->...->a(n-1) over {ai, ai+1}, with ai->a(n-1) for every i listed
+// before the chain's own dependencies: every check walks to the far end.
+std::string chain_far_first(std::size_t n) {
+  n = std::max<std::size_t>(n, 4);
+  std::string out;
+  for (std::size_t i = 0; i + 1 < n; ++i) line(out, {v('a', i), v('a', i + 1)});
+  out += '\n';
+  for (std::size_t i = 0; i + 2 < n; ++i) dependency(out, v('a', i), v('a', n - 1));
+  for (std::size_t i = 0; i + 1 < n; ++i) dependency(out, v('a', i), v('a', i + 1));
+  return out;
+}
+
+// Many distinct keys of nine names, each in a component with the head of a
+// long chain, each determining both of its ends.
+std::string chain_behind_keys(std::size_t n) {
+  const std::size_t length = std::max<std::size_t>(n / 2, 4), keys = std::max<std::size_t>(n / 40, 1);
+  std::string out;
+  for (std::size_t i = 0; i < length; ++i) line(out, {v('c', i), v('c', i + 1)});
+  std::vector<std::string> key(keys);
+  for (std::size_t j = 0; j < keys; ++j) {
+    for (std::size_t p = 0; p < 9; ++p) key[j] += (p ? "," : "") + v('k', 9 * j + p);
+    out += key[j] + ",c0\n";
+  }
+  out += '\n';
+  for (std::size_t j = 0; j < keys; ++j) dependency(out, key[j], join({"c0", v('c', length)}));
+  for (std::size_t i = 0; i < length; ++i) dependency(out, v('c', i), v('c', i + 1));
+  return out;
+}
+
+// A chain whose every step needs two attributes, and single attributes
+// that lead to its head and are checked against its end.
+std::string pair_chain(std::size_t n) {
+  const std::size_t length = std::max<std::size_t>(n / 2, 4), entries = std::max<std::size_t>(n / 4, 1);
+  std::string out;
+  for (std::size_t i = 0; i < length; ++i)
+    line(out, {v('c', i), v('d', i), v('c', i + 1), v('d', i + 1)});
+  for (std::size_t j = 0; j < entries; ++j) line(out, {v('u', j), "c0", "d0"});
+  out += '\n';
+  for (std::size_t j = 0; j < entries; ++j) dependency(out, v('u', j), join({"c0", "d0", v('c', length)}));
+  for (std::size_t i = 0; i < length; ++i)
+    dependency(out, join({v('c', i), v('d', i)}), join({v('c', i + 1), v('d', i + 1)}));
+  return out;
+}
+
+// Components {hub, xk} around one hub that every xk determines and that
+// determines every xk; every xi is checked against the last one.
+std::string star(std::size_t n, const std::string& hub) {
+  n = std::max<std::size_t>(n, 3);
+  std::string out;
+  for (std::size_t k = 0; k < n; ++k) out += hub + "," + v('x', k) + "\n";
+  out += '\n';
+  for (std::size_t i = 0; i + 1 < n; ++i) dependency(out, v('x', i), v('x', n - 1));
+  for (std::size_t k = 0; k < n; ++k) {
+    // A right side that is only the empty name is written as ",": an empty
+    // right side would be the empty set.
+    dependency(out, v('x', k), hub.empty() ? "," : hub);
+    dependency(out, hub, v('x', k));
+  }
+  return out;
+}
+
+// As the star, with a hub of two attributes that only together determine
+// each xk.
+std::string pair_hub(std::size_t n) {
+  n = std::max<std::size_t>(n, 3);
+  std::string out;
+  for (std::size_t k = 0; k < n; ++k) line(out, {"h", "g", v('x', k)});
+  out += '\n';
+  for (std::size_t i = 0; i + 1 < n; ++i) dependency(out, v('x', i), v('x', n - 1));
+  for (std::size_t k = 0; k < n; ++k) {
+    dependency(out, v('x', k), "h,g");
+    dependency(out, "h,g", v('x', k));
+  }
+  return out;
+}
+
+// R x R components {ra, cb}; each dependency ra->cb lies in exactly one of
+// them, and each attribute is in R components.
+std::string grid(std::size_t n) {
+  std::size_t r = 2;
+  while ((r + 1) * (r + 1) <= n) ++r;
+  std::string out;
+  for (std::size_t a = 0; a < r; ++a)
+    for (std::size_t b = 0; b < r; ++b) line(out, {v('r', a), v('c', b)});
+  out += '\n';
+  for (std::size_t a = 0; a < r; ++a)
+    for (std::size_t b = 0; b < r; ++b) dependency(out, v('r', a), v('c', b));
+  return out;
+}
+
+// A chain over {ai, ai+1, zi} where nothing determines zi, so no closure
+// ever covers a component; ai->a(i+2) checked from the end backwards.
+std::string chain_with_extras(std::size_t n) {
+  n = std::max<std::size_t>(n, 4);
+  std::string out;
+  for (std::size_t i = 0; i + 1 < n; ++i) line(out, {v('a', i), v('a', i + 1), v('z', i)});
+  out += '\n';
+  for (std::size_t i = n - 2; i-- > 0;) dependency(out, v('a', i), v('a', i + 2));
+  for (std::size_t i = 0; i + 1 < n; ++i) dependency(out, v('a', i), v('a', i + 1));
+  return out;
+}
+
+// Composite keys (ci, di) along a chain, each component with an attribute
+// nothing determines; each key checked against the key two steps on.
+std::string composite_keys(std::size_t n) {
+  n = std::max<std::size_t>(n / 2, 4);
+  std::string out;
+  for (std::size_t i = 0; i + 1 < n; ++i)
+    line(out, {v('c', i), v('d', i), v('c', i + 1), v('d', i + 1), v('w', i)});
+  out += '\n';
+  for (std::size_t i = n - 2; i-- > 0;)
+    dependency(out, join({v('c', i), v('d', i)}), join({v('c', i + 2), v('d', i + 2)}));
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    dependency(out, join({v('c', i), v('d', i)}), v('c', i + 1));
+    dependency(out, join({v('c', i), v('d', i)}), v('d', i + 1));
+  }
+  return out;
+}
+
+// A ring a0->a1->...->a0 seen through windows of eight attributes that
+// overlap by half; each checked dependency goes half way round.
+std::string ring_windows(std::size_t n) {
+  n = std::max<std::size_t>(n / 4 * 4, 16);
+  std::string out;
+  for (std::size_t start = 0; start < n; start += 4) {
+    for (std::size_t p = 0; p < 8; ++p) out += (p ? "," : "") + v('a', (start + p) % n);
+    out += '\n';
+  }
+  out += '\n';
+  for (std::size_t i = 0; i < n; i += 3) dependency(out, v('a', i), v('a', (i + n / 2) % n));
+  for (std::size_t i = 0; i < n; ++i) dependency(out, v('a', i), v('a', (i + 1) % n));
+  return out;
+}
+
+// The comparison: components {ai, bi}, and ai->bi inside each.
+std::string plain(std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) line(out, {v('a', i), v('b', i)});
+  out += '\n';
+  for (std::size_t i = 0; i < n; ++i) dependency(out, v('a', i), v('b', i));
+  return out;
+}
+
+}  // namespace
+
+std::vector<Shape> worst_case_shapes() {
+  return {
+      {"chain, far dependencies first", chain_far_first},
+      {"chain behind 9-name keys", chain_behind_keys},
+      {"chain of pairs", pair_chain},
+      {"star", [](std::size_t n) { return star(n, "h"); }},
+      {"star around the empty name", [](std::size_t n) { return star(n, ""); }},
+      {"star around a pair", pair_hub},
+      {"grid of R x R components", grid},
+      {"chain with underivable extras", chain_with_extras},
+      {"composite keys, never covered", composite_keys},
+      {"ring in overlapping windows", ring_windows},
+  };
+}
+
+Shape plain_shape() { return {"plain: each inside a component", plain}; }
+
+std::size_t scale_for(const Shape& shape, std::size_t bytes) {
+  constexpr std::size_t kProbe = 4096;
+  const std::size_t probe = shape.text(kProbe).size();
+  return std::max<std::size_t>(4, kProbe * bytes / probe);
+}
+
+}  // namespace fdpreserve::bench

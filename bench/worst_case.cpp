@@ -1,0 +1,114 @@
+// Times fdpreserve on the worst-case shapes at doubling sizes and prints,
+// for each, CPU time, peak memory, the growth per doubling, and how the
+// 2 MB file compares with a plain 2 MB file of dependencies that each lie
+// inside one component.
+//
+//   fdpreserve_worst_case [--sizes KB,KB,...] [--timeout SECONDS] [--only TEXT]
+//
+// The aim for every shape: at most about x2.3 per doubling from 1 MB on,
+// at most 25 times the plain file at 2 MB, and a peak of at most 8 MB plus
+// four times the input.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "process.hpp"
+#include "shapes.hpp"
+
+namespace fs = std::filesystem;
+using namespace fdpreserve::bench;
+
+namespace {
+
+// The better of a few runs: the machine's noise only ever adds time.
+Measure best_of(const std::vector<std::string>& argv, double timeout, int runs) {
+  Measure best = run_once(argv, timeout);
+  for (int i = 1; i < runs && best.finished && best.cpu_seconds < 1; ++i) {
+    const Measure next = run_once(argv, timeout);
+    if (next.cpu_seconds < best.cpu_seconds) best = next;
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::size_t> sizes_kb = {512, 1024, 2048, 4096, 8192};
+  double timeout = 120;
+  std::string only;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--sizes" && i + 1 < argc) {
+      sizes_kb.clear();
+      std::stringstream list(argv[++i]);
+      for (std::string item; std::getline(list, item, ',');) sizes_kb.push_back(std::stoul(item));
+    } else if (arg == "--timeout" && i + 1 < argc) {
+      timeout = std::atof(argv[++i]);
+    } else if (arg == "--only" && i + 1 < argc) {
+      only = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: fdpreserve_worst_case [--sizes KB,KB,...] [--timeout SECONDS] [--only TEXT]\n");
+      return 2;
+    }
+  }
+
+  const fs::path dir = fs::temp_directory_path() / ("fdpreserve-worst-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string input = (dir / "input").string(), output = (dir / "output").string();
+
+  const auto measure = [&](const Shape& shape, std::size_t kb) {
+    const std::string text = shape.text(scale_for(shape, kb << 10));
+    std::ofstream(input, std::ios::binary | std::ios::trunc) << text;
+    const Measure m = best_of({FDPRESERVE_BIN, input, output}, timeout, 3);
+    return std::pair{m, static_cast<double>(text.size()) / (1 << 20)};
+  };
+
+  std::printf("%-32s", "shape (CPU s, peak MB)");
+  for (std::size_t kb : sizes_kb) std::printf(" | %7.1f MB        ", static_cast<double>(kb) / 1024);
+  std::printf(" | per doubling | vs plain at 2 MB | worst peak/(8 MB + 4 x input)\n");
+
+  double plain_at_2mb = 0;
+  std::vector<Shape> shapes = {plain_shape()};
+  for (Shape& s : worst_case_shapes()) shapes.push_back(std::move(s));
+  for (const Shape& shape : shapes) {
+    if (!only.empty() && shape.name.find(only) == std::string::npos && shape.name.find("plain") != 0) continue;
+    std::printf("%-32s", shape.name.c_str());
+    std::fflush(stdout);
+    double previous = 0, worst_growth = 0, at_2mb = 0, worst_peak_ratio = 0;
+    bool stopped = false;
+    for (std::size_t kb : sizes_kb) {
+      if (stopped) {
+        std::printf(" | %-18s", "-");
+        continue;
+      }
+      const auto [m, mb] = measure(shape, kb);
+      if (!m.finished) {
+        std::printf(" | > %-6.0f (stopped) ", m.seconds);
+        stopped = true;
+        continue;
+      }
+      std::printf(" | %7.3f s %6.1f MB", m.cpu_seconds, m.peak_mb);
+      std::fflush(stdout);
+      // Growth is read from 1 MB on, and only where times are large enough
+      // to be measured.
+      if (kb >= 2048 && previous > 0.005) worst_growth = std::max(worst_growth, m.cpu_seconds / previous);
+      previous = m.cpu_seconds;
+      if (kb == 2048) at_2mb = m.cpu_seconds;
+      worst_peak_ratio = std::max(worst_peak_ratio, m.peak_mb / (8 + 4 * mb));
+    }
+    if (shape.name.find("plain") == 0) plain_at_2mb = at_2mb;
+    char growth[32] = "-", versus[32] = "-";
+    if (worst_growth > 0) std::snprintf(growth, sizeof growth, "x%.2f", worst_growth);
+    if (at_2mb > 0 && plain_at_2mb > 0) std::snprintf(versus, sizeof versus, "%.1f", at_2mb / plain_at_2mb);
+    std::printf(" | %12s | %16s | %.2f\n", stopped ? "stopped" : growth, versus, worst_peak_ratio);
+  }
+  fs::remove_all(dir);
+  return 0;
+}
