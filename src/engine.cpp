@@ -1,201 +1,63 @@
 #include "engine.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
+#include <numeric>
 #include <utility>
 #include <vector>
+
+#include "component_lookup.hpp"
+#include "graph.hpp"
+
+// The method. For a dependency X -> Y the pass-by-pass test grows
+// Z from X: a component C adds closure(Z ∩ C) ∩ C, the closure taken under
+// every dependency F, until nothing changes; X -> Y is preserved when Y lies
+// in the final Z, written Z*(X). Z* is the closure operator of G, the union
+// of F's projections onto the components, so every fact below is a fact
+// about G-closures and is exact, never a guess:
+//
+// 1. Relevance. An attribute that cannot reach Y in F's dependency graph
+//    (left-side names -> right-side names) takes no part in deriving Y, in
+//    F or in G. Labels of the graph's condensation (component number,
+//    depth, height) rule most such attributes out in constant time, so a
+//    check never walks away from its target, and a closure taken for a
+//    component never walks away from the members it looks for.
+// 2. Equivalence. Attributes on a cycle of dependencies with one-name
+//    left sides determine each other under F (an "F-class"). Two members of
+//    one F-class that share a component determine each other under G, and
+//    G-equivalence is transitive: such attributes are merged into one
+//    "unit", and Z grows by whole units. A ring or a star collapses to a
+//    single unit, decided in constant time per check.
+// 3. Early ends. A check stops once Y is covered; a component's closure
+//    stops once the members it can still add are reached; a component whose
+//    members are all in Z is done for the check. Components are visited
+//    lazily from the units that enter Z, so a hub in many components costs
+//    only the visits made before the check ends.
+// 4. Learned shortcuts. When a check succeeds, its derivation is cut from
+//    the target backwards: each cut S (a few units) has target y in Z*(S),
+//    and is kept as a rule S -> y that later checks fire like any
+//    dependency. Along a chain that every check walks, the walk is made
+//    once. What is kept is budgeted by the size of the input.
+//
+// The bound. A check visits a component only when the component gained a
+// unit since its last visit, so at most s times in all (s = the sum of the
+// components' sizes), and each visit costs one closure, at most
+// O(|F| + n) (|F| = the total size of the dependencies, n = attributes),
+// plus the firing of learned rules, at most their budget, O(|F| + s). A
+// check is therefore O(s (|F| + n)) and the m checks O(m s (|F| + n)),
+// which never exceeds the pass-by-pass test's bound. The preparation
+// (indexes, components of the graphs, units) is linear in the input. On
+// the shapes that defeat simpler shortcuts (chains walked by every check,
+// hubs, windows over rings, keys whose components are never covered) the
+// facts above make each check cost about a constant.
 
 namespace fdpreserve {
 namespace {
 
 constexpr std::uint32_t kNone = UINT32_MAX;
 
-// An index from one id range to lists of another: list i is
-// items[starts[i], starts[i+1]).
-struct Index {
-  std::vector<std::uint32_t> items;
-  std::vector<std::size_t> starts;
-};
-
-std::span<const std::uint32_t> at(const Index& index, std::size_t i) {
-  return {index.items.data() + index.starts[i], index.starts[i + 1] - index.starts[i]};
-}
-
-// Inverts a list of id sets: for every id, the sets that hold it, listed in
-// the given order of the sets (by default their own).
-Index sets_holding(const IdSetList& sets, std::size_t id_count,
-                   std::span<const std::uint32_t> order = {}) {
-  Index index;
-  index.starts.assign(id_count + 1, 0);
-  for (AttributeId id : sets.ids) ++index.starts[id + 1];
-  for (std::size_t i = 0; i < id_count; ++i) index.starts[i + 1] += index.starts[i];
-  index.items.resize(sets.ids.size());
-  std::vector<std::size_t> fill(index.starts.begin(), index.starts.end() - 1);
-  const auto add = [&](std::uint32_t s) {
-    for (AttributeId id : fdpreserve::at(sets, s)) index.items[fill[id]++] = s;
-  };
-  if (order.empty()) {
-    for (std::size_t s = 0; s < size(sets); ++s) add(static_cast<std::uint32_t>(s));
-  } else {
-    for (std::uint32_t s : order) add(s);
-  }
-  return index;
-}
-
-// The sets of a list ordered by size, smallest first (a counting sort).
-std::vector<std::uint32_t> by_size(const IdSetList& sets) {
-  std::size_t largest = 0;
-  for (std::size_t s = 0; s < size(sets); ++s) largest = std::max(largest, fdpreserve::at(sets, s).size());
-  std::vector<std::size_t> first(largest + 2, 0);
-  for (std::size_t s = 0; s < size(sets); ++s) ++first[fdpreserve::at(sets, s).size() + 1];
-  for (std::size_t i = 0; i + 1 < first.size(); ++i) first[i + 1] += first[i];
-  std::vector<std::uint32_t> order(size(sets));
-  for (std::size_t s = 0; s < size(sets); ++s)
-    order[first[fdpreserve::at(sets, s).size()]++] = static_cast<std::uint32_t>(s);
-  return order;
-}
-
-// Which attributes each component holds: a bit matrix where it is small,
-// a binary search in the component otherwise. With at most 64 components,
-// also the other way round: for each attribute, a word with a bit for each
-// component that holds it.
-class Membership {
- public:
-  Membership(const IdSetList& components, std::size_t attributes)
-      : attributes_(attributes), words_((attributes + 63) / 64) {
-    if (size(components) <= 64) {
-      masks_.assign(attributes, 0);
-      for (std::size_t c = 0; c < size(components); ++c)
-        for (AttributeId id : fdpreserve::at(components, c)) masks_[id] |= std::uint64_t{1} << c;
-      return;
-    }
-    constexpr std::size_t kMaxWords = std::size_t{1} << 16;  // half a megabyte
-    if (size(components) * words_ > kMaxWords) return;
-    bits_.assign(size(components) * words_, 0);
-    for (std::size_t c = 0; c < size(components); ++c)
-      for (AttributeId id : fdpreserve::at(components, c))
-        bits_[c * words_ + id / 64] |= std::uint64_t{1} << (id % 64);
-  }
-
-  bool has(const IdSetList& components, std::uint32_t c, AttributeId id) const {
-    if (bits_.empty()) {
-      const auto component = fdpreserve::at(components, c);
-      return std::binary_search(component.begin(), component.end(), id);
-    }
-    return id < attributes_ && ((bits_[c * words_ + id / 64] >> (id % 64)) & 1);
-  }
-
-  bool has_masks() const { return !masks_.empty() || attributes_ == 0; }
-
-  // The components that hold an attribute, one bit each (with has_masks()).
-  std::uint64_t mask(AttributeId id) const { return id < attributes_ ? masks_[id] : 0; }
-
- private:
-  std::size_t attributes_;
-  std::size_t words_;
-  std::vector<std::uint64_t> bits_;
-  std::vector<std::uint64_t> masks_;
-};
-
-bool includes(std::span<const AttributeId> outer, std::span<const AttributeId> inner) {
-  return std::includes(outer.begin(), outer.end(), inner.begin(), inner.end());
-}
-
-// The cheap cases, decided from the dependency alone: Y inside X, or X and
-// Y together inside one component (the dependency then holds in that
-// component's projection). Looks at a bounded number of components.
-bool trivially_preserved(std::span<const AttributeId> left, std::span<const AttributeId> right,
-                         const IdSetList& components, const Membership& membership,
-                         const Index& components_of) {
-  if (includes(left, right)) return true;
-  if (membership.has_masks()) {
-    std::uint64_t common = ~std::uint64_t{0};
-    for (AttributeId id : left) common &= membership.mask(id);
-    for (AttributeId id : right) common &= membership.mask(id);
-    return common != 0;
-  }
-  constexpr std::size_t kMaxCandidates = 64;
-  // The attribute in the fewest components bounds the candidates.
-  std::span<const std::uint32_t> candidates;
-  bool first = true;
-  for (std::span<const AttributeId> side : {left, right}) {
-    for (AttributeId id : side) {
-      // Names first seen after the components are in none of them.
-      const auto holding = id + 1 < components_of.starts.size()
-                               ? at(components_of, id)
-                               : std::span<const std::uint32_t>();
-      if (first || holding.size() < candidates.size()) candidates = holding;
-      first = false;
-    }
-  }
-  if (candidates.size() > kMaxCandidates) return false;
-  for (std::uint32_t c : candidates) {
-    const auto inside = [&](AttributeId id) { return membership.has(components, c, id); };
-    if (std::all_of(left.begin(), left.end(), inside) &&
-        std::all_of(right.begin(), right.end(), inside))
-      return true;
-  }
-  return false;
-}
-
-// Attribute sets remembered as bitsets; several attributes may share one.
-class SetPool {
- public:
-  SetPool(std::size_t attributes, std::size_t budget)
-      : words_((attributes + 63) / 64), budget_(budget) {}
-
-  bool full() const { return (sets_.size() + 1) * words_ * 8 > budget_; }
-
-  // A new set: the ids, plus the set `with` unless kNone.
-  template <class Ids>
-  std::uint32_t add(const Ids& ids, std::uint32_t with = kNone) {
-    std::vector<std::uint64_t> bits = with == kNone ? std::vector<std::uint64_t>(words_, 0) : sets_[with];
-    for (AttributeId id : ids) bits[id / 64] |= std::uint64_t{1} << (id % 64);
-    std::size_t count = 0;
-    for (std::uint64_t word : bits) count += static_cast<std::size_t>(std::popcount(word));
-    sets_.push_back(std::move(bits));
-    sizes_.push_back(count);
-    return static_cast<std::uint32_t>(sets_.size() - 1);
-  }
-
-  std::size_t size(std::uint32_t set) const { return sizes_[set]; }
-
-  bool has(std::uint32_t set, AttributeId id) const {
-    return (sets_[set][id / 64] >> (id % 64)) & 1;
-  }
-
-  template <class Ids>
-  bool holds_all(std::uint32_t set, const Ids& ids) const {
-    return std::all_of(ids.begin(), ids.end(), [&](AttributeId id) { return has(set, id); });
-  }
-
-  bool subset(std::uint32_t inner, std::uint32_t outer) const {
-    const auto& a = sets_[inner];
-    const auto& b = sets_[outer];
-    for (std::size_t w = 0; w < words_; ++w)
-      if (a[w] & ~b[w]) return false;
-    return true;
-  }
-
-  // Calls f for every attribute of the set.
-  template <class F>
-  void each(std::uint32_t set, F f) const {
-    const std::vector<std::uint64_t>& bits = sets_[set];
-    for (std::size_t w = 0; w < bits.size(); ++w)
-      for (std::uint64_t word = bits[w]; word != 0; word &= word - 1)
-        f(static_cast<AttributeId>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(word))));
-  }
-
- private:
-  std::size_t words_;
-  std::size_t budget_;
-  std::vector<std::vector<std::uint64_t>> sets_;
-  std::vector<std::size_t> sizes_;
-};
-
-// A set of ids that is emptied in constant time: membership is a stamp equal
-// to the current generation. It grows on demand.
+// A set of ids emptied in constant time: membership is a stamp equal to the
+// current generation.
 class Marks {
  public:
   explicit Marks(std::size_t n = 0) : stamps_(n, 0) {}
@@ -205,12 +67,8 @@ class Marks {
       generation_ = 1;
     }
   }
-  bool has(std::size_t i) const { return i < stamps_.size() && stamps_[i] == generation_; }
-  void add(std::size_t i) {
-    if (i >= stamps_.size()) stamps_.resize(i + 1, 0);
-    stamps_[i] = generation_;
-  }
-  // Adds i; false when it was there already.
+  bool has(std::size_t i) const { return stamps_[i] == generation_; }
+  void add(std::size_t i) { stamps_[i] = generation_; }
   bool insert(std::size_t i) {
     if (has(i)) return false;
     add(i);
@@ -222,409 +80,536 @@ class Marks {
   std::uint32_t generation_ = 1;
 };
 
-// The general case. For a dependency X -> Y, Z grows from X through the
-// components: a component C adds closure(Z ∩ C) ∩ C, the closure taken
-// under every dependency, until Y lies in Z or nothing more can be gained.
-// The result of that growth, Z*(X), is a closure operator like the
-// attribute closure itself: it grows with its argument, and applied twice
-// gives the same set.
-//
-// Both levels save work the same ways:
-// - they stop early: a closure for component C stops once all of C is
-//   reached; the growth for X -> Y stops once Y is covered. A component is
-//   visited again only when Z gained one of its attributes elsewhere.
-// - they remember single attributes: the closure of {a} and the growth of
-//   {a} are kept as bitsets where that is cheap enough (see closure() and
-//   preserved()). When a computation reaches an attribute b whose
-//   remembered set S holds everything reached so far, the result is S
-//   itself (S holds it all and is closed). Otherwise S is taken in whole,
-//   since all of it is reachable too.
+// The sets of a list ordered by size, smallest first (a counting sort).
+std::vector<std::uint32_t> by_size(const IdSetList& sets) {
+  std::size_t largest = 0;
+  for (std::size_t s = 0; s < size(sets); ++s) largest = std::max(largest, at(sets, s).size());
+  std::vector<std::size_t> first(largest + 2, 0);
+  for (std::size_t s = 0; s < size(sets); ++s) ++first[at(sets, s).size() + 1];
+  for (std::size_t i = 0; i + 1 < first.size(); ++i) first[i + 1] += first[i];
+  std::vector<std::uint32_t> order(size(sets));
+  for (std::size_t s = 0; s < size(sets); ++s)
+    order[first[at(sets, s).size()]++] = static_cast<std::uint32_t>(s);
+  return order;
+}
+
+// Builds an Index from a count of items per list and a function that
+// lists them.
+template <class Each>
+Index build_index(std::size_t lists, Each each) {
+  Index index;
+  index.starts.assign(lists + 1, 0);
+  for (std::size_t i = 0; i < lists; ++i)
+    each(i, [&](std::uint32_t) { ++index.starts[i + 1]; });
+  for (std::size_t i = 0; i < lists; ++i) index.starts[i + 1] += index.starts[i];
+  index.items.resize(index.starts[lists]);
+  for (std::size_t i = 0; i < lists; ++i) {
+    std::size_t fill = index.starts[i];
+    each(i, [&](std::uint32_t item) { index.items[fill++] = item; });
+  }
+  return index;
+}
+
+struct UnionFind {
+  explicit UnionFind(std::size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), 0u); }
+  std::uint32_t find(std::uint32_t x) {
+    while (parent[x] != x) x = parent[x] = parent[parent[x]];
+    return x;
+  }
+  void unite(std::uint32_t a, std::uint32_t b) {
+    a = find(a);
+    b = find(b);
+    if (a != b) parent[std::max(a, b)] = std::min(a, b);
+  }
+  std::vector<std::uint32_t> parent;
+};
+
 class Engine {
  public:
-  Engine(const Schema& schema, Index components_of, const Membership& membership,
-         IdSetList lefts, IdSetList rights, const EngineLimits& limits)
+  Engine(const Schema& schema, const ComponentLookup& lookup, IdSetList lefts, IdSetList rights,
+         const EngineLimits& limits)
       : components_(schema.components),
-        membership_(membership),
-        attribute_count_(schema.names.size()),
-        components_of_(std::move(components_of)),
+        lookup_(lookup),
+        n_(schema.names.size()),
         lefts_(std::move(lefts)),
         rights_(std::move(rights)),
-        pool_(attribute_count_, limits.cache_bytes),
-        reached_(attribute_count_),
-        members_(attribute_count_),
-        in_z_(attribute_count_),
-        in_y_(attribute_count_),
-        closure_of_(attribute_count_, kNone),
-        growth_of_(attribute_count_, kNone) {
-    for (std::size_t k = 0; k < size(lefts_); ++k)
-      if (fdpreserve::at(lefts_, k).empty()) empty_left_.push_back(static_cast<std::uint32_t>(k));
-    // Dependencies with short left sides fire first: they are the likeliest
-    // to cover a component early.
-    used_by_ = sets_holding(lefts_, attribute_count_, by_size(lefts_));
-    counters_.resize(size(lefts_));
-    for (std::size_t k = 0; k < size(lefts_); ++k)
-      counters_[k].size = static_cast<std::uint32_t>(fdpreserve::at(lefts_, k).size());
-    queued_.assign(size(components_), 0);
-    base_ = reachable_from_nothing();
+        used_by_(sets_holding(lefts_, n_, by_size(lefts_))),
+        class_seen_(n_),
+        class_member_(n_),
+        reached_(n_),
+        target_(n_),
+        counters_(size(lefts_)) {
+    find_base();
+    label_attributes();
+    form_units();
+    const std::size_t names = lefts_.ids.size() + rights_.ids.size() + components_.ids.size();
+    budget_ = std::min(limits.cache_bytes, 8 * names + (std::size_t{1} << 20));
+    const std::size_t units = size(members_);
+    in_z_ = Marks(units);
+    wanted_ = Marks(units);
+    visited_ = Marks(size(components_));
+    done_ = Marks(size(components_));
+    producer_.assign(units, kNone);
+    first_rule_.assign(units, kNone);
+    seen_size_.assign(size(components_), 0);
   }
 
   bool preserved(std::size_t k) {
-    const auto left = fdpreserve::at(lefts_, k);
-    const auto right = fdpreserve::at(rights_, k);
-    const auto known_covers = [&] {
-      return std::all_of(right.begin(), right.end(), [&](AttributeId y) {
-        return std::any_of(left.begin(), left.end(), [&](AttributeId x) {
-          return growth_of_[x] != kNone && pool_.has(growth_of_[x], y);
-        });
-      });
-    };
-    if (!left.empty() && known_covers()) return true;
-    if (trivially_preserved(left, right, components_, membership_, components_of_)) return true;
-    // Growths of single attributes are worth computing in full for short
-    // left sides: dependencies over the same attributes then cost a lookup.
-    // What is spent on them stays within a few times the size of the input
-    // and the dependencies decided so far, so that attributes whose growths
-    // are long and never shared (along a chain) cannot make the work
-    // quadratic.
-    constexpr std::size_t kShortLeft = 8;
-    constexpr std::size_t kInvestment = 4;
-    ++decided_;
-    const std::size_t allowance =
-        kInvestment * (decided_ + size(components_) + used_by_.items.size());
-    if (left.size() <= kShortLeft) {
-      for (AttributeId a : left)
-        if (growth_of_[a] == kNone && !pool_.full() && invested_ <= allowance) remember_growth(a);
-      if (known_covers()) return true;
-      if (left.size() == 1 && growth_of_[left[0]] != kNone) return false;
+    const auto left = at(lefts_, k);
+    const auto right = at(rights_, k);
+    if (trivially_preserved(left, right, lookup_)) return true;
+    begin_check();
+    for (AttributeId a : left) in_z_.add(unit_[a]), producer_[unit_[a]] = kNone;
+    for (AttributeId y : right) {
+      const std::uint32_t u = unit_[y];
+      if (in_z(u) || !wanted_.insert(u)) continue;
+      wanted_units_.push_back(u);
+      relevant_.add(label_[y]);
     }
-    return grow(left, right);
+    missing_ = wanted_units_.size();
+    if (missing_ == 0) return true;
+    for (AttributeId a : left) settle_.push_back(unit_[a]);
+    grow();
+    if (missing_ != 0) return false;
+    learn();
+    return true;
   }
 
  private:
-  // ---- growth through the components ----------------------------------
+  // ---- preparation --------------------------------------------------------
 
-  // Grows Z from `start` until `target` is covered or nothing more can be
-  // gained. Returns whether the target was covered.
-  bool grow(std::span<const AttributeId> start, std::span<const AttributeId> target) {
-    begin_growth();
-    for (AttributeId id : target)
-      if (in_y_.insert(id)) ++missing_;
-    stop_when_covered_ = true;
-    const std::uint32_t closed = run_growth(start);
-    if (closed != kNone) return pool_.holds_all(closed, target);
-    return missing_ == 0;
+  // The closure of the empty set: what dependencies with empty left sides
+  // give. It is in every closure, so closures start from it and counters
+  // count only left-side names outside it.
+  void find_base() {
+    base_.assign(n_, 0);
+    std::vector<AttributeId> pending;
+    std::vector<std::uint32_t> missing(size(lefts_));
+    for (std::size_t k = 0; k < size(lefts_); ++k) {
+      missing[k] = static_cast<std::uint32_t>(at(lefts_, k).size());
+      if (missing[k] == 0)
+        for (AttributeId r : at(rights_, k))
+          if (!base_[r]) base_[r] = 1, pending.push_back(r);
+    }
+    while (!pending.empty()) {
+      const AttributeId a = pending.back();
+      pending.pop_back();
+      for (std::uint32_t k : at(used_by_, a))
+        if (--missing[k] == 0)
+          for (AttributeId r : at(rights_, k))
+            if (!base_[r]) base_[r] = 1, pending.push_back(r);
+    }
+    initial_missing_ = std::move(missing);
   }
 
-  // Computes and remembers the growth of {a}.
-  void remember_growth(AttributeId a) {
-    const std::size_t before = steps_;
-    begin_growth();
-    stop_when_covered_ = false;
-    const AttributeId start[] = {a};
-    std::uint32_t closed = run_growth(start);
-    if (closed == kNone) closed = pool_.add(z_);
-    growth_of_[a] = closed;
-    invested_ += steps_ - before;
+  // Reachability labels of F's dependency graph: attributes and
+  // dependencies are its nodes; a left-side name leads to its dependency,
+  // a dependency to its right-side names.
+  void label_attributes() {
+    const std::size_t m = size(lefts_);
+    const Index graph = build_index(n_ + m, [&](std::size_t v, auto add) {
+      if (v < n_) {
+        for (std::uint32_t k : at(used_by_, v)) add(static_cast<std::uint32_t>(n_ + k));
+      } else {
+        for (AttributeId r : at(rights_, v - n_)) add(r);
+      }
+    });
+    std::vector<ReachLabel> labels = reach_labels(graph, strongly_connected(graph));
+    labels.resize(n_);
+    label_ = std::move(labels);
   }
 
-  void begin_growth() {
+  // F-classes: the strongly connected parts of the graph of one-name left
+  // sides. Units: F-class members that share a component, merged.
+  void form_units() {
+    const Index single = build_index(n_, [&](std::size_t a, auto add) {
+      for (std::uint32_t k : at(used_by_, a))
+        if (at(lefts_, k).size() == 1)
+          for (AttributeId r : at(rights_, k)) add(r);
+    });
+    class_ = strongly_connected(single).of;
+    UnionFind merged(n_);
+    std::vector<std::uint32_t> first_in(n_, kNone), stamp(n_, kNone);
+    for (std::size_t c = 0; c < size(components_); ++c)
+      for (AttributeId a : at(components_, c)) {
+        const std::uint32_t f = class_[a];
+        if (stamp[f] != c) {
+          stamp[f] = static_cast<std::uint32_t>(c);
+          first_in[f] = a;
+        } else {
+          merged.unite(first_in[f], a);
+        }
+      }
+    unit_.assign(n_, kNone);
+    std::uint32_t units = 0;
+    for (std::size_t a = 0; a < n_; ++a) {
+      const std::uint32_t root = merged.find(static_cast<std::uint32_t>(a));
+      if (unit_[root] == kNone) unit_[root] = units++;
+      unit_[a] = unit_[root];
+    }
+    members_.starts.assign(units + 1, 0);
+    for (std::size_t a = 0; a < n_; ++a) ++members_.starts[unit_[a] + 1];
+    for (std::size_t u = 0; u < units; ++u) members_.starts[u + 1] += members_.starts[u];
+    members_.items.resize(n_);
+    std::vector<std::size_t> fill(members_.starts.begin(), members_.starts.end() - 1);
+    for (std::size_t a = 0; a < n_; ++a) members_.items[fill[unit_[a]]++] = static_cast<std::uint32_t>(a);
+    // A unit in the closure of the empty set is in Z from the start, when
+    // it lies in a component (a unit of several members always does).
+    base_unit_.assign(units, 0);
+    for (std::size_t a = 0; a < n_; ++a)
+      if (base_[a] && !lookup_.holding(static_cast<AttributeId>(a)).empty()) base_unit_[unit_[a]] = 1;
+  }
+
+  // ---- one check: growth through the components ---------------------------
+
+  bool in_z(std::uint32_t u) const { return base_unit_[u] || in_z_.has(u); }
+
+  bool relevant(AttributeId a) const { return may_reach_some(label_[a], relevant_); }
+
+  void begin_check() {
     in_z_.clear();
-    in_y_.clear();
-    growth_checked_.clear();
-    missing_ = 0;
-    z_.clear();
-    worklist_.clear();
-    merges_.clear();
+    wanted_.clear();
+    visited_.clear();
+    done_.clear();
+    wanted_units_.clear();
+    relevant_ = {};
+    frames_.clear();
+    settle_.clear();
+    steps_.clear();
+    step_body_.clear();
+    ++check_;
+    resumable_ = false;
   }
 
-  // Returns the id of a remembered set when Z turned out to equal it.
-  std::uint32_t run_growth(std::span<const AttributeId> start) {
-    std::uint32_t closed = kNone;
-    const auto finished = [&] {
-      return closed != kNone || (stop_when_covered_ && missing_ == 0) ||
-             z_.size() == attribute_count_;  // nothing left to gain
-    };
-    // Remembered sets are compared with Z only once all of the start is in.
-    growth_checks_ = false;
-    for (AttributeId id : start) add_to_z(id, kNone, closed);
-    for (AttributeId id : base_) add_to_z(id, kNone, closed);
-    growth_checks_ = true;
-    for (std::size_t i = 0; i < z_.size() && closed == kNone; ++i) check_growth(z_[i], closed);
-    while (!finished()) {
-      if (!merges_.empty()) {
-        const std::uint32_t set = merges_.back();
-        merges_.pop_back();
-        pool_.each(set, [&](AttributeId id) { add_to_z(id, kNone, closed); });
+  // A unit enters Z; `step` is the derivation step that gave it.
+  void enter(std::uint32_t u, std::uint32_t step) {
+    if (in_z(u)) return;
+    in_z_.add(u);
+    producer_[u] = step;
+    if (wanted_.has(u)) --missing_;
+    settle_.push_back(u);
+  }
+
+  // Units that entered Z fire the learned rules they complete, and queue
+  // their components for visits.
+  void drain() {
+    while (!settle_.empty() && missing_ != 0) {
+      const std::uint32_t u = settle_.back();
+      settle_.pop_back();
+      fire_rules(u);
+      const AttributeId a = members_.items[members_.starts[u]];
+      if (relevant(a)) frames_.push_back({u, 0, 0});
+    }
+  }
+
+  void grow() {
+    drain();
+    while (missing_ != 0 && !frames_.empty()) {
+      Frame& frame = frames_.back();
+      const auto members = at(members_, frame.unit);
+      if (frame.member == members.size()) {
+        frames_.pop_back();
         continue;
       }
-      if (worklist_.empty()) break;
-      const std::uint32_t c = worklist_.back();
-      worklist_.pop_back();
-      queued_[c] = 0;
-      visit(c, closed);
-    }
-    for (std::uint32_t c : worklist_) queued_[c] = 0;  // left over by an early end
-    return closed;
-  }
-
-  // Adds an attribute to Z and queues the other components that hold it.
-  void add_to_z(AttributeId id, std::uint32_t from, std::uint32_t& closed) {
-    if (!in_z_.insert(id)) return;
-    z_.push_back(id);
-    if (in_y_.has(id)) --missing_;
-    for (std::uint32_t c : at(components_of_, id)) {
-      if (c == from || queued_[c]) continue;
-      queued_[c] = 1;
-      worklist_.push_back(c);
-    }
-    if (growth_checks_) check_growth(id, closed);
-  }
-
-  void check_growth(AttributeId id, std::uint32_t& closed) {
-    const std::uint32_t known = growth_of_[id];
-    if (closed != kNone || known == kNone || !growth_checked_.insert(known)) return;
-    if (pool_.holds_all(known, z_)) {
-      closed = known;
-    } else {
-      merges_.push_back(known);
+      const auto holding = lookup_.holding(members[frame.member]);
+      if (frame.next == holding.size()) {
+        ++frame.member;
+        frame.next = 0;
+        continue;
+      }
+      const std::uint32_t c = holding[frame.next++];
+      visit(c);
+      drain();
     }
   }
 
-  void visit(std::uint32_t c, std::uint32_t& closed) {
-    ++steps_;
-    const auto component = fdpreserve::at(components_, c);
-    visit_start_.clear();
-    for (AttributeId id : component)
-      if (in_z_.has(id)) visit_start_.push_back(id);
-    if (visit_start_.empty() || visit_start_.size() == component.size()) return;
-    const std::uint32_t known = closure(visit_start_, component);
-    for (AttributeId id : component) {
-      if (in_z_.has(id)) continue;
-      if (known != kNone ? pool_.has(known, id) : in_closure(id)) add_to_z(id, c, closed);
-      if (closed != kNone) return;
+  // Adds what component c can add to Z: closure(Z ∩ c) ∩ c.
+  void visit(std::uint32_t c) {
+    if (done_.has(c)) return;
+    const auto component = at(components_, c);
+    start_.clear();
+    targets_.clear();
+    for (AttributeId a : component) {
+      const std::uint32_t u = unit_[a];
+      if (in_z(u)) {
+        if (!base_unit_[u]) start_.push_back(a);
+      } else if (relevant(a)) {
+        targets_.push_back(a);
+      }
     }
-  }
-
-  // ---- attribute closure -------------------------------------------------
-
-  // The closure of `start` (a non-empty part of `component`), at least as
-  // far as the component goes. Returns the id of a remembered set equal to
-  // the whole closure, or kNone with the closure readable by in_closure().
-  std::uint32_t closure(std::span<const AttributeId> start, std::span<const AttributeId> component) {
-    begin_closure();
-    if (start.size() == 1 && closure_of_[start[0]] != kNone) return closure_of_[start[0]];
-    for (AttributeId id : start)
-      if (closure_of_[id] != kNone && pool_.holds_all(closure_of_[id], start)) return closure_of_[id];
-    component_ = component;
-    for (AttributeId id : component_) members_.add(id);
-    uncovered_ = component_.size() - start.size();
-    // The start was compared with remembered sets above, as a whole.
-    closure_checks_ = false;
-    for (AttributeId id : start) reach(id);
-    closure_checks_ = true;
-    start_counting();
-    run_closure(false);
-    if (start.size() != 1 || pool_.full()) return closed_;
-    // The closure of one attribute is kept when it is complete, or can be
-    // completed for at most a few times the work done so far: that bounds
-    // what is spent on closures nobody asks for again (the nested ones of
-    // a chain), while the expensive ones (around a ring) are computed once.
-    if (closed_ == kNone && !complete()) {
-      constexpr std::size_t kShare = 8;
-      if (work_ * kShare < used_by_.items.size()) return closed_;
-      run_closure(true);
-    }
-    if (closed_ == kNone) closed_ = pool_.add(reached_list_, base_set_);
-    closure_of_[start[0]] = closed_;
-    return closed_;
-  }
-
-  bool complete() const {
-    return (pending_.empty() && !partial_.active) || closure_size_ == attribute_count_;
-  }
-
-  void begin_closure() {
-    reached_.clear();
-    members_.clear();
-    closure_checked_.clear();
-    reached_list_.clear();
-    pending_.clear();
-    base_set_ = kNone;
-    closed_ = kNone;
-    restart_ = false;
-    closure_size_ = 0;
-    partial_.active = false;
-    work_ = 0;
-  }
-
-  bool in_closure(AttributeId id) const {
-    return reached_.has(id) || (base_set_ != kNone && pool_.has(base_set_, id));
-  }
-
-  void reach(AttributeId id) {
-    if (in_closure(id)) return;
-    reached_.add(id);
-    reached_list_.push_back(id);
-    pending_.push_back(id);
-    ++closure_size_;
-    if (members_.has(id) && !in_z_.has(id)) --uncovered_;
-    const std::uint32_t known = closure_of_[id];
-    if (!closure_checks_ || closed_ != kNone || known == kNone || !closure_checked_.insert(known))
+    if (targets_.empty()) {
+      done_.add(c);
       return;
-    if ((base_set_ == kNone || pool_.subset(base_set_, known)) &&
-        pool_.holds_all(known, reached_list_)) {
-      closed_ = known;
-    } else if (base_set_ == kNone) {
-      take_as_base(known);
     }
+    // Z ∩ c only grows: the same size means nothing new since the last visit.
+    if (start_.empty() || (visited_.has(c) && seen_size_[c] == start_.size())) return;
+    visited_.add(c);
+    seen_size_[c] = static_cast<std::uint32_t>(start_.size());
+
+    // A member of an F-class that the start meets is in its closure.
+    class_seen_.clear();
+    ReachBounds from;
+    for (AttributeId a : start_) {
+      from.add(label_[a]);
+      if (class_seen_.insert(class_[a])) class_member_[class_[a]] = a;
+    }
+    std::size_t kept = 0;
+    for (AttributeId t : targets_) {
+      if (class_seen_.has(class_[t])) {
+        enter(unit_[t], add_step({unit_[class_member_[class_[t]]]}, kNone));
+      } else if (may_be_reached(label_[t], from)) {
+        targets_[kept++] = t;
+      }
+    }
+    targets_.resize(kept);
+    if (targets_.empty()) return;
+
+    ReachBounds toward;
+    for (AttributeId t : targets_) toward.add(label_[t]);
+    found_.clear();
+    close(toward);
+    if (found_.empty()) return;
+    std::vector<std::uint32_t>& body = scratch_;
+    body.clear();
+    for (AttributeId a : start_)
+      if (may_reach_some(label_[a], toward)) body.push_back(unit_[a]);
+    const std::uint32_t step = add_step(body, kNone);
+    for (AttributeId t : found_) enter(unit_[t], step);
   }
 
-  // Takes a remembered closed set in whole. Its attributes need no
-  // processing: every dependency whose left side lies in it has its right
-  // side there too. The counters start again, counting only left-side
-  // names outside the set, and what was reached outside it is processed
-  // again.
-  void take_as_base(std::uint32_t set) {
-    base_set_ = set;
-    restart_ = true;
-    new_count();
-    pending_.clear();
-    for (AttributeId id : reached_list_)
-      if (!pool_.has(set, id)) pending_.push_back(id);
-    closure_size_ = pool_.size(set) + pending_.size();
-    uncovered_ = 0;
-    for (AttributeId id : component_)
-      if (!in_z_.has(id) && !in_closure(id)) ++uncovered_;
-  }
+  // ---- closures under F --------------------------------------------------
 
-  std::uint32_t missing_names(std::uint32_t k) const {
-    if (base_set_ == kNone) return counters_[k].size;
-    const auto left = fdpreserve::at(lefts_, k);
-    return static_cast<std::uint32_t>(
-        std::count_if(left.begin(), left.end(), [&](AttributeId id) { return !pool_.has(base_set_, id); }));
-  }
-
-  void start_counting() {
-    new_count();
-    for (std::uint32_t k : empty_left_)
-      for (AttributeId id : fdpreserve::at(rights_, k)) reach(id);
-  }
-
-  // Runs the counter-based closure to its end, or (unless `full`) until the
-  // component's uncovered members are reached, or until it meets a
-  // remembered set equal to the closure. It can be run again with `full`
-  // to go on from where it stopped, even in the middle of an attribute's
-  // list of dependencies.
-  void run_closure(bool full) {
-    const auto done = [&] {
-      return closed_ != kNone || (!full && uncovered_ == 0) ||
-             closure_size_ == attribute_count_;  // nothing left to reach
-    };
-    while (!done()) {
+  // The closure of start_ under F, as far as it reaches targets_: fills
+  // found_ with the targets reached. Only attributes that may reach a target
+  // are followed. When the previous closure of this check began from the
+  // same start with the same bounds, it is taken up where it stopped.
+  void close(const ReachBounds& toward) {
+    const bool same = resumable_ && resume_check_ == check_ && resume_start_ == start_ &&
+                      same_bounds(resume_bounds_, toward);
+    if (!same) {
+      reached_.clear();
+      pending_.clear();
+      cursor_active_ = false;
+      if (++generation_ == 0) {
+        for (Counter& counter : counters_) counter.generation = 0;
+        generation_ = 1;
+      }
+      resume_start_ = start_;
+      resume_bounds_ = toward;
+      resume_check_ = check_;
+      resumable_ = true;
+      bounds_ = toward;
+      for (AttributeId a : start_)
+        if (may_reach_some(label_[a], toward) && !base_[a]) reach_attribute(a);
+    }
+    target_.clear();
+    std::size_t left = 0;
+    for (AttributeId t : targets_) {
+      if (reached_.has(t)) {
+        found_.push_back(t);
+      } else {
+        target_.add(t);
+        ++left;
+      }
+    }
+    if (left == 0) return;
+    for (;;) {
       AttributeId a;
-      std::size_t from = 0;
-      if (partial_.active) {
-        a = partial_.attribute;
-        from = partial_.next;
-        partial_.active = false;
+      std::size_t from;
+      if (cursor_active_) {
+        a = cursor_attribute_;
+        from = cursor_next_;
+        cursor_active_ = false;
       } else if (!pending_.empty()) {
         a = pending_.back();
         pending_.pop_back();
+        from = 0;
       } else {
         return;
       }
-      restart_ = false;
       const auto uses = at(used_by_, a);
       for (std::size_t i = from; i < uses.size(); ++i) {
-        ++work_;
-        ++steps_;
         const std::uint32_t k = uses[i];
         Counter& counter = counters_[k];
         if (counter.generation != generation_) {
           counter.generation = generation_;
-          counter.missing = missing_names(k);
+          counter.missing = initial_missing_[k];
         }
         if (--counter.missing != 0) continue;
-        for (AttributeId id : fdpreserve::at(rights_, k)) reach(id);
-        if (restart_) break;  // every counter starts again
-        if (done()) {
-          if (i + 1 < uses.size()) partial_ = {a, i + 1, true};
+        for (AttributeId r : at(rights_, k)) {
+          if (base_[r] || reached_.has(r) || !may_reach_some(label_[r], bounds_)) continue;
+          reach_attribute(r);
+          if (target_.has(r)) {
+            found_.push_back(r);
+            --left;
+          }
+        }
+        // A closure taken up again must hold every right side it fired.
+        if (left == 0) {
+          if (i + 1 < uses.size()) {
+            cursor_active_ = true;
+            cursor_attribute_ = a;
+            cursor_next_ = i + 1;
+          }
           return;
         }
       }
     }
   }
 
-  // Starts the counters afresh: a counter whose generation is old is unset.
-  void new_count() {
-    if (++generation_ == 0) {
-      for (Counter& counter : counters_) counter.generation = 0;
-      generation_ = 1;
+  void reach_attribute(AttributeId a) {
+    reached_.add(a);
+    pending_.push_back(a);
+  }
+
+  static bool same_bounds(const ReachBounds& a, const ReachBounds& b) {
+    return a.min_component == b.min_component && a.max_component == b.max_component &&
+           a.min_depth == b.min_depth && a.max_depth == b.max_depth &&
+           a.min_height == b.min_height && a.max_height == b.max_height;
+  }
+
+  // ---- derivation steps and learned rules --------------------------------
+
+  std::uint32_t add_step(std::span<const std::uint32_t> body, std::uint32_t rule) {
+    steps_.push_back({static_cast<std::uint32_t>(step_body_.size()),
+                      static_cast<std::uint32_t>(body.size()), rule});
+    step_body_.insert(step_body_.end(), body.begin(), body.end());
+    return static_cast<std::uint32_t>(steps_.size() - 1);
+  }
+
+  std::uint32_t add_step(std::initializer_list<std::uint32_t> body, std::uint32_t rule) {
+    return add_step(std::span<const std::uint32_t>(body.begin(), body.size()), rule);
+  }
+
+  void fire_rules(std::uint32_t u) {
+    for (std::uint32_t e = first_rule_[u]; e != kNone; e = entries_[e].next) {
+      Rule& rule = rules_[entries_[e].rule];
+      // A target that cannot lead to Y would only make Z grow aimlessly.
+      if (in_z(rule.target) || !relevant(members_.items[members_.starts[rule.target]])) continue;
+      if (rule.check != check_) {
+        rule.check = check_;
+        rule.missing = rule.size;
+      }
+      if (--rule.missing == 0) {
+        const std::uint32_t* body = rule_body_.data() + rule.start;
+        enter(rule.target, add_step(std::span<const std::uint32_t>(body, rule.size), entries_[e].rule));
+      }
     }
   }
 
-  // What every component gains even from an empty Z: the closure of the
-  // empty set (non-empty only with empty left sides), within the components.
-  std::vector<AttributeId> reachable_from_nothing() {
-    std::vector<AttributeId> base;
-    if (empty_left_.empty()) return base;
-    begin_closure();
-    component_ = {};
-    uncovered_ = 0;
-    start_counting();
-    run_closure(true);
-    for (AttributeId id : reached_list_)
-      if (!at(components_of_, id).empty()) base.push_back(id);
-    return base;
+  // Cuts each derivation of a wanted unit from the target backwards: the
+  // frontier starts as the step that gave the target; the latest step
+  // behind it is replaced by what that step started from. Every frontier
+  // S has the target in Z*(S), since each step's result lies in the
+  // G-closure of what it started from.
+  void learn() {
+    constexpr std::size_t kLargestCut = 4;
+    std::vector<std::uint32_t> frontier, next;
+    for (std::uint32_t y : wanted_units_) {
+      frontier.assign({y});
+      for (;;) {
+        std::uint32_t latest = kNone;
+        for (std::uint32_t u : frontier)
+          if (producer_[u] != kNone && (latest == kNone || producer_[u] > latest)) latest = producer_[u];
+        if (latest == kNone) break;
+        const Step& step = steps_[latest];
+        if (step.rule != kNone && rules_[step.rule].target == y) break;  // known already
+        next.clear();
+        for (std::uint32_t u : frontier)
+          if (producer_[u] != latest) next.push_back(u);
+        for (std::uint32_t i = 0; i < step.size; ++i) {
+          const std::uint32_t u = step_body_[step.start + i];
+          if (!base_unit_[u] && std::find(next.begin(), next.end(), u) == next.end()) next.push_back(u);
+        }
+        if (next.empty() || next.size() > kLargestCut || !remember(next, y)) break;
+        frontier.swap(next);
+      }
+    }
   }
 
-  const IdSetList& components_;
-  const Membership& membership_;
-  std::size_t attribute_count_;
-  Index components_of_;
-  IdSetList lefts_, rights_;
-  std::vector<std::uint32_t> empty_left_;
-  Index used_by_;
-  std::vector<AttributeId> base_;
-  SetPool pool_;
+  bool remember(std::span<const std::uint32_t> body, std::uint32_t target) {
+    const std::size_t cost = sizeof(Rule) + body.size() * (sizeof(std::uint32_t) + sizeof(Entry));
+    if (spent_ + cost > budget_) return false;
+    spent_ += cost;
+    const auto r = static_cast<std::uint32_t>(rules_.size());
+    rules_.push_back({static_cast<std::uint32_t>(rule_body_.size()),
+                      static_cast<std::uint32_t>(body.size()), target, 0, 0});
+    for (std::uint32_t u : body) {
+      rule_body_.push_back(u);
+      entries_.push_back({r, first_rule_[u]});
+      first_rule_[u] = static_cast<std::uint32_t>(entries_.size() - 1);
+    }
+    return true;
+  }
 
-  // closure state: per dependency, how many names of its left side are
-  // still missing; kept together since they are read together.
+  // ---- state ----------------------------------------------------------------
+
+  const IdSetList& components_;
+  const ComponentLookup& lookup_;
+  std::size_t n_;
+  IdSetList lefts_, rights_;
+  Index used_by_;
+  std::vector<std::uint8_t> base_;
+  std::vector<std::uint32_t> initial_missing_;
+  std::vector<ReachLabel> label_;
+  std::vector<std::uint32_t> class_, unit_;
+  Index members_;
+  std::vector<std::uint8_t> base_unit_;
+
+  // the check
+  struct Frame {
+    std::uint32_t unit;
+    std::size_t member;  // the member whose components are being visited
+    std::size_t next;    // its next component
+  };
+  struct Step {
+    std::uint32_t start, size;  // in step_body_: the units it started from
+    std::uint32_t rule;         // the learned rule it applied, or kNone
+  };
+  Marks in_z_, wanted_, visited_, done_;
+  std::vector<std::uint32_t> wanted_units_, settle_, producer_, seen_size_;
+  std::vector<Frame> frames_;
+  std::vector<Step> steps_;
+  std::vector<std::uint32_t> step_body_, scratch_;
+  ReachBounds relevant_;
+  std::size_t missing_ = 0;
+  std::uint32_t check_ = 0;
+
+  // a visit
+  std::vector<AttributeId> start_, targets_, found_;
+  Marks class_seen_;
+  std::vector<AttributeId> class_member_;
+
+  // the closure
   struct Counter {
     std::uint32_t generation = 0;
     std::uint32_t missing = 0;
-    std::uint32_t size = 0;
   };
+  Marks reached_, target_;
   std::vector<Counter> counters_;
   std::uint32_t generation_ = 0;
-  Marks reached_, members_, closure_checked_;
-  std::vector<AttributeId> reached_list_, pending_;
-  std::span<const AttributeId> component_;
-  std::size_t uncovered_ = 0;
-  std::size_t closure_size_ = 0;  // attributes reached, the base set included
-  std::size_t work_ = 0;          // dependencies looked at by this closure
-  struct {
-    AttributeId attribute = 0;
-    std::size_t next = 0;
-    bool active = false;
-  } partial_;  // where an early stop left an attribute's list
-  std::uint32_t base_set_ = kNone, closed_ = kNone;
-  bool restart_ = false;
-  bool closure_checks_ = true;
+  std::vector<AttributeId> pending_;
+  ReachBounds bounds_;
+  bool cursor_active_ = false;
+  AttributeId cursor_attribute_ = 0;
+  std::size_t cursor_next_ = 0;
+  bool resumable_ = false;
+  std::uint32_t resume_check_ = 0;
+  std::vector<AttributeId> resume_start_;
+  ReachBounds resume_bounds_;
 
-  // growth state
-  Marks in_z_, in_y_, growth_checked_;
-  std::vector<AttributeId> z_, visit_start_;
-  std::vector<std::uint8_t> queued_;
-  std::vector<std::uint32_t> worklist_, merges_;
-  std::size_t missing_ = 0;
-  bool stop_when_covered_ = true;
-  bool growth_checks_ = true;
-
-  std::vector<std::uint32_t> closure_of_, growth_of_;  // remembered sets, or kNone
-  std::size_t steps_ = 0;     // component visits and dependencies looked at, in all
-  std::size_t invested_ = 0;  // steps spent on remembered growths
-  std::size_t decided_ = 0;   // dependencies that needed the engine
+  // learned rules: for each unit, a linked list of the rules it is in
+  struct Rule {
+    std::uint32_t start, size, target;
+    std::uint32_t check, missing;
+  };
+  struct Entry {
+    std::uint32_t rule, next;
+  };
+  std::vector<Rule> rules_;
+  std::vector<std::uint32_t> rule_body_, first_rule_;
+  std::vector<Entry> entries_;
+  std::size_t budget_ = 0, spent_ = 0;
 };
 
 // The largest id in a list of sets, plus one.
@@ -637,11 +622,8 @@ std::size_t id_bound(const IdSetList& sets) {
 }  // namespace
 
 struct Screen::State {
-  State(const IdSetList& components)
-      : components_of(sets_holding(components, id_bound(components))),
-        membership(components, id_bound(components)) {}
-  Index components_of;
-  Membership membership;
+  explicit State(const IdSetList& components) : lookup(components, id_bound(components)) {}
+  ComponentLookup lookup;
 };
 
 Screen::Screen() = default;
@@ -653,8 +635,7 @@ void Screen::observe(const Schema& schema, std::span<const AttributeId> left,
                      std::span<const AttributeId> right) {
   if (settled_ != schema.dependencies.count - 1) return;  // past the first hard one
   if (!state_) state_ = std::make_unique<State>(schema.components);
-  if (trivially_preserved(left, right, schema.components, state_->membership, state_->components_of))
-    ++settled_;
+  if (trivially_preserved(left, right, state_->lookup)) ++settled_;
 }
 
 std::size_t Screen::settled() const { return settled_; }
@@ -663,15 +644,12 @@ std::optional<std::size_t> first_unpreserved(const Schema& schema, const EngineL
                                              std::size_t settled) {
   const std::size_t count = schema.dependencies.count;
   if (settled >= count) return std::nullopt;
-  Index components_of = sets_holding(schema.components, schema.names.size());
-  const Membership membership(schema.components, schema.names.size());
+  const ComponentLookup lookup(schema.components, schema.names.size());
   std::vector<AttributeId> left, right;
   DependencyCursor cursor = begin(schema.dependencies);
   std::size_t first_hard = 0;
   if (settled == 0) {
-    while (next(cursor, left, right) &&
-           trivially_preserved(left, right, schema.components, membership, components_of))
-      ++first_hard;
+    while (next(cursor, left, right) && trivially_preserved(left, right, lookup)) ++first_hard;
     if (first_hard == count) return std::nullopt;
   } else {
     first_hard = settled;
@@ -681,8 +659,7 @@ std::optional<std::size_t> first_unpreserved(const Schema& schema, const EngineL
   // those before the first hard one a second time.
   IdSetList lefts, rights;
   unpack(schema.dependencies, lefts, rights);
-  Engine engine(schema, std::move(components_of), membership, std::move(lefts), std::move(rights),
-                limits);
+  Engine engine(schema, lookup, std::move(lefts), std::move(rights), limits);
   for (std::size_t k = first_hard; k < count; ++k)
     if (!engine.preserved(k)) return k;
   return std::nullopt;

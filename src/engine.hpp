@@ -1,10 +1,8 @@
 #pragma once
 // The fast preservation engine. It gives the same verdict as the
-// pass-by-pass test on every input, but works on dense attribute ids with
-// counter-based closures that stop as soon as they have what they are for,
-// and remembers the closures of single attributes, so that its cost grows
-// with the size of the input rather than with its square or cube in
-// typical cases.
+// pass-by-pass test on every input, on dense attribute ids, with work that
+// is shared between dependencies wherever the theory allows (see
+// engine.cpp for the method and its bound).
 
 #include <cstddef>
 #include <memory>
@@ -16,8 +14,9 @@
 namespace fdpreserve {
 
 struct EngineLimits {
-  // Memory for remembered closures (one bit per attribute each); past it the
-  // engine recomputes instead of remembering.
+  // Memory for what one check learns for the next ones; the engine also
+  // keeps it within a few bytes per name of the input. Past it, checks
+  // learn nothing more (the verdicts are the same, only slower).
   std::size_t cache_bytes = std::size_t{256} << 20;
 };
 
