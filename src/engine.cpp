@@ -152,6 +152,7 @@ class Engine {
     producer_.assign(units, kNone);
     first_rule_.assign(units, kNone);
     seen_size_.assign(size(components_), 0);
+    seen_entered_.assign(size(components_), 0);
   }
 
   bool preserved(std::size_t k) {
@@ -285,6 +286,7 @@ class Engine {
   void enter(std::uint32_t u, std::uint32_t step) {
     if (in_z(u)) return;
     in_z_.add(u);
+    ++entered_;
     producer_[u] = step;
     if (wanted_.has(u)) --missing_;
     settle_.push_back(u);
@@ -326,6 +328,9 @@ class Engine {
   // Adds what component c can add to Z: closure(Z ∩ c) ∩ c.
   void visit(std::uint32_t c) {
     if (done_.has(c)) return;
+    // Nothing entered Z since the last visit: Z ∩ c is the same. This spares
+    // a scan of a wide component for each of its members that Z holds.
+    if (visited_.has(c) && seen_entered_[c] == entered_) return;
     const auto component = at(components_, c);
     start_.clear();
     targets_.clear();
@@ -342,9 +347,11 @@ class Engine {
       return;
     }
     // Z ∩ c only grows: the same size means nothing new since the last visit.
-    if (start_.empty() || (visited_.has(c) && seen_size_[c] == start_.size())) return;
+    const bool unchanged = visited_.has(c) && seen_size_[c] == start_.size();
     visited_.add(c);
     seen_size_[c] = static_cast<std::uint32_t>(start_.size());
+    seen_entered_[c] = entered_;
+    if (start_.empty() || unchanged) return;
 
     // A member of an F-class that the start meets is in its closure.
     class_seen_.clear();
@@ -568,6 +575,8 @@ class Engine {
   };
   Marks in_z_, wanted_, visited_, done_;
   std::vector<std::uint32_t> wanted_units_, settle_, producer_, seen_size_;
+  std::vector<std::size_t> seen_entered_;
+  std::size_t entered_ = 0;  // units that entered Z, over all checks
   std::vector<Frame> frames_;
   std::vector<Step> steps_;
   std::vector<std::uint32_t> step_body_, scratch_;
