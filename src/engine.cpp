@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -93,22 +94,32 @@ std::vector<std::uint32_t> by_size(const IdSetList& sets) {
   return order;
 }
 
-// Builds an Index from a count of items per list and a function that
-// lists them.
-template <class Each>
-Index build_index(std::size_t lists, Each each) {
-  Index index;
-  index.starts.assign(lists + 1, 0);
-  for (std::size_t i = 0; i < lists; ++i)
-    each(i, [&](std::uint32_t) { ++index.starts[i + 1]; });
-  for (std::size_t i = 0; i < lists; ++i) index.starts[i + 1] += index.starts[i];
-  index.items.resize(index.starts[lists]);
-  for (std::size_t i = 0; i < lists; ++i) {
-    std::size_t fill = index.starts[i];
-    each(i, [&](std::uint32_t item) { index.items[fill++] = item; });
+// F's dependency graph, read in place: attributes are nodes [0, n) and
+// dependencies nodes [n, n + m); a left-side name leads to its dependency,
+// a dependency to its right-side names.
+struct DependencyGraph {
+  const Index& used_by;
+  const IdSetList& lefts;
+  const IdSetList& rights;
+  std::size_t n;
+
+  std::size_t nodes() const { return n + size(lefts); }
+  std::size_t degree(std::uint32_t v) const {
+    return v < n ? used_by.starts[v + 1] - used_by.starts[v] : rights.starts[v - n + 1] - rights.starts[v - n];
   }
-  return index;
-}
+  std::uint32_t edge(std::uint32_t v, std::uint32_t i) const {
+    if (v >= n) return rights.ids[rights.starts[v - n] + i];
+    return static_cast<std::uint32_t>(n + used_by.items[used_by.starts[v] + i]);
+  }
+};
+
+// A graph stored as an Index: node v's edges are list v.
+struct IndexGraph {
+  const Index& edges;
+  std::size_t nodes() const { return size(edges); }
+  std::size_t degree(std::uint32_t v) const { return edges.starts[v + 1] - edges.starts[v]; }
+  std::uint32_t edge(std::uint32_t v, std::uint32_t i) const { return edges.items[edges.starts[v] + i]; }
+};
 
 struct UnionFind {
   explicit UnionFind(std::size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), 0u); }
@@ -140,7 +151,6 @@ class Engine {
         target_(n_),
         counters_(size(lefts_)) {
     find_base();
-    label_attributes();
     form_units();
     const std::size_t names = lefts_.ids.size() + rights_.ids.size() + components_.ids.size();
     budget_ = std::min(limits.cache_bytes, 8 * names + (std::size_t{1} << 20));
@@ -160,16 +170,24 @@ class Engine {
     const auto right = at(rights_, k);
     if (trivially_preserved(left, right, lookup_)) return true;
     begin_check();
-    for (AttributeId a : left) in_z_.add(unit_[a]), producer_[unit_[a]] = kNone;
+    // Each unit of X settles once, however many of its members X names:
+    // a learned rule counts the units of its body.
+    for (AttributeId a : left) {
+      const std::uint32_t u = unit_[a];
+      if (in_z(u)) continue;
+      in_z_.add(u);
+      producer_[u] = kNone;
+      settle_.push_back(u);
+    }
     for (AttributeId y : right) {
       const std::uint32_t u = unit_[y];
       if (in_z(u) || !wanted_.insert(u)) continue;
       wanted_units_.push_back(u);
-      relevant_.add(label_[y]);
     }
     missing_ = wanted_units_.size();
     if (missing_ == 0) return true;
-    for (AttributeId a : left) settle_.push_back(unit_[a]);
+    label_attributes();
+    for (std::uint32_t u : wanted_units_) relevant_.add(label_[members_.items[members_.starts[u]]]);
     grow();
     if (missing_ != 0) return false;
     learn();
@@ -206,15 +224,11 @@ class Engine {
   // Reachability labels of F's dependency graph: attributes and
   // dependencies are its nodes; a left-side name leads to its dependency,
   // a dependency to its right-side names.
+  // Taken when a check first needs them: files whose checks all end at
+  // once never pay for them.
   void label_attributes() {
-    const std::size_t m = size(lefts_);
-    const Index graph = build_index(n_ + m, [&](std::size_t v, auto add) {
-      if (v < n_) {
-        for (std::uint32_t k : at(used_by_, v)) add(static_cast<std::uint32_t>(n_ + k));
-      } else {
-        for (AttributeId r : at(rights_, v - n_)) add(r);
-      }
-    });
+    if (!label_.empty() || n_ == 0) return;
+    const DependencyGraph graph{used_by_, lefts_, rights_, n_};
     std::vector<ReachLabel> labels = reach_labels(graph, strongly_connected(graph));
     labels.resize(n_);
     label_ = std::move(labels);
@@ -223,12 +237,27 @@ class Engine {
   // F-classes: the strongly connected parts of the graph of one-name left
   // sides. Units: F-class members that share a component, merged.
   void form_units() {
-    const Index single = build_index(n_, [&](std::size_t a, auto add) {
-      for (std::uint32_t k : at(used_by_, a))
-        if (at(lefts_, k).size() == 1)
-          for (AttributeId r : at(rights_, k)) add(r);
-    });
-    class_ = strongly_connected(single).of;
+    {
+      // The graph of one-name left sides, on the attributes alone: a -> r
+      // for a dependency a -> R with r in R. Each attribute's list in
+      // used_by_ starts with such dependencies (lists are ordered by
+      // left-side size).
+      Index edges;
+      edges.starts.assign(n_ + 1, 0);
+      const auto each_edge = [&](std::size_t a, auto f) {
+        for (std::uint32_t k : at(used_by_, a)) {
+          if (lefts_.starts[k + 1] - lefts_.starts[k] != 1) break;
+          for (AttributeId r : at(rights_, k)) f(r);
+        }
+      };
+      for (std::size_t a = 0; a < n_; ++a) each_edge(a, [&](AttributeId) { ++edges.starts[a + 1]; });
+      for (std::size_t a = 0; a < n_; ++a) edges.starts[a + 1] += edges.starts[a];
+      edges.items.resize(edges.starts[n_]);
+      for (std::size_t a = 0, fill = 0; a < n_; ++a) each_edge(a, [&](AttributeId r) { edges.items[fill++] = r; });
+      const IndexGraph single{edges};
+      StrongComponents classes = strongly_connected(single);
+      class_ = std::move(classes.of);
+    }
     UnionFind merged(n_);
     std::vector<std::uint32_t> first_in(n_, kNone), stamp(n_, kNone);
     for (std::size_t c = 0; c < size(components_); ++c)
@@ -535,8 +564,17 @@ class Engine {
   }
 
   bool remember(std::span<const std::uint32_t> body, std::uint32_t target) {
-    const std::size_t cost = sizeof(Rule) + body.size() * (sizeof(std::uint32_t) + sizeof(Entry));
+    const std::size_t cost = sizeof(Rule) + body.size() * (sizeof(std::uint32_t) + sizeof(Entry)) +
+                             sizeof(std::uint64_t);
     if (spent_ + cost > budget_) return false;
+    // A rule learned twice would only be fired twice. Rules are told apart
+    // by a hash of their units: a collision loses a shortcut, never a fact.
+    std::uint64_t key = 0x9e3779b97f4a7c15ull * (target + 1);
+    std::vector<std::uint32_t>& sorted = sorted_body_;
+    sorted.assign(body.begin(), body.end());
+    std::sort(sorted.begin(), sorted.end());
+    for (std::uint32_t u : sorted) key = (key ^ u) * 0xff51afd7ed558ccdull, key ^= key >> 31;
+    if (!known_rules_.insert(key).second) return true;
     spent_ += cost;
     const auto r = static_cast<std::uint32_t>(rules_.size());
     rules_.push_back({static_cast<std::uint32_t>(rule_body_.size()),
@@ -618,6 +656,8 @@ class Engine {
   std::vector<Rule> rules_;
   std::vector<std::uint32_t> rule_body_, first_rule_;
   std::vector<Entry> entries_;
+  std::unordered_set<std::uint64_t> known_rules_;
+  std::vector<std::uint32_t> sorted_body_;
   std::size_t budget_ = 0, spent_ = 0;
 };
 

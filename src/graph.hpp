@@ -7,6 +7,7 @@
 // starts has one entry more than there are lists.
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -31,14 +32,71 @@ inline std::span<const std::uint32_t> at(const Index& index, std::size_t i) {
 Index sets_holding(const IdSetList& sets, std::size_t id_count,
                    std::span<const std::uint32_t> order = {});
 
-// The strongly connected components of a directed graph (node i's edges
-// are the list i of `edges`). Numbered sinks first: every edge goes from a
-// component to one with the same or a lower number.
+// The strongly connected components of a directed graph on nodes
+// [0, graph.nodes()): node v's edges are graph.edge(v, i) for i below
+// graph.degree(v), where kNoEdge skips an edge. Numbered sinks first:
+// every edge goes from a component to one with the same or a lower number.
+// The graph is read through an accessor so that callers need not build it.
+inline constexpr std::uint32_t kNoEdge = UINT32_MAX;
+
 struct StrongComponents {
   std::vector<std::uint32_t> of;  // per node
   std::uint32_t count = 0;
 };
-StrongComponents strongly_connected(const Index& edges);
+
+// Tarjan's algorithm with an explicit stack, so that a chain of a million
+// nodes does not exhaust the call stack.
+template <class Graph>
+StrongComponents strongly_connected(const Graph& graph) {
+  const std::size_t n = graph.nodes();
+  constexpr std::uint32_t kUnvisited = UINT32_MAX;
+  StrongComponents result;
+  result.of.assign(n, kUnvisited);
+  // order[v] while v is being searched; low links share the array of the
+  // components, which a node gets only once it is off the stack.
+  std::vector<std::uint32_t> order(n, kUnvisited), low(n, 0), stack;
+  struct Frame {
+    std::uint32_t node;
+    std::uint32_t next;  // the next edge to follow
+  };
+  std::vector<Frame> calls;
+  std::uint32_t counter = 0;
+  const auto enter = [&](std::uint32_t v) {
+    order[v] = low[v] = counter++;
+    stack.push_back(v);
+    calls.push_back({v, 0});
+  };
+  for (std::size_t root = 0; root < n; ++root) {
+    if (order[root] != kUnvisited) continue;
+    enter(static_cast<std::uint32_t>(root));
+    while (!calls.empty()) {
+      Frame& frame = calls.back();
+      const std::uint32_t v = frame.node;
+      if (frame.next < graph.degree(v)) {
+        const std::uint32_t w = graph.edge(v, frame.next++);
+        if (w == kNoEdge) continue;
+        if (order[w] == kUnvisited) {
+          enter(w);
+        } else if (result.of[w] == kUnvisited) {  // still on the stack
+          low[v] = std::min(low[v], order[w]);
+        }
+        continue;
+      }
+      if (low[v] == order[v]) {
+        std::uint32_t w;
+        do {
+          w = stack.back();
+          stack.pop_back();
+          result.of[w] = result.count;
+        } while (w != v);
+        ++result.count;
+      }
+      calls.pop_back();
+      if (!calls.empty()) low[calls.back().node] = std::min(low[calls.back().node], low[v]);
+    }
+  }
+  return result;
+}
 
 // What the condensation of a graph says about reachability: u can reach v
 // only if they share a component, or u's component has a higher number, a
@@ -50,7 +108,8 @@ struct ReachLabel {
   std::uint32_t height = 0;
 };
 
-std::vector<ReachLabel> reach_labels(const Index& edges, const StrongComponents& components);
+template <class Graph>
+std::vector<ReachLabel> reach_labels(const Graph& graph, const StrongComponents& components);
 
 inline bool may_reach(const ReachLabel& u, const ReachLabel& v) {
   return u.component == v.component ||
@@ -76,6 +135,46 @@ inline bool may_reach_some(const ReachLabel& u, const ReachBounds& set) {
 // Some member of the set may reach v.
 inline bool may_be_reached(const ReachLabel& v, const ReachBounds& set) {
   return v.component <= set.max_component && v.depth >= set.min_depth && v.height <= set.max_height;
+}
+
+}  // namespace fdpreserve
+
+namespace fdpreserve {
+
+template <class Graph>
+std::vector<ReachLabel> reach_labels(const Graph& graph, const StrongComponents& components) {
+  const std::size_t n = graph.nodes();
+  // The nodes grouped by component, components in increasing order.
+  std::vector<std::uint32_t> first(components.count + 1, 0);
+  for (std::uint32_t c : components.of) ++first[c + 1];
+  for (std::size_t c = 0; c < components.count; ++c) first[c + 1] += first[c];
+  std::vector<std::uint32_t> nodes(n);
+  {
+    std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
+    for (std::size_t v = 0; v < n; ++v) nodes[fill[components.of[v]]++] = static_cast<std::uint32_t>(v);
+  }
+  std::vector<std::uint32_t> depth(components.count, 0), height(components.count, 0);
+  const auto each_edge = [&](std::size_t c, auto f) {
+    for (std::size_t i = first[c]; i < first[c + 1]; ++i) {
+      const std::uint32_t v = nodes[i];
+      for (std::uint32_t e = 0; e < graph.degree(v); ++e) {
+        const std::uint32_t w = graph.edge(v, e);
+        if (w != kNoEdge && components.of[w] != c) f(components.of[w]);
+      }
+    }
+  };
+  // Every edge between components goes to a lower number: heights are
+  // final when taken in increasing order, depths in decreasing order.
+  for (std::size_t c = 0; c < components.count; ++c)
+    each_edge(c, [&](std::uint32_t d) { height[c] = std::max(height[c], height[d] + 1); });
+  for (std::size_t c = components.count; c-- > 0;)
+    each_edge(c, [&](std::uint32_t d) { depth[d] = std::max(depth[d], depth[c] + 1); });
+  std::vector<ReachLabel> labels(n);
+  for (std::size_t v = 0; v < n; ++v) {
+    const std::uint32_t c = components.of[v];
+    labels[v] = {c, depth[c], height[c]};
+  }
+  return labels;
 }
 
 }  // namespace fdpreserve

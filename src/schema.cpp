@@ -134,7 +134,15 @@ bool next(DependencyCursor& cursor, std::vector<AttributeId>& left,
 }
 
 void unpack(const DependencyLog& log, IdSetList& lefts, IdSetList& rights) {
-  for (IdSetList* list : {&lefts, &rights}) list->starts.reserve(list->starts.size() + log.count);
+  // Every id takes at least a byte of the log, so the log's size bounds
+  // each list: reserving it spares the copies of a growing vector, and
+  // pages that are reserved but never written cost no memory.
+  std::size_t bytes = 0;
+  for (const DependencyLog::Block& block : log.blocks) bytes += block.used;
+  for (IdSetList* list : {&lefts, &rights}) {
+    list->starts.reserve(list->starts.size() + log.count);
+    list->ids.reserve(list->ids.size() + bytes);
+  }
   DependencyCursor cursor = begin(log);
   const auto unpack_set = [&](IdSetList& list) {
     const std::uint64_t count = get_number(cursor);
