@@ -9,6 +9,7 @@
 // at most 25 times the plain file at 2 MB, and a peak of at most 8 MB plus
 // four times the input.
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -64,10 +65,16 @@ int main(int argc, char** argv) {
   const std::string input = (dir / "input").string(), output = (dir / "output").string();
 
   const auto measure = [&](const Shape& shape, std::size_t kb) {
-    const std::string text = shape.text(scale_for(shape, kb << 10));
-    std::ofstream(input, std::ios::binary | std::ios::trunc) << text;
+    std::size_t bytes = 0;
+    {
+      // Freed before the run: a forked child's peak would count it.
+      const std::string text = shape.text(scale_for(shape, kb << 10));
+      std::ofstream(input, std::ios::binary | std::ios::trunc) << text;
+      bytes = text.size();
+    }
+    ::malloc_trim(0);
     const Measure m = best_of({FDPRESERVE_BIN, input, output}, timeout, 3);
-    return std::pair{m, static_cast<double>(text.size()) / (1 << 20)};
+    return std::pair{m, static_cast<double>(bytes) / (1 << 20)};
   };
 
   std::printf("%-32s", "shape (CPU s, peak MB)");

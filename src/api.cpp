@@ -16,8 +16,8 @@ std::pair<AttributeSet, AttributeSet> dependency(const Schema& schema, std::size
   for (std::size_t i = 0; next(cursor, left, right); ++i) {
     if (i != k) continue;
     std::pair<AttributeSet, AttributeSet> sides;
-    for (AttributeId id : left) sides.first.insert(schema.names[id]);
-    for (AttributeId id : right) sides.second.insert(schema.names[id]);
+    for (AttributeId id : left) sides.first.emplace(schema.names[id]);
+    for (AttributeId id : right) sides.second.emplace(schema.names[id]);
     return sides;
   }
   return {};

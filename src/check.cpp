@@ -15,7 +15,7 @@ void Checker::feed(std::string_view chunk) { fdpreserve::feed(reader_, chunk); }
 
 Checked Checker::finish(const EngineLimits& limits) {
   Checked checked{fdpreserve::finish(reader_), {}};
-  checked.verdict.first_unpreserved = first_unpreserved(checked.schema, limits, screen_.settled());
+  checked.verdict.first_unpreserved = first_unpreserved(checked.schema, limits, std::move(screen_));
   return checked;
 }
 

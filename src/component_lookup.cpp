@@ -5,7 +5,9 @@
 namespace fdpreserve {
 
 ComponentLookup::ComponentLookup(const IdSetList& components, std::size_t attributes)
-    : components_(&components), holding_(sets_holding(components, attributes)) {
+    : holding_(sets_holding(components, attributes)),
+      // The pairs indexed stay within the size of the components.
+      partners_budget_(components.ids.size() + (std::size_t{1} << 16)) {
   if (size(components) > 64) return;
   masks_.assign(attributes, 0);
   for (std::size_t c = 0; c < size(components); ++c)
@@ -14,41 +16,83 @@ ComponentLookup::ComponentLookup(const IdSetList& components, std::size_t attrib
 }
 
 // Every component that holds the whole dependency holds its attribute that
-// is in the fewest components, so those few are the only candidates; each
-// is tested by binary search. The cost is the shortest list times the
-// dependency's size times a logarithm, and never more than a scan of the
-// components that hold one of its attributes.
-bool ComponentLookup::one_holds(std::span<const AttributeId> left,
-                                std::span<const AttributeId> right) const {
+// is in the fewest components (the pivot), so those are the only
+// candidates, each tested by binary search. A pivot in many components
+// would make every test a long scan (an R x R grid of pairs makes each of
+// R^2 tests scan R components), so such a pivot gets its partners indexed
+// once, at the cost of the sizes of its components, within a budget of the
+// components' total size; the candidates are then the components that hold
+// both the pivot and the dependency's next rarest attribute.
+namespace {
+
+bool holds_all(std::span<const AttributeId> component, std::span<const AttributeId> left,
+               std::span<const AttributeId> right) {
+  const auto inside = [&](AttributeId id) { return std::binary_search(component.begin(), component.end(), id); };
+  return std::all_of(left.begin(), left.end(), inside) && std::all_of(right.begin(), right.end(), inside);
+}
+
+}  // namespace
+
+bool ComponentLookup::one_holds(const IdSetList& components, std::span<const AttributeId> left,
+                                std::span<const AttributeId> right) {
   if (!masks_.empty()) {
     std::uint64_t common = ~std::uint64_t{0};
     for (AttributeId id : left) common &= id < masks_.size() ? masks_[id] : 0;
     for (AttributeId id : right) common &= id < masks_.size() ? masks_[id] : 0;
-    return common != 0 && !(left.empty() && right.empty());
+    return common != 0;
   }
-  std::span<const std::uint32_t> candidates;
-  bool first = true;
+  constexpr std::size_t kScan = 32;
+  // The pivot, and the next rarest attribute (second) if any.
+  AttributeId pivot = 0, second = 0;
+  std::size_t fewest = 0, next_fewest = 0;
+  bool has_pivot = false, has_second = false;
   for (std::span<const AttributeId> side : {left, right})
     for (AttributeId id : side) {
-      const auto list = holding(id);
-      if (first || list.size() < candidates.size()) candidates = list;
-      first = false;
+      if ((has_pivot && id == pivot) || (has_second && id == second)) continue;
+      const std::size_t count = holding(id).size();
+      if (!has_pivot || count < fewest) {
+        second = pivot, next_fewest = fewest, has_second = has_pivot;
+        pivot = id, fewest = count, has_pivot = true;
+      } else if (!has_second || count < next_fewest) {
+        second = id, next_fewest = count, has_second = true;
+      }
     }
-  for (std::uint32_t c : candidates) {
-    const auto component = at(*components_, c);
-    const auto inside = [&](AttributeId id) {
-      return std::binary_search(component.begin(), component.end(), id);
-    };
-    if (std::all_of(left.begin(), left.end(), inside) && std::all_of(right.begin(), right.end(), inside))
-      return true;
+  if (!has_pivot) return false;
+  if (fewest > kScan && has_second) {
+    if (const Partners* partners = partners_of(components, pivot)) {
+      auto it = std::lower_bound(partners->begin(), partners->end(), std::pair{second, std::uint32_t{0}});
+      for (; it != partners->end() && it->first == second; ++it)
+        if (holds_all(at(components, it->second), left, right)) return true;
+      return false;
+    }
   }
+  for (std::uint32_t c : holding(pivot))
+    if (holds_all(at(components, c), left, right)) return true;
   return false;
 }
 
-bool trivially_preserved(std::span<const AttributeId> left, std::span<const AttributeId> right,
-                         const ComponentLookup& lookup) {
+const ComponentLookup::Partners* ComponentLookup::partners_of(const IdSetList& components,
+                                                              AttributeId pivot) {
+  if (partners_index_.empty()) partners_index_.assign(size(holding_), UINT32_MAX);
+  if (partners_index_[pivot] != UINT32_MAX) return &partners_[partners_index_[pivot]];
+  std::size_t pairs = 0;
+  for (std::uint32_t c : holding(pivot)) pairs += at(components, c).size();
+  if (pairs > partners_budget_) return nullptr;
+  partners_budget_ -= pairs;
+  Partners partners;
+  partners.reserve(pairs);
+  for (std::uint32_t c : holding(pivot))
+    for (AttributeId id : at(components, c)) partners.emplace_back(id, c);
+  std::sort(partners.begin(), partners.end());
+  partners_index_[pivot] = static_cast<std::uint32_t>(partners_.size());
+  partners_.push_back(std::move(partners));
+  return &partners_.back();
+}
+
+bool trivially_preserved(const IdSetList& components, std::span<const AttributeId> left,
+                         std::span<const AttributeId> right, ComponentLookup& lookup) {
   return std::includes(left.begin(), left.end(), right.begin(), right.end()) ||
-         lookup.one_holds(left, right);
+         lookup.one_holds(components, left, right);
 }
 
 }  // namespace fdpreserve

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "graph.hpp"
@@ -24,11 +25,22 @@ class ComponentLookup {
   }
 
   // Whether some component holds every attribute of both sides (sorted).
-  bool one_holds(std::span<const AttributeId> left, std::span<const AttributeId> right) const;
+  // `components` are the ones the lookup was made from (they may have
+  // moved since). Not const: it may index an attribute that is in many
+  // components.
+  bool one_holds(const IdSetList& components, std::span<const AttributeId> left,
+                 std::span<const AttributeId> right);
 
  private:
-  const IdSetList* components_;
+  // For an attribute in many components: (another attribute, a component
+  // that holds both), sorted, over all its components.
+  using Partners = std::vector<std::pair<AttributeId, std::uint32_t>>;
+  const Partners* partners_of(const IdSetList& components, AttributeId pivot);
+
   Index holding_;
+  std::vector<std::uint32_t> partners_index_;  // per attribute, or none
+  std::vector<Partners> partners_;
+  std::size_t partners_budget_ = 0;  // pairs that may still be indexed
   // With at most 64 components, a word per attribute with a bit per
   // component that holds it: the test is then a few ANDs.
   std::vector<std::uint64_t> masks_;
@@ -36,7 +48,7 @@ class ComponentLookup {
 
 // Y inside X, or X and Y together inside one component: the dependency
 // then holds in that component's projection.
-bool trivially_preserved(std::span<const AttributeId> left, std::span<const AttributeId> right,
-                         const ComponentLookup& lookup);
+bool trivially_preserved(const IdSetList& components, std::span<const AttributeId> left,
+                         std::span<const AttributeId> right, ComponentLookup& lookup);
 
 }  // namespace fdpreserve

@@ -137,7 +137,7 @@ struct UnionFind {
 
 class Engine {
  public:
-  Engine(const Schema& schema, const ComponentLookup& lookup, IdSetList lefts, IdSetList rights,
+  Engine(const Schema& schema, ComponentLookup& lookup, IdSetList lefts, IdSetList rights,
          const EngineLimits& limits)
       : components_(schema.components),
         lookup_(lookup),
@@ -168,7 +168,7 @@ class Engine {
   bool preserved(std::size_t k) {
     const auto left = at(lefts_, k);
     const auto right = at(rights_, k);
-    if (trivially_preserved(left, right, lookup_)) return true;
+    if (trivially_preserved(components_, left, right, lookup_)) return true;
     begin_check();
     // Each unit of X settles once, however many of its members X names:
     // a learned rule counts the units of its body.
@@ -590,7 +590,7 @@ class Engine {
   // ---- state ----------------------------------------------------------------
 
   const IdSetList& components_;
-  const ComponentLookup& lookup_;
+  ComponentLookup& lookup_;
   std::size_t n_;
   IdSetList lefts_, rights_;
   Index used_by_;
@@ -684,21 +684,22 @@ void Screen::observe(const Schema& schema, std::span<const AttributeId> left,
                      std::span<const AttributeId> right) {
   if (settled_ != schema.dependencies.count - 1) return;  // past the first hard one
   if (!state_) state_ = std::make_unique<State>(schema.components);
-  if (trivially_preserved(left, right, state_->lookup)) ++settled_;
+  if (trivially_preserved(schema.components, left, right, state_->lookup)) ++settled_;
 }
 
 std::size_t Screen::settled() const { return settled_; }
 
-std::optional<std::size_t> first_unpreserved(const Schema& schema, const EngineLimits& limits,
-                                             std::size_t settled) {
+namespace {
+
+std::optional<std::size_t> decide(const Schema& schema, const EngineLimits& limits,
+                                  std::size_t settled, ComponentLookup& lookup) {
   const std::size_t count = schema.dependencies.count;
   if (settled >= count) return std::nullopt;
-  const ComponentLookup lookup(schema.components, schema.names.size());
   std::vector<AttributeId> left, right;
   DependencyCursor cursor = begin(schema.dependencies);
   std::size_t first_hard = 0;
   if (settled == 0) {
-    while (next(cursor, left, right) && trivially_preserved(left, right, lookup)) ++first_hard;
+    while (next(cursor, left, right) && trivially_preserved(schema.components, left, right, lookup)) ++first_hard;
     if (first_hard == count) return std::nullopt;
   } else {
     first_hard = settled;
@@ -712,6 +713,21 @@ std::optional<std::size_t> first_unpreserved(const Schema& schema, const EngineL
   for (std::size_t k = first_hard; k < count; ++k)
     if (!engine.preserved(k)) return k;
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::size_t> first_unpreserved(const Schema& schema, const EngineLimits& limits,
+                                             std::size_t settled) {
+  if (settled >= schema.dependencies.count) return std::nullopt;
+  ComponentLookup lookup(schema.components, schema.names.size());
+  return decide(schema, limits, settled, lookup);
+}
+
+std::optional<std::size_t> first_unpreserved(const Schema& schema, const EngineLimits& limits,
+                                             Screen&& screen) {
+  if (!screen.state_) return first_unpreserved(schema, limits, screen.settled_);
+  return decide(schema, limits, screen.settled_, screen.state_->lookup);
 }
 
 }  // namespace fdpreserve

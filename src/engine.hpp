@@ -28,6 +28,13 @@ std::optional<std::size_t> first_unpreserved(const Schema& schema,
                                              const EngineLimits& limits = {},
                                              std::size_t settled = 0);
 
+class Screen;
+
+// The same, after a screen has watched the dependencies go by: its settled
+// dependencies are skipped and its index of the components is reused.
+std::optional<std::size_t> first_unpreserved(const Schema& schema, const EngineLimits& limits,
+                                             Screen&& screen);
+
 // Settles dependencies while the input is still being read: the leading
 // ones that lie inside one component, or whose right side lies in their
 // left, are preserved whatever follows. Files of such dependencies are then
@@ -47,6 +54,7 @@ class Screen {
   std::size_t settled() const;
 
  private:
+  friend std::optional<std::size_t> first_unpreserved(const Schema&, const EngineLimits&, Screen&&);
   struct State;
   std::unique_ptr<State> state_;
   std::size_t settled_ = 0;

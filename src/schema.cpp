@@ -8,22 +8,22 @@ namespace detail {
 
 void grow(Interner& interner) {
   const std::size_t capacity = interner.slots.empty() ? 64 : interner.slots.size() * 2;
-  std::vector<std::uint64_t> slots(capacity, 0);
+  std::vector<std::uint32_t> slots(capacity, 0);
   const std::size_t mask = capacity - 1;
   for (std::size_t id = 0; id < interner.names.size(); ++id) {
-    std::size_t slot = static_cast<std::size_t>(interner.hashes[id]) & mask;
+    std::size_t slot = interner.tags[id] & mask;
     while (slots[slot] != 0) slot = (slot + 1) & mask;
-    slots[slot] = slot_entry(interner.hashes[id], id);
+    slots[slot] = static_cast<std::uint32_t>(id + 1);
   }
   interner.slots = std::move(slots);
 }
 
-AttributeId add_name(Interner& interner, std::string_view name, std::uint64_t hash,
+AttributeId add_name(Interner& interner, std::string_view name, std::uint32_t tag,
                      std::size_t slot) {
   const auto id = static_cast<AttributeId>(interner.names.size());
-  interner.names.emplace_back(name);
-  interner.hashes.push_back(hash);
-  interner.slots[slot] = slot_entry(hash, id);
+  interner.names.push_back(name);
+  interner.tags.push_back(tag);
+  interner.slots[slot] = id + 1;
   return id;
 }
 
@@ -96,7 +96,7 @@ void get_set(DependencyCursor& cursor, std::vector<AttributeId>& set) {
 
 AttributeSet named(const Schema& schema, std::span<const AttributeId> ids) {
   AttributeSet set;
-  for (AttributeId id : ids) set.insert(schema.names[id]);
+  for (AttributeId id : ids) set.emplace(schema.names[id]);
   return set;
 }
 

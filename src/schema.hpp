@@ -19,13 +19,33 @@ namespace fdpreserve {
 
 using AttributeId = std::uint32_t;
 
+// Every distinct name once, back to back in one string: a file of short
+// names costs a few bytes per name, not a string object each.
+class NameTable {
+ public:
+  std::size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  std::string_view operator[](std::size_t id) const {
+    const std::size_t start = id == 0 ? 0 : ends_[id - 1];
+    return std::string_view(text_).substr(start, ends_[id] - start);
+  }
+  void push_back(std::string_view name) {
+    text_.append(name);
+    ends_.push_back(text_.size());
+  }
+
+ private:
+  std::string text_;
+  std::vector<std::uint64_t> ends_;  // where each name ends in text_
+};
+
 // Maps names to dense ids 0, 1, 2, ... in order of first appearance.
 struct Interner {
-  std::vector<std::string> names;
-  std::vector<std::uint64_t> hashes;  // one per id, so growing never rehashes text
-  // Open addressing: the high half of the name's hash, then id + 1 in the
-  // low half; 0 when free. The hash half spares most name comparisons.
-  std::vector<std::uint64_t> slots;
+  NameTable names;
+  // The low half of each name's hash, by id: it places the name in the
+  // table and spares most name comparisons, and growing never rehashes text.
+  std::vector<std::uint32_t> tags;
+  std::vector<std::uint32_t> slots;  // open addressing: id + 1, or 0 when free
 };
 
 namespace detail {
@@ -72,7 +92,7 @@ inline std::uint64_t hash_name(std::string_view name) {
 
 // Byte-wise equality, eight bytes at a time, without a library call: most
 // names are short and most comparisons succeed.
-inline bool same_name(const std::string& stored, std::string_view name) {
+inline bool same_name(std::string_view stored, std::string_view name) {
   if (stored.size() != name.size()) return false;
   const char* a = stored.data();
   const char* b = name.data();
@@ -88,12 +108,8 @@ inline bool same_name(const std::string& stored, std::string_view name) {
   return true;
 }
 
-inline std::uint64_t slot_entry(std::uint64_t hash, std::size_t id) {
-  return (hash & 0xffffffff00000000ull) | (id + 1);
-}
-
 void grow(Interner& interner);
-AttributeId add_name(Interner& interner, std::string_view name, std::uint64_t hash,
+AttributeId add_name(Interner& interner, std::string_view name, std::uint32_t tag,
                      std::size_t slot);
 
 }  // namespace detail
@@ -103,17 +119,16 @@ AttributeId add_name(Interner& interner, std::string_view name, std::uint64_t ha
 inline AttributeId intern(Interner& interner, std::string_view name) {
   using namespace detail;
   if (2 * (interner.names.size() + 1) > interner.slots.size()) grow(interner);
-  const std::uint64_t hash = hash_name(name);
+  const auto tag = static_cast<std::uint32_t>(hash_name(name));
   const std::size_t mask = interner.slots.size() - 1;
-  const std::uint64_t tag = hash & 0xffffffff00000000ull;
-  std::size_t slot = static_cast<std::size_t>(hash) & mask;
-  while (const std::uint64_t entry = interner.slots[slot]) {
-    const std::size_t id = (entry & 0xffffffffull) - 1;
-    if ((entry & 0xffffffff00000000ull) == tag && same_name(interner.names[id], name))
+  std::size_t slot = tag & mask;
+  while (const std::uint32_t entry = interner.slots[slot]) {
+    const std::size_t id = entry - 1;
+    if (interner.tags[id] == tag && same_name(interner.names[id], name))
       return static_cast<AttributeId>(id);
     slot = (slot + 1) & mask;
   }
-  return add_name(interner, name, hash, slot);
+  return add_name(interner, name, tag, slot);
 }
 
 // A list of id sets stored back to back: set i is ids[starts[i], starts[i+1]).
@@ -165,7 +180,7 @@ bool next(DependencyCursor& cursor, std::vector<AttributeId>& left,
 void unpack(const DependencyLog& log, IdSetList& lefts, IdSetList& rights);
 
 struct Schema {
-  std::vector<std::string> names;  // indexed by AttributeId
+  NameTable names;  // indexed by AttributeId
   IdSetList components;
   DependencyLog dependencies;
 };

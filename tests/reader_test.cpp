@@ -115,7 +115,9 @@ TEST(Reader, ChunkBoundariesChangeNothing) {
 
 TEST(Reader, NamesAreInternedOnce) {
   const Schema schema = read_schema("A,B\nB,C\n\nA->C\nC,B->A\n");
-  EXPECT_EQ(schema.names, (std::vector<std::string>{"A", "B", "C"}));
+  std::vector<std::string> names;
+  for (std::size_t id = 0; id < schema.names.size(); ++id) names.emplace_back(schema.names[id]);
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "C"}));
   EXPECT_EQ(schema.dependencies.count, 2u);
 }
 
