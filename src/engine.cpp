@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -81,6 +80,37 @@ class Marks {
   std::uint32_t generation_ = 1;
 };
 
+// A set of 64-bit keys by open addressing: eight bytes a slot, where a
+// node-based set would take forty.
+class KeySet {
+ public:
+  // Adds a key; false when it was there already.
+  bool insert(std::uint64_t key) {
+    key |= 1;  // 0 marks a free slot; losing the low bit only merges keys
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = (key ^ (key >> 29)) & mask;; i = (i + 1) & mask) {
+      if (slots_[i] == key) return false;
+      if (slots_[i] == 0) {
+        slots_[i] = key;
+        ++count_;
+        return true;
+      }
+    }
+  }
+
+ private:
+  void grow() {
+    std::vector<std::uint64_t> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : 2 * old.size(), 0);
+    count_ = 0;
+    for (std::uint64_t key : old)
+      if (key != 0) insert(key);
+  }
+  std::vector<std::uint64_t> slots_;
+  std::size_t count_ = 0;
+};
+
 // The sets of a list ordered by size, smallest first (a counting sort).
 std::vector<std::uint32_t> by_size(const IdSetList& sets) {
   std::size_t largest = 0;
@@ -153,7 +183,10 @@ class Engine {
     find_base();
     form_units();
     const std::size_t names = lefts_.ids.size() + rights_.ids.size() + components_.ids.size();
-    budget_ = std::min(limits.cache_bytes, 8 * names + (std::size_t{1} << 20));
+    // Learned rules may take about as much as the dependencies themselves:
+    // enough for a rule per attribute along the longest chain, which is
+    // what makes a chain that every check walks cost one walk.
+    budget_ = std::min(limits.cache_bytes, 16 * names + (std::size_t{1} << 20));
     const std::size_t units = size(members_);
     in_z_ = Marks(units);
     wanted_ = Marks(units);
@@ -229,9 +262,7 @@ class Engine {
   void label_attributes() {
     if (!label_.empty() || n_ == 0) return;
     const DependencyGraph graph{used_by_, lefts_, rights_, n_};
-    std::vector<ReachLabel> labels = reach_labels(graph, strongly_connected(graph));
-    labels.resize(n_);
-    label_ = std::move(labels);
+    label_ = reach_labels(graph, strongly_connected(graph), n_);
   }
 
   // F-classes: the strongly connected parts of the graph of one-name left
@@ -308,6 +339,7 @@ class Engine {
     steps_.clear();
     step_body_.clear();
     ++check_;
+    entered_ = 0;
     resumable_ = false;
   }
 
@@ -565,7 +597,7 @@ class Engine {
 
   bool remember(std::span<const std::uint32_t> body, std::uint32_t target) {
     const std::size_t cost = sizeof(Rule) + body.size() * (sizeof(std::uint32_t) + sizeof(Entry)) +
-                             sizeof(std::uint64_t);
+                             2 * sizeof(std::uint64_t);  // a key, at a load of a half to a quarter
     if (spent_ + cost > budget_) return false;
     // A rule learned twice would only be fired twice. Rules are told apart
     // by a hash of their units: a collision loses a shortcut, never a fact.
@@ -574,7 +606,7 @@ class Engine {
     sorted.assign(body.begin(), body.end());
     std::sort(sorted.begin(), sorted.end());
     for (std::uint32_t u : sorted) key = (key ^ u) * 0xff51afd7ed558ccdull, key ^= key >> 31;
-    if (!known_rules_.insert(key).second) return true;
+    if (!known_rules_.insert(key)) return true;
     spent_ += cost;
     const auto r = static_cast<std::uint32_t>(rules_.size());
     rules_.push_back({static_cast<std::uint32_t>(rule_body_.size()),
@@ -604,8 +636,8 @@ class Engine {
   // the check
   struct Frame {
     std::uint32_t unit;
-    std::size_t member;  // the member whose components are being visited
-    std::size_t next;    // its next component
+    std::uint32_t member;  // the member whose components are being visited
+    std::uint32_t next;    // its next component
   };
   struct Step {
     std::uint32_t start, size;  // in step_body_: the units it started from
@@ -613,8 +645,8 @@ class Engine {
   };
   Marks in_z_, wanted_, visited_, done_;
   std::vector<std::uint32_t> wanted_units_, settle_, producer_, seen_size_;
-  std::vector<std::size_t> seen_entered_;
-  std::size_t entered_ = 0;  // units that entered Z, over all checks
+  std::vector<std::uint32_t> seen_entered_;
+  std::uint32_t entered_ = 0;  // units that entered Z in this check
   std::vector<Frame> frames_;
   std::vector<Step> steps_;
   std::vector<std::uint32_t> step_body_, scratch_;
@@ -656,7 +688,7 @@ class Engine {
   std::vector<Rule> rules_;
   std::vector<std::uint32_t> rule_body_, first_rule_;
   std::vector<Entry> entries_;
-  std::unordered_set<std::uint64_t> known_rules_;
+  KeySet known_rules_;
   std::vector<std::uint32_t> sorted_body_;
   std::size_t budget_ = 0, spent_ = 0;
 };

@@ -9,9 +9,10 @@ Index sets_holding(const IdSetList& sets, std::size_t id_count, std::span<const 
   index.starts.assign(id_count + 1, 0);
   for (AttributeId id : sets.ids)
     if (id < id_count) ++index.starts[id + 1];
+  offset_of(sets.ids.size());  // the counts below cannot overflow
   for (std::size_t i = 0; i < id_count; ++i) index.starts[i + 1] += index.starts[i];
   index.items.resize(index.starts[id_count]);
-  std::vector<std::size_t> fill(index.starts.begin(), index.starts.end() - 1);
+  std::vector<Offset> fill(index.starts.begin(), index.starts.end() - 1);
   const auto add = [&](std::uint32_t s) {
     for (AttributeId id : at(sets, s))
       if (id < id_count) index.items[fill[id]++] = s;

@@ -18,7 +18,7 @@ namespace fdpreserve {
 
 struct Index {
   std::vector<std::uint32_t> items;
-  std::vector<std::size_t> starts{0};
+  std::vector<Offset> starts{0};
 };
 
 inline std::size_t size(const Index& index) { return index.starts.size() - 1; }
@@ -108,8 +108,10 @@ struct ReachLabel {
   std::uint32_t height = 0;
 };
 
+// Labels for the nodes below `wanted` (the others only carry paths).
 template <class Graph>
-std::vector<ReachLabel> reach_labels(const Graph& graph, const StrongComponents& components);
+std::vector<ReachLabel> reach_labels(const Graph& graph, const StrongComponents& components,
+                                     std::size_t wanted);
 
 inline bool may_reach(const ReachLabel& u, const ReachLabel& v) {
   return u.component == v.component ||
@@ -142,7 +144,8 @@ inline bool may_be_reached(const ReachLabel& v, const ReachBounds& set) {
 namespace fdpreserve {
 
 template <class Graph>
-std::vector<ReachLabel> reach_labels(const Graph& graph, const StrongComponents& components) {
+std::vector<ReachLabel> reach_labels(const Graph& graph, const StrongComponents& components,
+                                     std::size_t wanted) {
   const std::size_t n = graph.nodes();
   // The nodes grouped by component, components in increasing order.
   std::vector<std::uint32_t> first(components.count + 1, 0);
@@ -169,8 +172,9 @@ std::vector<ReachLabel> reach_labels(const Graph& graph, const StrongComponents&
     each_edge(c, [&](std::uint32_t d) { height[c] = std::max(height[c], height[d] + 1); });
   for (std::size_t c = components.count; c-- > 0;)
     each_edge(c, [&](std::uint32_t d) { depth[d] = std::max(depth[d], depth[c] + 1); });
-  std::vector<ReachLabel> labels(n);
-  for (std::size_t v = 0; v < n; ++v) {
+  nodes = {};
+  std::vector<ReachLabel> labels(std::min(wanted, n));
+  for (std::size_t v = 0; v < labels.size(); ++v) {
     const std::uint32_t c = components.of[v];
     labels[v] = {c, depth[c], height[c]};
   }

@@ -104,7 +104,7 @@ AttributeSet named(const Schema& schema, std::span<const AttributeId> ids) {
 
 void append(IdSetList& list, std::span<const AttributeId> set) {
   list.ids.insert(list.ids.end(), set.begin(), set.end());
-  list.starts.push_back(list.ids.size());
+  list.starts.push_back(offset_of(list.ids.size()));
 }
 
 void append(DependencyLog& log, std::span<const AttributeId> left,
@@ -152,7 +152,7 @@ void unpack(const DependencyLog& log, IdSetList& lefts, IdSetList& rights) {
       previous = i == 0 ? value : previous + value;
       list.ids.push_back(previous);
     }
-    list.starts.push_back(list.ids.size());
+    list.starts.push_back(offset_of(list.ids.size()));
   };
   for (std::size_t k = 0; k < log.count; ++k) {
     unpack_set(lefts);

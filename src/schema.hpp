@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -131,10 +132,20 @@ inline AttributeId intern(Interner& interner, std::string_view name) {
   return add_name(interner, name, tag, slot);
 }
 
+// Where a set starts in a list of sets. Four bytes: a list of more than
+// 2^32 names (a file of more than 4 GB, and four times that in memory)
+// cannot be held, and is refused with std::length_error.
+using Offset = std::uint32_t;
+
+inline Offset offset_of(std::size_t position) {
+  if (position > UINT32_MAX) throw std::length_error("more than 4294967295 names in one list");
+  return static_cast<Offset>(position);
+}
+
 // A list of id sets stored back to back: set i is ids[starts[i], starts[i+1]).
 struct IdSetList {
   std::vector<AttributeId> ids;
-  std::vector<std::size_t> starts{0};
+  std::vector<Offset> starts{0};
 };
 
 inline std::size_t size(const IdSetList& list) { return list.starts.size() - 1; }
