@@ -133,5 +133,41 @@ TEST(CrossCheck, EngineAgreesOnChainsRingsAndTrees) {
   tally.expect_each_at_least(300);
 }
 
+// The plain growth used below against the pass algorithm itself.
+TEST(CrossCheck, PlainGrowthAgreesWithThePassAlgorithm) {
+  std::mt19937 random(29);
+  Tally tally;
+  for (int round = 0; round < 2000; ++round) {
+    testing::Shape shape;
+    shape.attributes = 4 + round % 10;
+    shape.max_components = 1 + round % 8;
+    shape.max_dependencies = 3 + round % 20;
+    const std::string input = testing::random_input(random, shape);
+    const Schema schema = read_schema(input);
+    const AttributeSetList components = component_sets(schema), dependencies = dependency_sets(schema);
+    const auto expected = first_unpreserved_by_passes(components, dependencies);
+    ASSERT_EQ(testing::first_unpreserved_by_growth(components, dependencies), expected) << input;
+    tally.add(expected);
+  }
+  tally.expect_each_at_least(300);
+}
+
+// Hundreds of attributes, well over 64 components, keys of up to a dozen
+// names, components that no closure covers: the shapes that the engine's
+// labels, units and learned rules are for, checked every way it runs.
+TEST(CrossCheck, EngineAgreesOnStructuredFilesAtMidScale) {
+  std::mt19937 random(41);
+  Tally tally;
+  for (int round = 0; round < 200; ++round) {
+    const std::string input = testing::random_structured_input(random);
+    const Schema schema = read_schema(input);
+    ASSERT_GT(size(schema.components), 64u);
+    const auto expected = testing::first_unpreserved_by_growth(component_sets(schema), dependency_sets(schema));
+    ASSERT_TRUE(engine_agrees(input, schema, expected));
+    tally.add(expected);
+  }
+  tally.expect_each_at_least(30);
+}
+
 }  // namespace
 }  // namespace fdpreserve

@@ -28,6 +28,20 @@ std::string random_input(std::mt19937& random, const Shape& shape);
 // overlap, the shapes where remembered closures are reused.
 std::string random_chained_input(std::mt19937& random, int attributes);
 
+// Files of hundreds of attributes and well over 64 components, built from
+// the shapes that defeat shortcuts: chains walked by every check (one-name
+// and two-name steps), hubs of one or two attributes, rings in overlapping
+// windows, components with attributes that nothing determines, keys of up
+// to a dozen names, empty left sides, the empty name; with noise, so that
+// both verdicts come up.
+std::string random_structured_input(std::mt19937& random);
+
+// The growth of the pass-by-pass test, written plainly with its own
+// closure on numbered attributes: the same verdict, fast enough for files
+// of hundreds of attributes and components.
+std::optional<std::size_t> first_unpreserved_by_growth(const AttributeSetList& components,
+                                                       const AttributeSetList& dependencies);
+
 // By definition: G is the union over components C of V -> (V+ ∩ C) for every
 // subset V of C; a dependency X -> Y is preserved when Y lies in X+ under G.
 // Only for components of a few attributes (2^|C| subsets each).
