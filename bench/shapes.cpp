@@ -108,6 +108,32 @@ std::string pair_hub(std::size_t n) {
   return out;
 }
 
+// The star around a pair, each spoke checked against another one.
+std::string pair_hub_scattered(std::size_t n) {
+  n = std::max<std::size_t>(n, 3);
+  std::string out;
+  for (std::size_t k = 0; k < n; ++k) line(out, {"h", "g", v('x', k)});
+  out += '\n';
+  for (std::size_t i = 0; i < n; ++i) dependency(out, v('x', i), v('x', (i * 7919 + n / 2) % n));
+  for (std::size_t k = 0; k < n; ++k) {
+    dependency(out, v('x', k), "h,g");
+    dependency(out, "h,g", v('x', k));
+  }
+  return out;
+}
+
+// A chain with the head checked against each of its attributes in turn,
+// in a scattered order, before the chain's own dependencies.
+std::string chain_from_the_head(std::size_t n) {
+  n = std::max<std::size_t>(n, 4);
+  std::string out;
+  for (std::size_t i = 0; i + 1 < n; ++i) line(out, {v('a', i), v('a', i + 1)});
+  out += '\n';
+  for (std::size_t i = 0; i + 2 < n; ++i) dependency(out, "a0", v('a', 2 + (i * 7919) % (n - 2)));
+  for (std::size_t i = 0; i + 1 < n; ++i) dependency(out, v('a', i), v('a', i + 1));
+  return out;
+}
+
 // R x R components {ra, cb}; each dependency ra->cb lies in exactly one of
 // them, and each attribute is in R components.
 std::string grid(std::size_t n) {
@@ -185,6 +211,8 @@ std::vector<Shape> worst_case_shapes() {
       {"star", [](std::size_t n) { return star(n, "h"); }},
       {"star around the empty name", [](std::size_t n) { return star(n, ""); }},
       {"star around a pair", pair_hub},
+      {"star around a pair, scattered checks", pair_hub_scattered},
+      {"chain checked from its head", chain_from_the_head},
       {"grid of R x R components", grid},
       {"chain with underivable extras", chain_with_extras},
       {"composite keys, never covered", composite_keys},

@@ -3,7 +3,10 @@
 // 2 MB file compares with a plain 2 MB file of dependencies that each lie
 // inside one component.
 //
-//   fdpreserve_worst_case [--sizes KB,KB,...] [--timeout SECONDS] [--only TEXT]
+//   fdpreserve_worst_case [--sizes KB,KB,...] [--timeout SECONDS] [--only TEXT] [--tool PATH]
+//
+// --tool times another build of fdpreserve (an older one, say) on the same
+// files.
 //
 // The aim for every shape: at most about x2.3 per doubling from 1 MB on,
 // at most 25 times the plain file at 2 MB, and a peak of at most 8 MB plus
@@ -43,7 +46,7 @@ Measure best_of(const std::vector<std::string>& argv, double timeout, int runs) 
 int main(int argc, char** argv) {
   std::vector<std::size_t> sizes_kb = {512, 1024, 2048, 4096, 8192};
   double timeout = 120;
-  std::string only;
+  std::string only, tool = FDPRESERVE_BIN;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--sizes" && i + 1 < argc) {
@@ -54,8 +57,11 @@ int main(int argc, char** argv) {
       timeout = std::atof(argv[++i]);
     } else if (arg == "--only" && i + 1 < argc) {
       only = argv[++i];
+    } else if (arg == "--tool" && i + 1 < argc) {
+      tool = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: fdpreserve_worst_case [--sizes KB,KB,...] [--timeout SECONDS] [--only TEXT]\n");
+      std::fprintf(stderr,
+                   "usage: fdpreserve_worst_case [--sizes KB,KB,...] [--timeout SECONDS] [--only TEXT] [--tool PATH]\n");
       return 2;
     }
   }
@@ -73,7 +79,7 @@ int main(int argc, char** argv) {
       bytes = text.size();
     }
     ::malloc_trim(0);
-    const Measure m = best_of({FDPRESERVE_BIN, input, output}, timeout, 3);
+    const Measure m = best_of({tool, input, output}, timeout, 3);
     return std::pair{m, static_cast<double>(bytes) / (1 << 20)};
   };
 

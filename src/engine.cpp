@@ -202,16 +202,28 @@ class Engine {
     const auto left = at(lefts_, k);
     const auto right = at(rights_, k);
     if (trivially_preserved(components_, left, right, lookup_)) return true;
-    begin_check();
-    // Each unit of X settles once, however many of its members X names:
-    // a learned rule counts the units of its body.
-    for (AttributeId a : left) {
-      const std::uint32_t u = unit_[a];
-      if (in_z(u)) continue;
-      in_z_.add(u);
-      producer_[u] = kNone;
-      settle_.push_back(u);
+    // Checks of one left side in a row share one growth: from the second
+    // on, Z grows toward every attribute, not only toward Y, and each check
+    // takes it up where the one before stopped. A left side checked against
+    // each attribute of a chain in turn then costs one walk, not one each.
+    const bool again = std::equal(left.begin(), left.end(), previous_left_.begin(), previous_left_.end());
+    if (again && growing_all_) {
+      wanted_.clear();
+      wanted_units_.clear();
+    } else {
+      begin_check();
+      growing_all_ = again;
+      // Each unit of X settles once, however many of its members X names:
+      // a learned rule counts the units of its body.
+      for (AttributeId a : left) {
+        const std::uint32_t u = unit_[a];
+        if (in_z(u)) continue;
+        in_z_.add(u);
+        producer_[u] = kNone;
+        settle_.push_back(u);
+      }
     }
+    previous_left_.assign(left.begin(), left.end());
     for (AttributeId y : right) {
       const std::uint32_t u = unit_[y];
       if (in_z(u) || !wanted_.insert(u)) continue;
@@ -220,7 +232,14 @@ class Engine {
     missing_ = wanted_units_.size();
     if (missing_ == 0) return true;
     label_attributes();
-    for (std::uint32_t u : wanted_units_) relevant_.add(label_[members_.items[members_.starts[u]]]);
+    relevant_ = {};
+    if (growing_all_) {
+      relevant_.add({0, UINT32_MAX, 0});  // every attribute may lead to Y
+      relevant_.add({UINT32_MAX, 0, UINT32_MAX});
+    } else {
+      for (std::uint32_t u : wanted_units_) relevant_.add(label_[members_.items[members_.starts[u]]]);
+    }
+    find_goals();
     grow();
     if (missing_ != 0) return false;
     learn();
@@ -365,9 +384,39 @@ class Engine {
     }
   }
 
+  // The components that hold a wanted attribute: the only places where
+  // it can enter Z, other than a learned rule. Visited whenever Z has grown,
+  // while they are few and small, so that a check whose target sits behind
+  // a hub in many components goes to it directly.
+  void find_goals() {
+    constexpr std::size_t kGoalSize = 64;  // members scanned per goal visit, in all
+    goals_.clear();
+    goals_seen_ = UINT32_MAX;
+    std::size_t total = 0;
+    for (std::uint32_t u : wanted_units_)
+      for (AttributeId a : at(members_, u))
+        for (std::uint32_t c : lookup_.holding(a)) {
+          total += at(components_, c).size();
+          if (total > kGoalSize) {
+            goals_.clear();
+            return;
+          }
+          goals_.push_back(c);
+        }
+  }
+
   void grow() {
     drain();
-    while (missing_ != 0 && !frames_.empty()) {
+    while (missing_ != 0) {
+      if (!goals_.empty() && goals_seen_ != entered_) {
+        goals_seen_ = entered_;
+        for (std::uint32_t c : goals_) {
+          visit(c);
+          drain();
+        }
+        continue;
+      }
+      if (frames_.empty()) break;
       Frame& frame = frames_.back();
       const auto members = at(members_, frame.unit);
       if (frame.member == members.size()) {
@@ -651,6 +700,10 @@ class Engine {
   std::vector<Step> steps_;
   std::vector<std::uint32_t> step_body_, scratch_;
   ReachBounds relevant_;
+  std::vector<AttributeId> previous_left_;
+  bool growing_all_ = false;  // toward every attribute, for a run of one left side
+  std::vector<std::uint32_t> goals_;
+  std::uint32_t goals_seen_ = UINT32_MAX;  // entered_ at the last visit of the goals
   std::size_t missing_ = 0;
   std::uint32_t check_ = 0;
 

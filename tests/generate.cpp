@@ -113,6 +113,17 @@ std::string random_structured_input(std::mt19937& random) {
     if (!lossy && to < from) std::swap(from, to);
     add({name('a', from)}, {name('a', to)});
   }
+  // One attribute checked against many in a row: these lines stay together
+  // whatever the order of the others.
+  {
+    const int from = pick(length / 2);
+    std::string series;
+    for (int c = 0; c < 12; ++c) {
+      const int to = lossy ? pick(length + 1) : from + 1 + pick(length - from);
+      series += (c ? "\n" : "") + name('a', from) + "->" + name('a', to);
+    }
+    dependencies.push_back(series);
+  }
   // A chain of two-name steps, entered from single attributes.
   const int pairs = 20 + pick(30);
   for (int i = 0; i < pairs; ++i) {
@@ -137,6 +148,7 @@ std::string random_structured_input(std::mt19937& random) {
     // Among spokes of one kind the hub makes every check hold.
     const int from = 3 * pick(spokes / 3) + 1, to = lossy ? pick(spokes) : 3 * pick(spokes / 3) + 2;
     add({name('x', from)}, {name('x', to)});
+    add({name('x', 3 * pick(spokes / 3))}, {name('x', 3 * pick(spokes / 3))});
   }
   // A ring in windows of four that overlap by two.
   const int ring = 4 * (4 + pick(8));
