@@ -175,6 +175,7 @@ class Engine {
         lefts_(std::move(lefts)),
         rights_(std::move(rights)),
         used_by_(sets_holding(lefts_, n_, by_size(lefts_))),
+        in_start_(n_),
         class_seen_(n_),
         class_member_(n_),
         reached_(n_),
@@ -194,6 +195,7 @@ class Engine {
     done_ = Marks(size(components_));
     producer_.assign(units, kNone);
     first_rule_.assign(units, kNone);
+    rules_on_.assign(units, 0);
     seen_size_.assign(size(components_), 0);
     seen_entered_.assign(size(components_), 0);
   }
@@ -280,6 +282,7 @@ class Engine {
   // once never pay for them.
   void label_attributes() {
     if (!label_.empty() || n_ == 0) return;
+    made_by_ = sets_holding(rights_, n_);
     const DependencyGraph graph{used_by_, lefts_, rights_, n_};
     label_ = reach_labels(graph, strongly_connected(graph), n_);
   }
@@ -457,6 +460,7 @@ class Engine {
       return;
     }
     // Z ∩ c only grows: the same size means nothing new since the last visit.
+    ++visits_;
     const bool unchanged = visited_.has(c) && seen_size_[c] == start_.size();
     visited_.add(c);
     seen_size_[c] = static_cast<std::uint32_t>(start_.size());
@@ -474,7 +478,7 @@ class Engine {
     for (AttributeId t : targets_) {
       if (class_seen_.has(class_[t])) {
         enter(unit_[t], add_step({unit_[class_member_[class_[t]]]}, kNone));
-      } else if (may_be_reached(label_[t], from)) {
+      } else if (may_be_reached(label_[t], from) && !made_at_once(t)) {
         targets_[kept++] = t;
       }
     }
@@ -490,8 +494,36 @@ class Engine {
     body.clear();
     for (AttributeId a : start_)
       if (may_reach_some(label_[a], toward)) body.push_back(unit_[a]);
-    const std::uint32_t step = add_step(body, kNone);
+    const std::uint32_t step = add_step(body, kNone, closure_work_);
     for (AttributeId t : found_) enter(unit_[t], step);
+  }
+
+  // A target that a dependency gives straight from the start (its left side
+  // lies in the start and what every closure holds): such a target needs no
+  // closure, so a start shared by many components, a hub, is not closed
+  // again for each. Only targets that few dependencies give are looked at,
+  // so the test costs a constant.
+  bool made_at_once(AttributeId t) {
+    constexpr std::size_t kFewMakers = 16;
+    const auto makers = at(made_by_, t);
+    if (makers.size() > kFewMakers) return false;
+    if (in_start_check_ != visits_) {
+      in_start_check_ = visits_;
+      in_start_.clear();
+      for (AttributeId a : start_) in_start_.add(a);
+    }
+    for (std::uint32_t k : makers) {
+      const auto left = at(lefts_, k);
+      if (left.empty() || !std::all_of(left.begin(), left.end(), [&](AttributeId l) { return base_[l] || in_start_.has(l); }))
+        continue;
+      std::vector<std::uint32_t>& body = scratch_;
+      body.clear();
+      for (AttributeId l : left)
+        if (!base_unit_[unit_[l]] && std::find(body.begin(), body.end(), unit_[l]) == body.end()) body.push_back(unit_[l]);
+      enter(unit_[t], add_step(body, kNone));
+      return true;
+    }
+    return false;
   }
 
   // ---- closures under F --------------------------------------------------
@@ -519,6 +551,7 @@ class Engine {
       for (AttributeId a : start_)
         if (may_reach_some(label_[a], toward) && !base_[a]) reach_attribute(a);
     }
+    closure_work_ = 0;
     target_.clear();
     std::size_t left = 0;
     for (AttributeId t : targets_) {
@@ -547,6 +580,7 @@ class Engine {
       const auto uses = at(used_by_, a);
       for (std::size_t i = from; i < uses.size(); ++i) {
         const std::uint32_t k = uses[i];
+        ++closure_work_;
         Counter& counter = counters_[k];
         if (counter.generation != generation_) {
           counter.generation = generation_;
@@ -587,9 +621,9 @@ class Engine {
 
   // ---- derivation steps and learned rules --------------------------------
 
-  std::uint32_t add_step(std::span<const std::uint32_t> body, std::uint32_t rule) {
-    steps_.push_back({static_cast<std::uint32_t>(step_body_.size()),
-                      static_cast<std::uint32_t>(body.size()), rule});
+  std::uint32_t add_step(std::span<const std::uint32_t> body, std::uint32_t rule, std::size_t work = 0) {
+    steps_.push_back({static_cast<std::uint32_t>(step_body_.size()), static_cast<std::uint32_t>(body.size()),
+                      rule, static_cast<std::uint32_t>(std::min<std::size_t>(work, UINT32_MAX))});
     step_body_.insert(step_body_.end(), body.begin(), body.end());
     return static_cast<std::uint32_t>(steps_.size() - 1);
   }
@@ -624,7 +658,11 @@ class Engine {
     std::vector<std::uint32_t> frontier, next;
     for (std::uint32_t y : wanted_units_) {
       frontier.assign({y});
-      for (;;) {
+      // The first cut is the start of the step that gave y: unless that
+      // step's closure was long, it is found again at the cost of one
+      // visit, and a rule for it would only be one more for its units to
+      // fire.
+      for (bool first = true;; first = false) {
         std::uint32_t latest = kNone;
         for (std::uint32_t u : frontier)
           if (producer_[u] != kNone && (latest == kNone || producer_[u] > latest)) latest = producer_[u];
@@ -638,7 +676,9 @@ class Engine {
           const std::uint32_t u = step_body_[step.start + i];
           if (!base_unit_[u] && std::find(next.begin(), next.end(), u) == next.end()) next.push_back(u);
         }
-        if (next.empty() || next.size() > kLargestCut || !remember(next, y)) break;
+        constexpr std::uint32_t kLongStep = 32;
+        const bool worth = !first || step.work > kLongStep;
+        if (next.empty() || next.size() > kLargestCut || (worth && !remember(next, y))) break;
         frontier.swap(next);
       }
     }
@@ -656,6 +696,12 @@ class Engine {
     std::sort(sorted.begin(), sorted.end());
     for (std::uint32_t u : sorted) key = (key ^ u) * 0xff51afd7ed558ccdull, key ^= key >> 31;
     if (!known_rules_.insert(key)) return true;
+    // Every unit that enters Z fires the rules it is in: a hub in the
+    // bodies of ever more rules would make every check through it longer.
+    constexpr std::uint8_t kRulesPerUnit = 32;
+    if (std::any_of(body.begin(), body.end(), [&](std::uint32_t u) { return rules_on_[u] == kRulesPerUnit; }))
+      return true;
+    for (std::uint32_t u : body) ++rules_on_[u];
     spent_ += cost;
     const auto r = static_cast<std::uint32_t>(rules_.size());
     rules_.push_back({static_cast<std::uint32_t>(rule_body_.size()),
@@ -691,6 +737,7 @@ class Engine {
   struct Step {
     std::uint32_t start, size;  // in step_body_: the units it started from
     std::uint32_t rule;         // the learned rule it applied, or kNone
+    std::uint32_t work;         // what its closure cost, in dependencies looked at
   };
   Marks in_z_, wanted_, visited_, done_;
   std::vector<std::uint32_t> wanted_units_, settle_, producer_, seen_size_;
@@ -709,6 +756,9 @@ class Engine {
 
   // a visit
   std::vector<AttributeId> start_, targets_, found_;
+  Index made_by_;  // per attribute, the dependencies whose right side holds it
+  Marks in_start_;
+  std::size_t visits_ = 0, in_start_check_ = SIZE_MAX;
   Marks class_seen_;
   std::vector<AttributeId> class_member_;
 
@@ -720,6 +770,7 @@ class Engine {
   Marks reached_, target_;
   std::vector<Counter> counters_;
   std::uint32_t generation_ = 0;
+  std::size_t closure_work_ = 0;  // dependencies looked at by the last call
   std::vector<AttributeId> pending_;
   ReachBounds bounds_;
   bool cursor_active_ = false;
@@ -740,6 +791,7 @@ class Engine {
   };
   std::vector<Rule> rules_;
   std::vector<std::uint32_t> rule_body_, first_rule_;
+  std::vector<std::uint8_t> rules_on_;  // per unit, the rules it is in (up to a cap)
   std::vector<Entry> entries_;
   KeySet known_rules_;
   std::vector<std::uint32_t> sorted_body_;
