@@ -501,10 +501,10 @@ class Engine {
   // A target that a dependency gives straight from the start (its left side
   // lies in the start and what every closure holds): such a target needs no
   // closure, so a start shared by many components, a hub, is not closed
-  // again for each. Only targets that few dependencies give are looked at,
-  // so the test costs a constant.
+  // again for each. Only targets that few dependencies give, and only short
+  // left sides, are looked at, so the test costs a constant.
   bool made_at_once(AttributeId t) {
-    constexpr std::size_t kFewMakers = 16;
+    constexpr std::size_t kFewMakers = 16, kShortLeft = 8;
     const auto makers = at(made_by_, t);
     if (makers.size() > kFewMakers) return false;
     if (in_start_check_ != visits_) {
@@ -514,7 +514,7 @@ class Engine {
     }
     for (std::uint32_t k : makers) {
       const auto left = at(lefts_, k);
-      if (left.empty() || !std::all_of(left.begin(), left.end(), [&](AttributeId l) { return base_[l] || in_start_.has(l); }))
+      if (left.empty() || left.size() > kShortLeft || !std::all_of(left.begin(), left.end(), [&](AttributeId l) { return base_[l] || in_start_.has(l); }))
         continue;
       std::vector<std::uint32_t>& body = scratch_;
       body.clear();
