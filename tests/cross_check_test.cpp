@@ -33,14 +33,14 @@ std::optional<std::size_t> streamed(const std::string& input) {
 }
 
 // Every way of running the engine gives the expected verdict: on the parsed
-// file, with nothing remembered, with memory for only a few sets, and
+// file, with nothing learned, with room for only a rule or two, and
 // streamed.
 ::testing::AssertionResult engine_agrees(const std::string& input, const Schema& schema,
                                          const std::optional<std::size_t>& expected) {
   const std::pair<const char*, std::optional<std::size_t>> runs[] = {
       {"parsed", first_unpreserved(schema)},
-      {"nothing remembered", first_unpreserved(schema, EngineLimits{.cache_bytes = 0})},
-      {"few sets remembered", first_unpreserved(schema, EngineLimits{.cache_bytes = 24})},
+      {"nothing learned", first_unpreserved(schema, EngineLimits{.cache_bytes = 0})},
+      {"a rule or two learned", first_unpreserved(schema, EngineLimits{.cache_bytes = 96})},
       {"streamed", streamed(input)},
   };
   for (const auto& [how, verdict] : runs) {
@@ -118,8 +118,8 @@ TEST(CrossCheck, EngineAgreesOnLargerFiles) {
   tally.expect_each_at_least(300);
 }
 
-// Nested and overlapping closures, where the engine reuses what it
-// remembered.
+// Nested and overlapping closures, where units and learned rules come into
+// play.
 TEST(CrossCheck, EngineAgreesOnChainsRingsAndTrees) {
   std::mt19937 random(3);
   Tally tally;

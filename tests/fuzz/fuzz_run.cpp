@@ -1,7 +1,7 @@
 // Fuzzes the whole path of a run on in-memory files: the copy of the input,
 // the reader, the screen and the engine. Checks that the output is exactly
 // the input, two line ends and a verdict line; that the verdict does not
-// depend on how the input is cut into chunks or on remembered closures; and,
+// depend on how the input is cut into chunks or on learned rules; and,
 // for small inputs, that it agrees with the pass-by-pass algorithm.
 
 #include <sys/mman.h>
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (output != expected) fail("the output is not the input, two line ends and the verdict");
 
   if (first_unpreserved(checked.schema, EngineLimits{.cache_bytes = 0}) != verdict.first_unpreserved)
-    fail("the verdict depends on remembered closures");
+    fail("the verdict depends on learned rules");
   if (check(checked.schema).first_unpreserved != verdict.first_unpreserved)
     fail("the verdict depends on the screen");
 
