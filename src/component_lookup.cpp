@@ -1,6 +1,7 @@
 #include "component_lookup.hpp"
 
 #include <algorithm>
+#include <bit>
 
 namespace fdpreserve {
 
@@ -33,13 +34,15 @@ bool holds_all(std::span<const AttributeId> component, std::span<const Attribute
 
 }  // namespace
 
-bool ComponentLookup::one_holds(const IdSetList& components, std::span<const AttributeId> left,
-                                std::span<const AttributeId> right) {
+std::optional<std::uint32_t> ComponentLookup::one_holding(const IdSetList& components,
+                                                         std::span<const AttributeId> left,
+                                                         std::span<const AttributeId> right) {
   if (!masks_.empty()) {
     std::uint64_t common = ~std::uint64_t{0};
     for (AttributeId id : left) common &= id < masks_.size() ? masks_[id] : 0;
     for (AttributeId id : right) common &= id < masks_.size() ? masks_[id] : 0;
-    return common != 0;
+    if (common == 0) return std::nullopt;
+    return static_cast<std::uint32_t>(std::countr_zero(common));
   }
   constexpr std::size_t kScan = 32;
   // The pivot, and the next rarest attribute (second) if any.
@@ -57,18 +60,18 @@ bool ComponentLookup::one_holds(const IdSetList& components, std::span<const Att
         second = id, next_fewest = count, has_second = true;
       }
     }
-  if (!has_pivot) return false;
+  if (!has_pivot) return std::nullopt;
   if (fewest > kScan && has_second) {
     if (const Partners* partners = partners_of(components, pivot)) {
       auto it = std::lower_bound(partners->begin(), partners->end(), std::pair{second, std::uint32_t{0}});
       for (; it != partners->end() && it->first == second; ++it)
-        if (holds_all(at(components, it->second), left, right)) return true;
-      return false;
+        if (holds_all(at(components, it->second), left, right)) return it->second;
+      return std::nullopt;
     }
   }
   for (std::uint32_t c : holding(pivot))
-    if (holds_all(at(components, c), left, right)) return true;
-  return false;
+    if (holds_all(at(components, c), left, right)) return c;
+  return std::nullopt;
 }
 
 const ComponentLookup::Partners* ComponentLookup::partners_of(const IdSetList& components,

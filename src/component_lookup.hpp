@@ -4,6 +4,7 @@
 // real files before any closure is taken.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -29,7 +30,13 @@ class ComponentLookup {
   // moved since). Not const: it may index an attribute that is in many
   // components.
   bool one_holds(const IdSetList& components, std::span<const AttributeId> left,
-                 std::span<const AttributeId> right);
+                 std::span<const AttributeId> right) {
+    return one_holding(components, left, right).has_value();
+  }
+
+  // The index of a component that holds them, if any.
+  std::optional<std::uint32_t> one_holding(const IdSetList& components, std::span<const AttributeId> left,
+                                           std::span<const AttributeId> right);
 
  private:
   // For an attribute in many components: (another attribute, a component

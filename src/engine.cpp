@@ -143,14 +143,6 @@ struct DependencyGraph {
   }
 };
 
-// A graph stored as an Index: node v's edges are list v.
-struct IndexGraph {
-  const Index& edges;
-  std::size_t nodes() const { return size(edges); }
-  std::size_t degree(std::uint32_t v) const { return edges.starts[v + 1] - edges.starts[v]; }
-  std::uint32_t edge(std::uint32_t v, std::uint32_t i) const { return edges.items[edges.starts[v] + i]; }
-};
-
 struct UnionFind {
   explicit UnionFind(std::size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), 0u); }
   std::uint32_t find(std::uint32_t x) {
@@ -290,27 +282,7 @@ class Engine {
   // F-classes: the strongly connected parts of the graph of one-name left
   // sides. Units: F-class members that share a component, merged.
   void form_units() {
-    {
-      // The graph of one-name left sides, on the attributes alone: a -> r
-      // for a dependency a -> R with r in R. Each attribute's list in
-      // used_by_ starts with such dependencies (lists are ordered by
-      // left-side size).
-      Index edges;
-      edges.starts.assign(n_ + 1, 0);
-      const auto each_edge = [&](std::size_t a, auto f) {
-        for (std::uint32_t k : at(used_by_, a)) {
-          if (lefts_.starts[k + 1] - lefts_.starts[k] != 1) break;
-          for (AttributeId r : at(rights_, k)) f(r);
-        }
-      };
-      for (std::size_t a = 0; a < n_; ++a) each_edge(a, [&](AttributeId) { ++edges.starts[a + 1]; });
-      for (std::size_t a = 0; a < n_; ++a) edges.starts[a + 1] += edges.starts[a];
-      edges.items.resize(edges.starts[n_]);
-      for (std::size_t a = 0, fill = 0; a < n_; ++a) each_edge(a, [&](AttributeId r) { edges.items[fill++] = r; });
-      const IndexGraph single{edges};
-      StrongComponents classes = strongly_connected(single);
-      class_ = std::move(classes.of);
-    }
+    class_ = one_name_classes(lefts_, rights_, n_);
     UnionFind merged(n_);
     std::vector<std::uint32_t> first_in(n_, kNone), stamp(n_, kNone);
     for (std::size_t c = 0; c < size(components_); ++c)
@@ -859,6 +831,17 @@ std::optional<std::size_t> first_unpreserved(const Schema& schema, const EngineL
   if (settled >= schema.dependencies.count) return std::nullopt;
   ComponentLookup lookup(schema.components, schema.names.size());
   return decide(schema, limits, settled, lookup);
+}
+
+std::vector<bool> preserved_each(const Schema& schema, const EngineLimits& limits) {
+  std::vector<bool> preserved(schema.dependencies.count, true);
+  if (preserved.empty()) return preserved;
+  ComponentLookup lookup(schema.components, schema.names.size());
+  IdSetList lefts, rights;
+  unpack(schema.dependencies, lefts, rights);
+  Engine engine(schema, lookup, std::move(lefts), std::move(rights), limits);
+  for (std::size_t k = 0; k < preserved.size(); ++k) preserved[k] = engine.preserved(k);
+  return preserved;
 }
 
 std::optional<std::size_t> first_unpreserved(const Schema& schema, const EngineLimits& limits,

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "schema.hpp"
 
@@ -27,6 +28,10 @@ struct EngineLimits {
 std::optional<std::size_t> first_unpreserved(const Schema& schema,
                                              const EngineLimits& limits = {},
                                              std::size_t settled = 0);
+
+// Whether each dependency is preserved, in input order: every one is
+// decided, none is skipped after a loss.
+std::vector<bool> preserved_each(const Schema& schema, const EngineLimits& limits = {});
 
 class Screen;
 

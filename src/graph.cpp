@@ -25,6 +25,21 @@ Index sets_holding(const IdSetList& sets, std::size_t id_count, std::span<const 
   return index;
 }
 
+std::vector<std::uint32_t> one_name_classes(const IdSetList& lefts, const IdSetList& rights,
+                                            std::size_t attributes) {
+  Index edges;
+  edges.starts.assign(attributes + 1, 0);
+  for (std::size_t k = 0; k < size(lefts); ++k)
+    if (at(lefts, k).size() == 1) edges.starts[at(lefts, k)[0] + 1] += static_cast<Offset>(at(rights, k).size());
+  for (std::size_t a = 0; a < attributes; ++a) edges.starts[a + 1] += edges.starts[a];
+  edges.items.resize(edges.starts[attributes]);
+  std::vector<Offset> fill(edges.starts.begin(), edges.starts.end() - 1);
+  for (std::size_t k = 0; k < size(lefts); ++k)
+    if (at(lefts, k).size() == 1)
+      for (AttributeId r : at(rights, k)) edges.items[fill[at(lefts, k)[0]]++] = r;
+  return strongly_connected(IndexGraph{edges}).of;
+}
+
 void ReachBounds::add(const ReachLabel& label) {
   min_component = std::min(min_component, label.component);
   max_component = std::max(max_component, label.component);

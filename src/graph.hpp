@@ -98,6 +98,20 @@ StrongComponents strongly_connected(const Graph& graph) {
   return result;
 }
 
+// A graph stored as an Index: node v's edges are list v.
+struct IndexGraph {
+  const Index& edges;
+  std::size_t nodes() const { return size(edges); }
+  std::size_t degree(std::uint32_t v) const { return edges.starts[v + 1] - edges.starts[v]; }
+  std::uint32_t edge(std::uint32_t v, std::uint32_t i) const { return edges.items[edges.starts[v] + i]; }
+};
+
+// Attributes on a cycle of dependencies with one-name left sides determine
+// each other: the strongly connected parts of the graph a -> r, for each
+// dependency a -> R with r in R. Returns each attribute's part.
+std::vector<std::uint32_t> one_name_classes(const IdSetList& lefts, const IdSetList& rights,
+                                            std::size_t attributes);
+
 // What the condensation of a graph says about reachability: u can reach v
 // only if they share a component, or u's component has a higher number, a
 // smaller depth (longest path from a source) and a larger height (longest

@@ -12,30 +12,44 @@
 #include <vector>
 
 #include "check.hpp"
+#include "explain.hpp"
 #include "fdpreserve.hpp"
 #include "preservation.hpp"
+#include "report.hpp"
 #include "writer.hpp"
 
 namespace fdpreserve {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: fdpreserve INPUT OUTPUT  (fdpreserve --help for more)\n";
+    "usage: fdpreserve INPUT OUTPUT | --explain FILE... | --json FILE...  (fdpreserve --help for more)\n";
 
 constexpr std::string_view kHelp =
     "usage: fdpreserve INPUT OUTPUT\n"
+    "       fdpreserve --explain FILE...\n"
+    "       fdpreserve --json FILE...\n"
     "\n"
     "Decides whether a decomposition preserves a set of functional\n"
     "dependencies. OUTPUT receives a copy of INPUT, two line ends and the\n"
     "verdict line \"fuggosegorzo\" (preserved) or \"nem fuggosegorzo\".\n"
+    "\n"
+    "--explain  a report on standard output for each FILE: what was read,\n"
+    "           warnings, every dependency with its proof, the lost ones\n"
+    "           with a counterexample, a repair, and the verdict\n"
+    "--json     the same as one JSON object per FILE and line (format 1)\n"
+    "A FILE of \"-\" is standard input.\n"
     "\n"
     "INPUT: one component per line, attribute names separated by \",\";\n"
     "an empty line; then one dependency per line, X->Y with X and Y names\n"
     "separated by \",\". Every byte but a separator is part of a name,\n"
     "spaces included.\n"
     "\n"
-    "Exit status: 0 verdict written, 1 input or output failed,\n"
-    "2 wrong command line.\n";
+    "Exit status, INPUT OUTPUT: 0 verdict written, 1 input or output failed,\n"
+    "2 wrong command line. --explain and --json: 0 every FILE preserves its\n"
+    "dependencies, 1 some FILE does not, 2 a FILE could not be read or the\n"
+    "command line is wrong.\n"
+    "\n"
+    "Example: fdpreserve --explain examples/lost-dependency.txt\n";
 
 std::string quoted(std::string_view path) {
   std::string text;
@@ -199,6 +213,52 @@ int check_files(const std::string& input_path, const std::string& output_path,
   return kExitOk;
 }
 
+// The whole of a file, or standard input for "-"; an errno value on failure.
+int read_whole(const std::string& path, std::string& text) {
+  const int fd = path == "-" ? ::fcntl(0, F_DUPFD_CLOEXEC, 3) : open_input(path);
+  if (fd < 0) return errno;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = read_some(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      const int error = errno;
+      ::close(fd);
+      return error;
+    }
+    if (got == 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return 0;
+}
+
+// --explain and --json: every file is reported, in order, whatever happens
+// to the others. The status follows diff and cmp.
+int explain_files(const std::vector<std::string>& files, bool json, std::ostream& out, std::ostream& err) {
+  constexpr int kAllPreserved = 0, kSomeLost = 1, kTrouble = 2;
+  int status = kAllPreserved;
+  for (const std::string& file : files) {
+    std::string text;
+    if (const int error = read_whole(file, text); error != 0) {
+      const std::string why = std::strerror(error);
+      err << "fdpreserve: cannot read " << quoted(file) << ": " << why << '\n';
+      if (json) out << json_error(file, "cannot read: " + why);
+      status = kTrouble;
+      continue;
+    }
+    const Explanation explanation = explain(text);
+    out << (json ? json_report(file, explanation) : text_report(file, explanation));
+    if (!json && &file != &files.back()) out << '\n';
+    if (!explanation.preserved() && status == kAllPreserved) status = kSomeLost;
+  }
+  out.flush();
+  if (!out) {
+    err << "fdpreserve: cannot write the report: " << std::strerror(errno != 0 ? errno : EIO) << '\n';
+    return kTrouble;
+  }
+  return status;
+}
+
 }  // namespace
 
 std::optional<TransferFailure> copy_and_check(int in, int out) {
@@ -241,6 +301,14 @@ int run_command_line(int argc, const char* const* argv, std::ostream& out,
   if (argc == 2 && std::string_view(argv[1]) == "--version") {
     out << "fdpreserve " << version() << '\n';
     return kExitOk;
+  }
+  if (argc >= 2 && (std::string_view(argv[1]) == "--explain" || std::string_view(argv[1]) == "--json")) {
+    if (argc < 3) {
+      err << kUsage;
+      return kExitUsage;
+    }
+    return explain_files(std::vector<std::string>(argv + 2, argv + argc), std::string_view(argv[1]) == "--json",
+                         out, err);
   }
   if (argc < 3) {
     err << kUsage;

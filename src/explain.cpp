@@ -1,0 +1,528 @@
+#include "explain.hpp"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "component_lookup.hpp"
+#include "engine.hpp"
+#include "graph.hpp"
+#include "schema.hpp"
+
+namespace fdpreserve {
+namespace {
+
+// ---- reading with positions ------------------------------------------------
+//
+// The same rules as the reader (reader.cpp), one byte at a time, keeping
+// where things are and noticing likely mistakes. The tests hold the two to
+// the same result on every input.
+
+struct ReadDependency {
+  std::vector<AttributeId> left, right;
+  Position at;
+};
+
+struct Reading {
+  Interner interner;
+  std::vector<std::vector<AttributeId>> components;
+  std::vector<Position> component_at;
+  std::vector<ReadDependency> dependencies;
+  std::vector<Warning> warnings;
+};
+
+// Keeps at most this many warnings of one kind, then says how many more.
+constexpr std::size_t kWarningsPerKind = 20;
+
+class Warnings {
+ public:
+  explicit Warnings(std::vector<Warning>& out) : out_(out) {}
+  void add(Position at, std::string_view kind, std::string message) {
+    std::size_t& count = counts_[std::string(kind)];
+    if (++count <= kWarningsPerKind) out_.push_back({at, std::string(kind), std::move(message)});
+  }
+  void finish() {
+    for (const auto& [kind, count] : counts_)
+      if (count > kWarningsPerKind)
+        out_.push_back({{0, 0}, kind, std::to_string(count - kWarningsPerKind) + " more like these"});
+  }
+
+ private:
+  std::vector<Warning>& out_;
+  std::map<std::string, std::size_t> counts_;
+};
+
+std::string shown(std::string_view name) {
+  std::string text = "\"";
+  for (const char c : name) {
+    if (c == '\n') text += "\\n";
+    else if (c == '\r') text += "\\r";
+    else if (c == '\t') text += "\\t";
+    else text += c;
+  }
+  return text + "\"";
+}
+
+void make_set(std::vector<AttributeId>& ids) {
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
+Reading read_with_positions(std::string_view text) {
+  enum class Phase { ComponentStart, ComponentName, LeftStart, LeftName, RightStart, RightName };
+  Reading r;
+  Warnings warnings(r.warnings);
+  Phase phase = Phase::ComponentStart;
+  Position at, name_at, line_at, dependency_at, last_comma;
+  std::string name;
+  std::vector<AttributeId> set, left;
+  bool dependency_open = false;  // something of the next dependency was read
+  bool arrow_in_components = false;
+  Position arrow_at;
+  std::set<std::pair<int, AttributeId>> noticed;  // (kind, name) already warned about
+  std::map<std::vector<AttributeId>, std::size_t> seen_components;
+
+  enum Where { kComponent, kLeft, kRight };
+  const auto take = [&](Where where) {
+    const AttributeId id = intern(r.interner, name);
+    set.push_back(id);
+    const auto once = [&](int kind) { return noticed.insert({kind, id}).second; };
+    if (name.empty()) {
+      if (once(0)) warnings.add(name_at, "empty-name", "an empty name (two separators in a row, or a separator at an end)");
+    } else {
+      if (name.find('\r') != std::string::npos && once(1))
+        warnings.add(name_at, "crlf", "the name " + shown(name) + " holds a carriage return: CR LF line ends?");
+      const char first = name.front(), last = name.back();
+      if ((first == ' ' || first == '\t' || last == ' ' || last == '\t') && once(2))
+        warnings.add(name_at, "space", "the name " + shown(name) + " begins or ends with a space or tab, which is part of it");
+      if ((name.find("=>") != std::string::npos || name.find("\xe2\x86\x92") != std::string::npos) && once(3))
+        warnings.add(name_at, "arrow-lookalike", "the name " + shown(name) + " holds \"=>\" or \"\xe2\x86\x92\"; the arrow is \"->\"");
+      if (where == kLeft && name.find('\n') != std::string::npos && once(4))
+        warnings.add(name_at, "blank-line",
+                     "the left-side name " + shown(name) + " runs over a line end: an empty line or a line without \"->\" ran into the next dependency");
+      if (where == kComponent && !arrow_in_components && name.find("->") != std::string::npos) {
+        arrow_in_components = true;
+        arrow_at = name_at;
+      }
+    }
+    name.clear();
+  };
+  const auto close_component = [&] {
+    make_set(set);
+    const auto [it, fresh] = seen_components.emplace(set, r.components.size());
+    if (!fresh)
+      warnings.add(line_at, "duplicate-component", "the same component as line " + std::to_string(r.component_at[it->second].line));
+    r.components.push_back(std::move(set));
+    r.component_at.push_back(line_at);
+    set.clear();
+  };
+  const auto close_dependency = [&] {
+    make_set(set);
+    r.dependencies.push_back({std::move(left), std::move(set), dependency_at});
+    set.clear();
+    left.clear();
+    dependency_open = false;
+  };
+
+  for (const char c : text) {
+    switch (phase) {
+      case Phase::ComponentStart:
+        if (at.column == 1) line_at = at;
+        if (c == '\n') {
+          if (!set.empty())
+            warnings.add(last_comma, "trailing-comma",
+                         "a component line that ends in \",\" ended the components and was dropped");
+          set.clear();
+          phase = Phase::LeftStart;
+          break;
+        }
+        phase = Phase::ComponentName;
+        name_at = at;
+        [[fallthrough]];
+      case Phase::ComponentName:
+        if (c == ',') {
+          take(kComponent);
+          last_comma = at;
+          phase = Phase::ComponentStart;
+        } else if (c == '\n') {
+          take(kComponent);
+          close_component();
+          phase = Phase::ComponentStart;
+        } else {
+          name += c;
+        }
+        break;
+      case Phase::LeftStart:
+        if (!dependency_open) {
+          dependency_open = true;
+          dependency_at = at;
+        }
+        if (c == '>') {
+          make_set(set);
+          std::swap(left, set);
+          set.clear();
+          phase = Phase::RightStart;
+          break;
+        }
+        phase = Phase::LeftName;
+        name_at = at;
+        [[fallthrough]];
+      case Phase::LeftName:
+        if (c == ',' || c == '-') {
+          take(kLeft);
+          phase = Phase::LeftStart;
+        } else {
+          name += c;
+        }
+        break;
+      case Phase::RightStart:
+        if (c == '\n') {
+          close_dependency();
+          phase = Phase::LeftStart;
+          break;
+        }
+        phase = Phase::RightName;
+        name_at = at;
+        [[fallthrough]];
+      case Phase::RightName:
+        if (c == ',') {
+          take(kRight);
+          phase = Phase::RightStart;
+        } else if (c == '\n') {
+          take(kRight);
+          close_dependency();
+          phase = Phase::LeftStart;
+        } else {
+          name += c;
+        }
+        break;
+    }
+    if (c == '\n') {
+      ++at.line;
+      at.column = 1;
+    } else {
+      ++at.column;
+    }
+  }
+  switch (phase) {
+    case Phase::ComponentName:
+      take(kComponent);
+      close_component();
+      break;
+    case Phase::RightName:
+      take(kRight);
+      close_dependency();
+      break;
+    case Phase::RightStart:
+      close_dependency();
+      break;
+    case Phase::LeftName:
+      take(kLeft);  // not kept, but a mistake in it is worth telling
+      [[fallthrough]];
+    case Phase::LeftStart:
+      if (dependency_open)
+        warnings.add(dependency_at, "unfinished", "the input ends inside a left side; that dependency was dropped");
+      break;
+    case Phase::ComponentStart:
+      break;
+  }
+  const bool no_dependency_section = phase == Phase::ComponentStart || phase == Phase::ComponentName;
+  if (no_dependency_section && arrow_in_components)
+    warnings.add(arrow_at, "no-dependencies",
+                 "there is no empty line, so every line was read as a component, yet this one holds \"->\"");
+
+  // Attributes of dependencies that no component holds.
+  std::vector<bool> in_component(r.interner.names.size(), false);
+  for (const auto& component : r.components)
+    for (AttributeId id : component) in_component[id] = true;
+  std::vector<bool> told(r.interner.names.size(), false);
+  for (const ReadDependency& d : r.dependencies)
+    for (const auto* side : {&d.left, &d.right})
+      for (AttributeId id : *side)
+        if (!in_component[id] && !told[id]) {
+          told[id] = true;
+          warnings.add(d.at, "outside", "the attribute " + shown(r.interner.names[id]) + " is in no component");
+        }
+  warnings.finish();
+  std::stable_sort(r.warnings.begin(), r.warnings.end(), [](const Warning& a, const Warning& b) {
+    return std::pair(a.at.line, a.at.column) < std::pair(b.at.line, b.at.column);
+  });
+  return r;
+}
+
+// ---- certificates ----------------------------------------------------------
+
+// The growth of Z through the components, with closures under all the
+// dependencies, written plainly: it records every step, so that its result
+// can be checked step by step.
+class Growth {
+ public:
+  // `classes`: each attribute's part of the cycles of one-name left sides
+  // (one_name_classes); a member of a part that Z meets in a component is
+  // added without taking a closure.
+  Growth(const std::vector<std::vector<AttributeId>>& components, const std::vector<ReadDependency>& dependencies,
+         std::size_t attributes, std::vector<std::uint32_t> classes)
+      : components_(components), dependencies_(dependencies), n_(attributes), holding_(attributes),
+        uses_(attributes), counters_(dependencies.size()), reached_(attributes, 0), in_z_(attributes, 0),
+        class_(std::move(classes)), class_seen_(attributes, 0) {
+    for (std::size_t c = 0; c < components.size(); ++c)
+      for (AttributeId id : components[c]) holding_[id].push_back(static_cast<std::uint32_t>(c));
+    for (std::size_t k = 0; k < dependencies.size(); ++k) {
+      for (AttributeId id : dependencies[k].left) uses_[id].push_back(static_cast<std::uint32_t>(k));
+      if (dependencies[k].left.empty()) empty_left_.push_back(static_cast<std::uint32_t>(k));
+    }
+  }
+
+  // Grows Z from `start` through the given components (the file's and any
+  // added ones), until `target` is covered or, without a target, to the
+  // end. Returns the steps; Z is left in z().
+  struct GrowthStep {
+    std::size_t component;
+    std::vector<AttributeId> added;
+    std::vector<AttributeId> needs;  // what of Z the step's closure started from
+  };
+
+  std::vector<GrowthStep> grow(const std::vector<AttributeId>& start, const std::vector<AttributeId>* target,
+                               const std::vector<std::vector<AttributeId>>& extra = {}) {
+    std::vector<GrowthStep> steps;
+    ++z_generation_;
+    z_.clear();
+    std::vector<std::uint32_t> work;
+    std::vector<char> queued(components_.size() + extra.size(), 0);
+    const auto component = [&](std::size_t c) -> const std::vector<AttributeId>& {
+      return c < components_.size() ? components_[c] : extra[c - components_.size()];
+    };
+    std::vector<std::vector<std::uint32_t>> extra_holding;
+    if (!extra.empty()) {
+      extra_holding.resize(n_);
+      for (std::size_t e = 0; e < extra.size(); ++e)
+        for (AttributeId id : extra[e]) extra_holding[id].push_back(static_cast<std::uint32_t>(components_.size() + e));
+    }
+    const auto add = [&](AttributeId id) {
+      if (in_z_[id] == z_generation_) return;
+      in_z_[id] = z_generation_;
+      z_.push_back(id);
+      for (std::uint32_t c : holding_[id])
+        if (!queued[c]) queued[c] = 1, work.push_back(c);
+      if (!extra_holding.empty())
+        for (std::uint32_t c : extra_holding[id])
+          if (!queued[c]) queued[c] = 1, work.push_back(c);
+    };
+    const auto covered = [&] {
+      return target && std::all_of(target->begin(), target->end(), [&](AttributeId y) { return in_z_[y] == z_generation_; });
+    };
+    for (AttributeId id : start) add(id);
+    // What dependencies with empty left sides give reaches every
+    // component, whatever Z holds.
+    if (!empty_left_.empty())
+      for (std::size_t c = 0; c < queued.size(); ++c)
+        if (!queued[c]) queued[c] = 1, work.push_back(static_cast<std::uint32_t>(c));
+    while (!work.empty() && !covered()) {
+      const std::uint32_t c = work.back();
+      work.pop_back();
+      queued[c] = 0;
+      const auto& members = component(c);
+      std::vector<AttributeId> from, wanted;
+      for (AttributeId id : members) (in_z_[id] == z_generation_ ? from : wanted).push_back(id);
+      if (wanted.empty()) continue;
+      // Members of a part of the cycles that Z meets here: one step, which
+      // needs only those meetings.
+      ++class_generation_;
+      for (AttributeId id : from) {
+        class_seen_[class_[id]] = class_generation_;
+        class_member_[class_[id]] = id;
+      }
+      GrowthStep by_class{c, {}, {}}, by_closure{c, {}, from};
+      std::vector<AttributeId> rest;
+      for (AttributeId id : wanted) {
+        if (class_seen_[class_[id]] != class_generation_) {
+          rest.push_back(id);
+          continue;
+        }
+        by_class.added.push_back(id);
+        by_class.needs.push_back(class_member_[class_[id]]);
+      }
+      if (!rest.empty()) {
+        close(from, rest);
+        for (AttributeId id : rest)
+          if (reached_[id] == generation_) by_closure.added.push_back(id);
+      }
+      for (GrowthStep* step : {&by_class, &by_closure}) {
+        if (step->added.empty()) continue;
+        for (AttributeId id : step->added) add(id);
+        steps.push_back(std::move(*step));
+      }
+    }
+    return steps;
+  }
+
+  // Only what the target needs of a successful growth: a step is kept, with
+  // the part of what it added that later kept steps or the target need, and
+  // what it started from is needed in turn. Each kept step still adds only
+  // what the closure of its start gives, and its start is there.
+  std::vector<GrowthStep> needed_by(std::vector<GrowthStep> steps, const std::vector<AttributeId>& target) {
+    ++need_generation_;
+    for (AttributeId id : target) needed_[id] = need_generation_;
+    std::vector<GrowthStep> kept;
+    for (std::size_t i = steps.size(); i-- > 0;) {
+      GrowthStep& step = steps[i];
+      std::vector<AttributeId> added;
+      for (AttributeId id : step.added)
+        if (needed_[id] == need_generation_) added.push_back(id);
+      if (added.empty()) continue;
+      for (AttributeId id : step.needs) needed_[id] = need_generation_;
+      step.added = std::move(added);
+      kept.push_back(std::move(step));
+    }
+    std::reverse(kept.begin(), kept.end());
+    return kept;
+  }
+
+  const std::vector<AttributeId>& z() const { return z_; }
+
+ private:
+  // The closure of `from` under every dependency, as far as it reaches all
+  // of `wanted`.
+  void close(const std::vector<AttributeId>& from, const std::vector<AttributeId>& wanted) {
+    ++generation_;
+    std::size_t left = wanted.size();
+    std::vector<AttributeId> pending;
+    ++want_generation_;
+    if (want_.size() < n_) want_.assign(n_, 0);
+    for (AttributeId id : wanted) want_[id] = want_generation_;
+    const auto reach = [&](AttributeId id) {
+      if (reached_[id] == generation_) return;
+      reached_[id] = generation_;
+      pending.push_back(id);
+      if (want_[id] == want_generation_) --left;
+    };
+    for (AttributeId id : from) reach(id);
+    for (std::uint32_t k : empty_left_)
+      for (AttributeId r : dependencies_[k].right) reach(r);
+    while (!pending.empty() && left != 0) {
+      const AttributeId a = pending.back();
+      pending.pop_back();
+      for (std::uint32_t k : uses_[a]) {
+        if (counters_[k].first != generation_) counters_[k] = {generation_, dependencies_[k].left.size()};
+        if (--counters_[k].second == 0)
+          for (AttributeId r : dependencies_[k].right) reach(r);
+      }
+    }
+  }
+
+  const std::vector<std::vector<AttributeId>>& components_;
+  const std::vector<ReadDependency>& dependencies_;
+  std::size_t n_;
+  std::vector<std::vector<std::uint32_t>> holding_, uses_;
+  std::vector<std::uint32_t> empty_left_;
+  std::vector<std::pair<std::size_t, std::size_t>> counters_;
+  std::vector<std::size_t> reached_, in_z_, want_;
+  std::size_t generation_ = 0, z_generation_ = 0, want_generation_ = 0;
+  std::vector<AttributeId> z_;
+  std::vector<std::uint32_t> class_;
+  std::vector<std::size_t> class_seen_;
+  std::vector<AttributeId> class_member_ = std::vector<AttributeId>(n_);
+  std::size_t class_generation_ = 0;
+  std::vector<std::size_t> needed_ = std::vector<std::size_t>(n_, 0);
+  std::size_t need_generation_ = 0;
+};
+
+Names named(const Interner& interner, std::vector<AttributeId> ids) {
+  Names names;
+  names.reserve(ids.size());
+  for (AttributeId id : ids) names.emplace_back(interner.names[id]);
+  std::sort(names.begin(), names.end());  // byte-wise, as the sets are
+  return names;
+}
+
+}  // namespace
+
+std::string_view status_name(Status status) {
+  switch (status) {
+    case Status::trivial: return "trivial";
+    case Status::inside: return "inside";
+    case Status::derived: return "derived";
+    case Status::lost: return "lost";
+  }
+  return "";
+}
+
+bool Explanation::preserved() const {
+  return std::none_of(dependencies.begin(), dependencies.end(),
+                      [](const DependencyExplanation& d) { return d.status == Status::lost; });
+}
+
+Explanation explain(std::string_view input) {
+  Reading read = read_with_positions(input);
+  const std::size_t n = read.interner.names.size();
+  Schema schema;
+  schema.names = read.interner.names;
+  for (const auto& component : read.components) append(schema.components, component);
+  for (const ReadDependency& d : read.dependencies) append(schema.dependencies, d.left, d.right);
+  const std::vector<bool> preserved = preserved_each(schema);
+  ComponentLookup lookup(schema.components, n);
+  IdSetList lefts, rights;
+  unpack(schema.dependencies, lefts, rights);
+  Growth growth(read.components, read.dependencies, n, one_name_classes(lefts, rights, n));
+  lefts = {};
+  rights = {};
+
+  Explanation out;
+  for (const auto& component : read.components) out.components.push_back(named(read.interner, component));
+  std::vector<std::size_t> lost;
+  for (std::size_t k = 0; k < read.dependencies.size(); ++k) {
+    const ReadDependency& d = read.dependencies[k];
+    DependencyExplanation e;
+    e.index = k;
+    e.at = d.at;
+    e.left = named(read.interner, d.left);
+    e.right = named(read.interner, d.right);
+    if (std::includes(d.left.begin(), d.left.end(), d.right.begin(), d.right.end())) {
+      e.status = Status::trivial;
+    } else if (const auto c = lookup.one_holding(schema.components, d.left, d.right)) {
+      e.status = Status::inside;
+      e.component = *c;
+    } else if (preserved[k]) {
+      e.status = Status::derived;
+      for (auto& step : growth.needed_by(growth.grow(d.left, &d.right), d.right))
+        e.steps.push_back({step.component, named(read.interner, step.added)});
+    } else {
+      e.status = Status::lost;
+      growth.grow(d.left, nullptr);
+      std::vector<AttributeId> z = growth.z();
+      std::sort(z.begin(), z.end());
+      std::vector<AttributeId> missing;
+      std::set_difference(d.right.begin(), d.right.end(), z.begin(), z.end(), std::back_inserter(missing));
+      e.closure = named(read.interner, z);
+      e.missing = named(read.interner, missing);
+      lost.push_back(k);
+    }
+    out.dependencies.push_back(std::move(e));
+  }
+
+  // The repair: X ∪ Y for each lost X -> Y, unless a component added for an
+  // earlier one saves it already. Testing that costs a growth each, so past
+  // a few hundred lost dependencies every one gets its component.
+  constexpr std::size_t kTested = 256;
+  std::vector<std::vector<AttributeId>> added;
+  for (std::size_t k : lost) {
+    const ReadDependency& d = read.dependencies[k];
+    if (lost.size() <= kTested && !added.empty()) {
+      growth.grow(d.left, &d.right, added);
+      const auto& z = growth.z();
+      std::vector<char> in(n, 0);
+      for (AttributeId id : z) in[id] = 1;
+      if (std::all_of(d.right.begin(), d.right.end(), [&](AttributeId y) { return in[y] != 0; })) continue;
+    }
+    std::vector<AttributeId> both = d.left;
+    both.insert(both.end(), d.right.begin(), d.right.end());
+    make_set(both);
+    if (std::find(added.begin(), added.end(), both) == added.end()) added.push_back(both);
+  }
+  for (const auto& component : added) out.repair.push_back(named(read.interner, component));
+  out.warnings = std::move(read.warnings);
+  return out;
+}
+
+}  // namespace fdpreserve

@@ -1,0 +1,28 @@
+#pragma once
+// The explanation of a verdict, written for people (a text report) and for
+// programs (one JSON object per file, JSON Lines).
+
+#include <string>
+#include <string_view>
+
+#include "explain.hpp"
+
+namespace fdpreserve {
+
+// The version of the JSON object's layout, written as "format".
+inline constexpr int kJsonFormat = 1;
+
+std::string text_report(std::string_view file, const Explanation& explanation);
+
+// One line, with its line end.
+std::string json_report(std::string_view file, const Explanation& explanation);
+std::string json_error(std::string_view file, std::string_view error);
+
+// A JSON string for any bytes. Valid UTF-8 stays as it is (control
+// characters, quotes and backslashes escaped); each byte that is not part
+// of valid UTF-8 becomes the lone surrogate U+DC80 + byte, written \udcXX,
+// which no valid UTF-8 text can hold: names never collide, and the bytes
+// come back by the same rule (Python's "surrogateescape").
+std::string json_string(std::string_view bytes);
+
+}  // namespace fdpreserve

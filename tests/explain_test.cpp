@@ -1,0 +1,297 @@
+// The explanation of a verdict: every certificate checked by a small checker
+// written from the definitions (the textbook closure and set algebra, no
+// engine code), the JSON valid and faithful to the bytes of every name, and
+// the report modes of the program run whole.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <set>
+
+#include "closure.hpp"
+#include "explain.hpp"
+#include "generate.hpp"
+#include "preservation.hpp"
+#include "reader.hpp"
+#include "report.hpp"
+#include "set_ops.hpp"
+#include "support.hpp"
+
+namespace fdpreserve {
+namespace {
+
+namespace fs = std::filesystem;
+
+AttributeSet as_set(const Names& names) { return AttributeSet(names.begin(), names.end()); }
+
+// Z grown from `start` by the pass-by-pass rule until nothing changes.
+AttributeSet grown(const AttributeSetList& components, const AttributeSetList& dependencies, AttributeSet z) {
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const AttributeSet& c : components) {
+      const AttributeSet more = unio(z, inters(lez(dependencies, inters(z, c)), c));
+      if (more != z) z = more, changed = true;
+    }
+  }
+  return z;
+}
+
+// Checks an explanation of `input` against the definitions alone.
+::testing::AssertionResult certified(const std::string& input, const Explanation& e) {
+  const Schema schema = read_schema(input);
+  const AttributeSetList components = component_sets(schema), dependencies = dependency_sets(schema);
+  const auto fail = [&](const std::string& what) {
+    return ::testing::AssertionFailure() << what << " in:\n" << input;
+  };
+  if (e.components.size() != components.size()) return fail("another number of components");
+  for (std::size_t c = 0; c < components.size(); ++c)
+    if (as_set(e.components[c]) != components[c]) return fail("component " + std::to_string(c) + " read otherwise");
+  if (2 * e.dependencies.size() != dependencies.size()) return fail("another number of dependencies");
+  bool lost_any = false;
+  for (std::size_t k = 0; k < e.dependencies.size(); ++k) {
+    const DependencyExplanation& d = e.dependencies[k];
+    const AttributeSet& x = dependencies[2 * k];
+    const AttributeSet& y = dependencies[2 * k + 1];
+    if (d.index != k || as_set(d.left) != x || as_set(d.right) != y) return fail("dependency " + std::to_string(k) + " read otherwise");
+    const bool holds = partof(y, grown(components, dependencies, x));
+    switch (d.status) {
+      case Status::trivial:
+        if (!partof(y, x)) return fail("a trivial dependency whose right side is not in its left");
+        break;
+      case Status::inside:
+        if (d.component >= components.size() || !partof(unio(x, y), components[d.component]))
+          return fail("an inside dependency outside its component");
+        break;
+      case Status::derived: {
+        AttributeSet z = x;
+        for (const DerivationStep& step : d.steps) {
+          if (step.component >= components.size()) return fail("a step through no component");
+          const AttributeSet& c = components[step.component];
+          const AttributeSet allowed = inters(lez(dependencies, inters(z, c)), c);
+          if (step.added.empty() || !partof(as_set(step.added), allowed)) return fail("a step that adds what it may not");
+          z = unio(z, as_set(step.added));
+        }
+        if (!partof(y, z)) return fail("a derivation that does not reach the right side");
+        break;
+      }
+      case Status::lost: {
+        lost_any = true;
+        const AttributeSet z = as_set(d.closure);
+        if (!partof(x, z)) return fail("a closure without its left side");
+        for (const AttributeSet& c : components)
+          if (!partof(inters(lez(dependencies, inters(z, c)), c), z)) return fail("a closure that a component adds to");
+        if (z != grown(components, dependencies, x)) return fail("a closure other than the growth's");
+        AttributeSet missing;
+        for (const std::string& name : y)
+          if (!z.count(name)) missing.insert(name);
+        if (missing.empty() || as_set(d.missing) != missing) return fail("wrong missing attributes");
+        break;
+      }
+    }
+    if ((d.status == Status::lost) == holds) return fail("dependency " + std::to_string(k) + " has the wrong status");
+  }
+  if (e.preserved() != !first_unpreserved_by_passes(components, dependencies)) return fail("the wrong verdict");
+  // The repair: at most one component for each lost dependency, and with
+  // them every dependency holds.
+  std::size_t lost = 0;
+  for (const DependencyExplanation& d : e.dependencies) lost += d.status == Status::lost;
+  if (e.repair.size() > lost || (lost_any && e.repair.empty())) return fail("a repair of the wrong size");
+  AttributeSetList repaired = components;
+  for (const Names& component : e.repair) repaired.push_back(as_set(component));
+  if (first_unpreserved_by_passes(repaired, dependencies)) return fail("a repair that does not repair");
+  return ::testing::AssertionSuccess();
+}
+
+TEST(Explain, CertificatesOfTheExamplesAndTextbookCases) {
+  std::vector<std::string> inputs = {
+      "A,B\nB,C\n\nA->B\nB->C\n",
+      "A,B\nA,C\n\nA->B\nB->C\n",
+      "A,B\nB,C\nC,D\n\nA->B\nB->C\nC->D\nD->A\n",
+      "A,B\n\nA,B->A\nA->B\nB->A,C\n",
+      "\nA->B\n",
+      "A,B\nA,C\n\nA->B\nA->C\nB->C\nC->B\n",  // both lost ways, one repair
+      "h,x1\nh,x2\nh,x3\n\nx1->h\nh->x1\nx2->h\nh->x2\nx3->h\nx1->x3\nx3->x2\n",
+  };
+  // The examples, and the whole-run fixtures with every hole of the format.
+  for (const char* dir : {FDPRESERVE_EXAMPLES_DIR, FDPRESERVE_RUNS_DIR, FDPRESERVE_EXPLAIN_DIR})
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+      if (entry.path().extension() == ".txt" || entry.path().extension() == ".in")
+        inputs.push_back(testing::read_file(entry.path()));
+  for (const std::string& input : inputs) EXPECT_TRUE(certified(input, explain(input)));
+}
+
+TEST(Explain, CertificatesOfRandomFilesHold) {
+  std::mt19937 random(1215);
+  int lost = 0, held = 0;
+  for (int round = 0; round < 2500; ++round) {
+    testing::Shape shape;
+    shape.attributes = 3 + round % 9;
+    shape.max_components = 1 + round % 6;
+    shape.max_dependencies = 2 + round % 12;
+    shape.empty_names = round % 3 == 0;
+    const std::string input = round % 5 == 4 ? testing::random_chained_input(random, 4 + round % 12)
+                                             : testing::random_input(random, shape);
+    const Explanation e = explain(input);
+    ASSERT_TRUE(certified(input, e));
+    ++(e.preserved() ? held : lost);
+  }
+  EXPECT_GT(held, 500);
+  EXPECT_GT(lost, 500);
+}
+
+// ---- JSON ------------------------------------------------------------------
+
+// A small JSON reader: checks the grammar, and decodes strings back to
+// bytes, a \udcXX lone surrogate as the byte XX.
+struct Json {
+  std::string_view text;
+  std::size_t at = 0;
+  std::vector<std::string> strings;  // every string value, in order
+
+  bool fails() {
+    const bool ok = value() && (space(), at == text.size());
+    return !ok;
+  }
+  void space() {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\n')) ++at;
+  }
+  bool eat(char c) {
+    space();
+    if (at < text.size() && text[at] == c) return ++at, true;
+    return false;
+  }
+  bool value() {
+    space();
+    if (at >= text.size()) return false;
+    const char c = text[at];
+    if (c == '{') return list('}', true);
+    if (c == '[') return list(']', false);
+    if (c == '"') return string();
+    for (std::string_view word : {"true", "false", "null"})
+      if (text.substr(at, word.size()) == word) return at += word.size(), true;
+    const std::size_t start = at;
+    while (at < text.size() && (std::isdigit(static_cast<unsigned char>(text[at])) || text[at] == '-')) ++at;
+    return at > start;
+  }
+  bool list(char close, bool object) {
+    ++at;
+    if (eat(close)) return true;
+    do {
+      if (object && !(space(), string() && eat(':'))) return false;
+      if (!value()) return false;
+    } while (eat(','));
+    return eat(close);
+  }
+  bool string() {
+    if (text[at] != '"') return false;
+    ++at;
+    std::string out;
+    while (at < text.size() && text[at] != '"') {
+      const unsigned char c = static_cast<unsigned char>(text[at]);
+      if (c < 0x20) return false;
+      if (c != '\\') {
+        out += static_cast<char>(c);
+        ++at;
+        continue;
+      }
+      if (++at >= text.size()) return false;
+      const char e = text[at++];
+      if (e == 'n') out += '\n';
+      else if (e == 'r') out += '\r';
+      else if (e == 't') out += '\t';
+      else if (e == '"' || e == '\\' || e == '/') out += e;
+      else if (e == 'u') {
+        const unsigned value = static_cast<unsigned>(std::stoul(std::string(text.substr(at, 4)), nullptr, 16));
+        at += 4;
+        if (value >= 0xdc80 && value <= 0xdcff) out += static_cast<char>(value - 0xdc00);
+        else if (value < 0x80) out += static_cast<char>(value);
+        else return false;  // the writer escapes nothing else
+      } else {
+        return false;
+      }
+    }
+    if (at >= text.size()) return false;
+    ++at;
+    strings.push_back(out);
+    return true;
+  }
+};
+
+TEST(Explain, JsonIsValidAndGivesBackEveryNameByteForByte) {
+  std::mt19937 random(255);
+  std::uniform_int_distribution<int> byte(0, 255), length(0, 6);
+  for (int round = 0; round < 500; ++round) {
+    // Names of any bytes, laid out in the format so that they stay names.
+    const auto name = [&] {
+      std::string text;
+      for (int i = length(random); i > 0; --i) {
+        char c = static_cast<char>(byte(random));
+        if (c == ',' || c == '\n' || c == '-' || c == '>') c = 'x';
+        text += c;
+      }
+      return text;
+    };
+    const std::string a = name(), b = name(), c = name();
+    const std::string input = a + "," + b + "\n" + b + "," + c + "\n\n" + a + "->" + c + "\n";
+    const Explanation e = explain(input);
+    const std::string line = json_report("f\xff.txt", e);
+    Json json{line, 0, {}};
+    ASSERT_FALSE(json.fails()) << line;
+    EXPECT_EQ(line.back(), '\n');
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+    std::multiset<std::string> decoded(json.strings.begin(), json.strings.end());
+    EXPECT_TRUE(decoded.count("f\xff.txt"));
+    for (const Names& component : e.components)
+      for (const std::string& n : component) EXPECT_TRUE(decoded.count(n)) << line;
+  }
+  EXPECT_EQ(json_string("\xe2\x86\x92\xff\xc3\x28\x01\"\\"), "\"\xe2\x86\x92\\udcff\\udcc3(\\u0001\\\"\\\\\"");
+}
+
+// ---- whole runs ------------------------------------------------------------
+
+// Each NAME.txt in tests/explain gives exactly NAME.explain with --explain and
+// NAME.jsonl with --json, run from that folder.
+TEST(Explain, FixturesGiveTheirExpectedReports) {
+  int checked = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(FDPRESERVE_EXPLAIN_DIR)) {
+    if (entry.path().extension() != ".txt") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    const std::string name = entry.path().filename().string();
+    for (const auto& [option, extension] : {std::pair{"--explain", ".explain"}, std::pair{"--json", ".jsonl"}}) {
+      fs::path expected = entry.path();
+      expected.replace_extension(extension);
+      const auto result = testing::run_shell("cd '" + std::string(FDPRESERVE_EXPLAIN_DIR) + "' && '" +
+                                             FDPRESERVE_BIN + "' " + option + " '" + name + "'");
+      EXPECT_EQ(result.out, testing::read_file(expected)) << option;
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(result.status, result.out.find("nem fuggosegorzo") != std::string::npos ? 1 : 0);
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 10);
+}
+
+TEST(Explain, ExitStatusesFollowDiff) {
+  testing::ScratchDir dir;
+  testing::write_file(dir / "kept", "A,B\nB,C\n\nA->B\nB->C\n");
+  testing::write_file(dir / "lost", "A,B\nA,C\n\nA->B\nB->C\n");
+  const auto path = [&](const char* name) { return (dir / name).string(); };
+  EXPECT_EQ(testing::run_tool({"--explain", path("kept")}).status, 0);
+  EXPECT_EQ(testing::run_tool({"--json", path("kept"), path("kept")}).status, 0);
+  EXPECT_EQ(testing::run_tool({"--explain", path("kept"), path("lost")}).status, 1);
+  EXPECT_EQ(testing::run_tool({"--explain"}).status, 2);
+  // A file that cannot be read: the others are still reported.
+  const auto missing = testing::run_tool({"--json", path("nothing"), path("lost")});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.out.find("\"error\":"), std::string::npos);
+  EXPECT_NE(missing.out.find("\"preserved\":false"), std::string::npos);
+  EXPECT_EQ(missing.err, "fdpreserve: cannot read '" + path("nothing") + "': No such file or directory\n");
+  // "-" is standard input.
+  const auto piped = testing::run_tool({"--json", "-"}, path("lost"));
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.out.rfind("{\"format\":1,\"file\":\"-\"", 0), 0u) << piped.out;
+}
+
+}  // namespace
+}  // namespace fdpreserve
