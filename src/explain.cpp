@@ -288,8 +288,14 @@ class Growth {
     std::vector<GrowthStep> steps;
     ++z_generation_;
     z_.clear();
-    std::vector<std::uint32_t> work;
-    std::vector<char> queued(components_.size() + extra.size(), 0);
+    std::vector<std::uint32_t>& work = work_;
+    work.clear();
+    // Queued components carry this growth's stamp.
+    if (queued_.size() < components_.size() + extra.size()) queued_.resize(components_.size() + extra.size(), 0);
+    const std::size_t stamp = z_generation_ + 1;
+    const auto queue = [&](std::uint32_t c) {
+      if (queued_[c] != stamp) queued_[c] = stamp, work.push_back(c);
+    };
     const auto component = [&](std::size_t c) -> const std::vector<AttributeId>& {
       return c < components_.size() ? components_[c] : extra[c - components_.size()];
     };
@@ -303,11 +309,9 @@ class Growth {
       if (in_z_[id] == z_generation_) return;
       in_z_[id] = z_generation_;
       z_.push_back(id);
-      for (std::uint32_t c : holding_[id])
-        if (!queued[c]) queued[c] = 1, work.push_back(c);
+      for (std::uint32_t c : holding_[id]) queue(c);
       if (!extra_holding.empty())
-        for (std::uint32_t c : extra_holding[id])
-          if (!queued[c]) queued[c] = 1, work.push_back(c);
+        for (std::uint32_t c : extra_holding[id]) queue(c);
     };
     const auto covered = [&] {
       return target && std::all_of(target->begin(), target->end(), [&](AttributeId y) { return in_z_[y] == z_generation_; });
@@ -316,14 +320,16 @@ class Growth {
     // What dependencies with empty left sides give reaches every
     // component, whatever Z holds.
     if (!empty_left_.empty())
-      for (std::size_t c = 0; c < queued.size(); ++c)
-        if (!queued[c]) queued[c] = 1, work.push_back(static_cast<std::uint32_t>(c));
+      for (std::size_t c = 0; c < components_.size() + extra.size(); ++c) queue(static_cast<std::uint32_t>(c));
     while (!work.empty() && !covered()) {
       const std::uint32_t c = work.back();
       work.pop_back();
-      queued[c] = 0;
+      queued_[c] = 0;
       const auto& members = component(c);
-      std::vector<AttributeId> from, wanted;
+      std::vector<AttributeId>& from = from_;
+      std::vector<AttributeId>& wanted = wanted_;
+      from.clear();
+      wanted.clear();
       for (AttributeId id : members) (in_z_[id] == z_generation_ ? from : wanted).push_back(id);
       if (wanted.empty()) continue;
       // Members of a part of the cycles that Z meets here: one step, which
@@ -333,8 +339,9 @@ class Growth {
         class_seen_[class_[id]] = class_generation_;
         class_member_[class_[id]] = id;
       }
-      GrowthStep by_class{c, {}, {}}, by_closure{c, {}, from};
-      std::vector<AttributeId> rest;
+      GrowthStep by_class{c, {}, {}}, by_closure{c, {}, {}};
+      std::vector<AttributeId>& rest = rest_;
+      rest.clear();
       for (AttributeId id : wanted) {
         if (class_seen_[class_[id]] != class_generation_) {
           rest.push_back(id);
@@ -347,6 +354,7 @@ class Growth {
         close(from, rest);
         for (AttributeId id : rest)
           if (reached_[id] == generation_) by_closure.added.push_back(id);
+        if (!by_closure.added.empty()) by_closure.needs = from;
       }
       for (GrowthStep* step : {&by_class, &by_closure}) {
         if (step->added.empty()) continue;
@@ -425,6 +433,9 @@ class Growth {
   std::vector<AttributeId> class_member_ = std::vector<AttributeId>(n_);
   std::size_t class_generation_ = 0;
   std::vector<std::size_t> needed_ = std::vector<std::size_t>(n_, 0);
+  std::vector<std::size_t> queued_;
+  std::vector<std::uint32_t> work_;
+  std::vector<AttributeId> from_, wanted_, rest_;
   std::size_t need_generation_ = 0;
 };
 

@@ -12,6 +12,10 @@
 //     ...
 //   }
 //
+// explain(text) tells why: every dependency's status with a certificate,
+// warnings about likely mistakes, and a repair (see explain.hpp);
+// text_report() and json_report() render it.
+//
 // component_sets() and dependency_sets() give the parsed input as sets of
 // names. The set algebra (unio, inters, partof, print), the closure (lez)
 // and the pass-by-pass test (first_unpreserved_by_passes) are there too, on
@@ -27,8 +31,10 @@
 #include "check.hpp"
 #include "closure.hpp"
 #include "engine.hpp"
+#include "explain.hpp"
 #include "preservation.hpp"
 #include "reader.hpp"
+#include "report.hpp"
 #include "schema.hpp"
 #include "set_ops.hpp"
 

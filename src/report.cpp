@@ -1,6 +1,8 @@
 #include "report.hpp"
 
 #include <cstdio>
+#include <ostream>
+#include <sstream>
 
 #include "preservation.hpp"
 
@@ -118,8 +120,13 @@ std::string json_error(std::string_view file, std::string_view error) {
          ",\"error\":" + json_string(error) + "}\n";
 }
 
-std::string json_report(std::string_view file, const Explanation& e) {
-  std::string out = "{\"format\":" + std::to_string(kJsonFormat) + ",\"file\":" + json_string(file);
+void write_json_report(std::ostream& stream, std::string_view file, const Explanation& e) {
+  // Written out whenever a good deal has gathered.
+  std::string out;
+  const auto spill = [&] {
+    if (out.size() > (1u << 16)) stream << out, out.clear();
+  };
+  out += "{\"format\":" + std::to_string(kJsonFormat) + ",\"file\":" + json_string(file);
   out += ",\"preserved\":";
   out += e.preserved() ? "true" : "false";
   out += ",\"verdict\":" + json_string(verdict_text(e.preserved()));
@@ -142,6 +149,7 @@ std::string json_report(std::string_view file, const Explanation& e) {
     }
     if (d.status == Status::lost) out += ",\"closure\":" + json_names(d.closure) + ",\"missing\":" + json_names(d.missing);
     out += "}";
+    spill();
   }
   out += "],\"repair\":[";
   for (std::size_t r = 0; r < e.repair.size(); ++r) out += (r ? "," : "") + json_names(e.repair[r]);
@@ -152,11 +160,21 @@ std::string json_report(std::string_view file, const Explanation& e) {
            ",\"column\":" + std::to_string(warning.at.column) + ",\"kind\":" + json_string(warning.kind) +
            ",\"message\":" + json_string(warning.message) + "}";
   }
-  return out + "]}\n";
+  out += "]}\n";
+  stream << out;
 }
 
-std::string text_report(std::string_view file, const Explanation& e) {
+std::string json_report(std::string_view file, const Explanation& e) {
+  std::ostringstream out;
+  write_json_report(out, file, e);
+  return out.str();
+}
+
+void write_text_report(std::ostream& stream, std::string_view file, const Explanation& e) {
   std::string out = std::string(file) + "\n\n";
+  const auto spill = [&] {
+    if (out.size() > (1u << 16)) stream << out, out.clear();
+  };
   out += "Components (" + std::to_string(e.components.size()) + "):\n";
   for (std::size_t c = 0; c < e.components.size(); ++c)
     out += "  #" + std::to_string(c + 1) + "  " + braced(e.components[c]) + "\n";
@@ -186,6 +204,7 @@ std::string text_report(std::string_view file, const Explanation& e) {
         out += "     LOST: missing " + listed(d.missing) + "\n";
         break;
     }
+    spill();
   }
 
   bool any_lost = false;
@@ -217,7 +236,13 @@ std::string text_report(std::string_view file, const Explanation& e) {
     for (const Names& component : e.repair) out += "  " + braced(component) + "\n";
   }
   out += "\nVerdict: " + std::string(verdict_text(e.preserved())) + "\n";
-  return out;
+  stream << out;
+}
+
+std::string text_report(std::string_view file, const Explanation& e) {
+  std::ostringstream out;
+  write_text_report(out, file, e);
+  return out.str();
 }
 
 }  // namespace fdpreserve

@@ -2,6 +2,7 @@
 // The explanation of a verdict, written for people (a text report) and for
 // programs (one JSON object per file, JSON Lines).
 
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,11 @@ std::string text_report(std::string_view file, const Explanation& explanation);
 
 // One line, with its line end.
 std::string json_report(std::string_view file, const Explanation& explanation);
+
+// The same, written to a stream as it is made, so that a large report is
+// never held whole.
+void write_text_report(std::ostream& out, std::string_view file, const Explanation& explanation);
+void write_json_report(std::ostream& out, std::string_view file, const Explanation& explanation);
 std::string json_error(std::string_view file, std::string_view error);
 
 // A JSON string for any bytes. Valid UTF-8 stays as it is (control

@@ -247,7 +247,11 @@ int explain_files(const std::vector<std::string>& files, bool json, std::ostream
       continue;
     }
     const Explanation explanation = explain(text);
-    out << (json ? json_report(file, explanation) : text_report(file, explanation));
+    if (json) {
+      write_json_report(out, file, explanation);
+    } else {
+      write_text_report(out, file, explanation);
+    }
     if (!json && &file != &files.back()) out << '\n';
     if (!explanation.preserved() && status == kAllPreserved) status = kSomeLost;
   }
