@@ -268,7 +268,9 @@ class Growth {
         class_(std::move(classes)), class_seen_(attributes, 0) {
     for (std::size_t c = 0; c < components.size(); ++c)
       for (AttributeId id : components[c]) holding_[id].push_back(static_cast<std::uint32_t>(c));
+    left_size_.resize(dependencies.size());
     for (std::size_t k = 0; k < dependencies.size(); ++k) {
+      left_size_[k] = dependencies[k].left.size();
       for (AttributeId id : dependencies[k].left) uses_[id].push_back(static_cast<std::uint32_t>(k));
       if (dependencies[k].left.empty()) empty_left_.push_back(static_cast<std::uint32_t>(k));
     }
@@ -321,17 +323,14 @@ class Growth {
     // component, whatever Z holds.
     if (!empty_left_.empty())
       for (std::size_t c = 0; c < components_.size() + extra.size(); ++c) queue(static_cast<std::uint32_t>(c));
-    while (!work.empty() && !covered()) {
-      const std::uint32_t c = work.back();
-      work.pop_back();
-      queued_[c] = 0;
+    const auto visit = [&](std::uint32_t c) {
       const auto& members = component(c);
       std::vector<AttributeId>& from = from_;
       std::vector<AttributeId>& wanted = wanted_;
       from.clear();
       wanted.clear();
       for (AttributeId id : members) (in_z_[id] == z_generation_ ? from : wanted).push_back(id);
-      if (wanted.empty()) continue;
+      if (wanted.empty() || (from.empty() && empty_left_.empty())) return;
       // Members of a part of the cycles that Z meets here: one step, which
       // needs only those meetings.
       ++class_generation_;
@@ -361,6 +360,32 @@ class Growth {
         for (AttributeId id : step->added) add(id);
         steps.push_back(std::move(*step));
       }
+    };
+    // The few small components that hold a target are tried first whenever
+    // Z has grown: a target one step away is then found without a walk.
+    constexpr std::size_t kGoalSize = 64;
+    goals_.clear();
+    if (target && extra.empty()) {
+      std::size_t total = 0;
+      for (AttributeId y : *target)
+        for (std::uint32_t c : holding_[y]) {
+          total += components_[c].size();
+          goals_.push_back(c);
+        }
+      if (total > kGoalSize) goals_.clear();
+    }
+    std::size_t goals_seen = SIZE_MAX;
+    while (!covered()) {
+      if (!goals_.empty() && goals_seen != z_.size()) {
+        goals_seen = z_.size();
+        for (std::uint32_t c : goals_) visit(c);
+        continue;
+      }
+      if (work.empty()) break;
+      const std::uint32_t c = work.back();
+      work.pop_back();
+      queued_[c] = 0;
+      visit(c);
     }
     return steps;
   }
@@ -408,16 +433,39 @@ class Growth {
     for (AttributeId id : from) reach(id);
     for (std::uint32_t k : empty_left_)
       for (AttributeId r : dependencies_[k].right) reach(r);
+    std::size_t work = 0;
     while (!pending.empty() && left != 0) {
       const AttributeId a = pending.back();
       pending.pop_back();
+      if ((work += uses_[a].size()) > work_cap_) {
+        capped_ = true;  // what was reached so far is in the closure all the same
+        return;
+      }
       for (std::uint32_t k : uses_[a]) {
-        if (counters_[k].first != generation_) counters_[k] = {generation_, dependencies_[k].left.size()};
+        if (counters_[k].first != generation_) counters_[k] = {generation_, left_size_[k]};
         if (--counters_[k].second == 0)
           for (AttributeId r : dependencies_[k].right) reach(r);
       }
     }
   }
+
+ public:
+  // A growth for a derivation needs only steps that are right, not the most
+  // a closure could give: closures are first cut short after this much
+  // work, and taken in full only if the growth then falls short.
+  std::vector<GrowthStep> derive(const std::vector<AttributeId>& start, const std::vector<AttributeId>& target) {
+    constexpr std::size_t kShortClosure = 1024;
+    work_cap_ = kShortClosure;
+    capped_ = false;
+    std::vector<GrowthStep> steps = grow(start, &target);
+    work_cap_ = SIZE_MAX;
+    const bool covered =
+        std::all_of(target.begin(), target.end(), [&](AttributeId y) { return in_z_[y] == z_generation_; });
+    if (!covered && capped_) steps = grow(start, &target);
+    return needed_by(std::move(steps), target);
+  }
+
+ private:
 
   const std::vector<std::vector<AttributeId>>& components_;
   const std::vector<ReadDependency>& dependencies_;
@@ -433,19 +481,13 @@ class Growth {
   std::vector<AttributeId> class_member_ = std::vector<AttributeId>(n_);
   std::size_t class_generation_ = 0;
   std::vector<std::size_t> needed_ = std::vector<std::size_t>(n_, 0);
-  std::vector<std::size_t> queued_;
-  std::vector<std::uint32_t> work_;
+  std::vector<std::size_t> queued_, left_size_;
+  std::size_t work_cap_ = SIZE_MAX;
+  bool capped_ = false;
+  std::vector<std::uint32_t> work_, goals_;
   std::vector<AttributeId> from_, wanted_, rest_;
   std::size_t need_generation_ = 0;
 };
-
-Names named(const Interner& interner, std::vector<AttributeId> ids) {
-  Names names;
-  names.reserve(ids.size());
-  for (AttributeId id : ids) names.emplace_back(interner.names[id]);
-  std::sort(names.begin(), names.end());  // byte-wise, as the sets are
-  return names;
-}
 
 }  // namespace
 
@@ -464,7 +506,7 @@ bool Explanation::preserved() const {
                       [](const DependencyExplanation& d) { return d.status == Status::lost; });
 }
 
-Explanation explain(std::string_view input) {
+void explain(std::string_view input, ExplanationSink& sink) {
   Reading read = read_with_positions(input);
   const std::size_t n = read.interner.names.size();
   Schema schema;
@@ -479,16 +521,38 @@ Explanation explain(std::string_view input) {
   lefts = {};
   rights = {};
 
-  Explanation out;
-  for (const auto& component : read.components) out.components.push_back(named(read.interner, component));
+  // Names are listed in byte order: each id's rank in that order, once.
+  std::vector<AttributeId> order(n);
+  for (std::size_t id = 0; id < n; ++id) order[id] = static_cast<AttributeId>(id);
+  std::sort(order.begin(), order.end(),
+            [&](AttributeId a, AttributeId b) { return read.interner.names[a] < read.interner.names[b]; });
+  std::vector<AttributeId> rank(n);
+  for (std::size_t r = 0; r < n; ++r) rank[order[r]] = static_cast<AttributeId>(r);
+  std::vector<AttributeId> sorted;
+  const auto name_into = [&](Names& out, const std::vector<AttributeId>& ids) {
+    sorted.assign(ids.begin(), ids.end());
+    std::sort(sorted.begin(), sorted.end(), [&](AttributeId a, AttributeId b) { return rank[a] < rank[b]; });
+    out.resize(sorted.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i) out[i].assign(read.interner.names[sorted[i]]);
+  };
+
+  std::vector<Names> components(read.components.size());
+  for (std::size_t c = 0; c < components.size(); ++c) name_into(components[c], read.components[c]);
+  sink.begin(components, std::find(preserved.begin(), preserved.end(), false) == preserved.end());
+  components = {};
+
   std::vector<std::size_t> lost;
+  DependencyExplanation e;
+  std::vector<AttributeId> z, missing;
   for (std::size_t k = 0; k < read.dependencies.size(); ++k) {
     const ReadDependency& d = read.dependencies[k];
-    DependencyExplanation e;
     e.index = k;
     e.at = d.at;
-    e.left = named(read.interner, d.left);
-    e.right = named(read.interner, d.right);
+    name_into(e.left, d.left);
+    name_into(e.right, d.right);
+    e.steps.clear();
+    e.closure.clear();
+    e.missing.clear();
     if (std::includes(d.left.begin(), d.left.end(), d.right.begin(), d.right.end())) {
       e.status = Status::trivial;
     } else if (const auto c = lookup.one_holding(schema.components, d.left, d.right)) {
@@ -496,20 +560,22 @@ Explanation explain(std::string_view input) {
       e.component = *c;
     } else if (preserved[k]) {
       e.status = Status::derived;
-      for (auto& step : growth.needed_by(growth.grow(d.left, &d.right), d.right))
-        e.steps.push_back({step.component, named(read.interner, step.added)});
+      for (auto& step : growth.derive(d.left, d.right)) {
+        e.steps.push_back({step.component, {}});
+        name_into(e.steps.back().added, step.added);
+      }
     } else {
       e.status = Status::lost;
       growth.grow(d.left, nullptr);
-      std::vector<AttributeId> z = growth.z();
+      z = growth.z();
       std::sort(z.begin(), z.end());
-      std::vector<AttributeId> missing;
+      missing.clear();
       std::set_difference(d.right.begin(), d.right.end(), z.begin(), z.end(), std::back_inserter(missing));
-      e.closure = named(read.interner, z);
-      e.missing = named(read.interner, missing);
+      name_into(e.closure, z);
+      name_into(e.missing, missing);
       lost.push_back(k);
     }
-    out.dependencies.push_back(std::move(e));
+    sink.dependency(e);
   }
 
   // The repair: X ∪ Y for each lost X -> Y, unless a component added for an
@@ -517,23 +583,38 @@ Explanation explain(std::string_view input) {
   // a few hundred lost dependencies every one gets its component.
   constexpr std::size_t kTested = 256;
   std::vector<std::vector<AttributeId>> added;
+  std::vector<char> in(n, 0);
   for (std::size_t k : lost) {
     const ReadDependency& d = read.dependencies[k];
     if (lost.size() <= kTested && !added.empty()) {
       growth.grow(d.left, &d.right, added);
-      const auto& z = growth.z();
-      std::vector<char> in(n, 0);
-      for (AttributeId id : z) in[id] = 1;
-      if (std::all_of(d.right.begin(), d.right.end(), [&](AttributeId y) { return in[y] != 0; })) continue;
+      for (AttributeId id : growth.z()) in[id] = 1;
+      const bool saved = std::all_of(d.right.begin(), d.right.end(), [&](AttributeId y) { return in[y] != 0; });
+      for (AttributeId id : growth.z()) in[id] = 0;
+      if (saved) continue;
     }
     std::vector<AttributeId> both = d.left;
     both.insert(both.end(), d.right.begin(), d.right.end());
     make_set(both);
     if (std::find(added.begin(), added.end(), both) == added.end()) added.push_back(both);
   }
-  for (const auto& component : added) out.repair.push_back(named(read.interner, component));
-  out.warnings = std::move(read.warnings);
-  return out;
+  std::vector<Names> repair(added.size());
+  for (std::size_t r = 0; r < added.size(); ++r) name_into(repair[r], added[r]);
+  sink.end(repair, read.warnings);
+}
+
+Explanation explain(std::string_view input) {
+  struct Collect : ExplanationSink {
+    Explanation out;
+    void begin(const std::vector<Names>& components, bool) override { out.components = components; }
+    void dependency(const DependencyExplanation& d) override { out.dependencies.push_back(d); }
+    void end(const std::vector<Names>& repair, const std::vector<Warning>& warnings) override {
+      out.repair = repair;
+      out.warnings = warnings;
+    }
+  } collect;
+  explain(input, collect);
+  return std::move(collect.out);
 }
 
 }  // namespace fdpreserve

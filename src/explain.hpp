@@ -73,4 +73,18 @@ struct Explanation {
 // this takes the input itself rather than a parsed Schema.
 Explanation explain(std::string_view input);
 
+// The explanation piece by piece, for reports too large to hold whole:
+// the components and the verdict first, then each dependency in input order
+// (the same object each time: copy what is to be kept), then the repair and
+// the warnings.
+class ExplanationSink {
+ public:
+  virtual ~ExplanationSink() = default;
+  virtual void begin(const std::vector<Names>& components, bool preserved) = 0;
+  virtual void dependency(const DependencyExplanation& dependency) = 0;
+  virtual void end(const std::vector<Names>& repair, const std::vector<Warning>& warnings) = 0;
+};
+
+void explain(std::string_view input, ExplanationSink& sink);
+
 }  // namespace fdpreserve

@@ -120,129 +120,191 @@ std::string json_error(std::string_view file, std::string_view error) {
          ",\"error\":" + json_string(error) + "}\n";
 }
 
-void write_json_report(std::ostream& stream, std::string_view file, const Explanation& e) {
-  // Written out whenever a good deal has gathered.
-  std::string out;
-  const auto spill = [&] {
-    if (out.size() > (1u << 16)) stream << out, out.clear();
-  };
-  out += "{\"format\":" + std::to_string(kJsonFormat) + ",\"file\":" + json_string(file);
-  out += ",\"preserved\":";
-  out += e.preserved() ? "true" : "false";
-  out += ",\"verdict\":" + json_string(verdict_text(e.preserved()));
-  out += ",\"components\":[";
-  for (std::size_t c = 0; c < e.components.size(); ++c) out += (c ? "," : "") + json_names(e.components[c]);
-  out += "],\"dependencies\":[";
-  for (std::size_t k = 0; k < e.dependencies.size(); ++k) {
-    const DependencyExplanation& d = e.dependencies[k];
-    if (k) out += ',';
-    out += "{\"index\":" + std::to_string(d.index) + ",\"line\":" + std::to_string(d.at.line) +
-           ",\"column\":" + std::to_string(d.at.column) + ",\"left\":" + json_names(d.left) +
-           ",\"right\":" + json_names(d.right) + ",\"status\":\"" + std::string(status_name(d.status)) + "\"";
-    if (d.status == Status::inside) out += ",\"component\":" + std::to_string(d.component);
-    if (d.status == Status::derived) {
-      out += ",\"steps\":[";
-      for (std::size_t s = 0; s < d.steps.size(); ++s)
-        out += std::string(s ? "," : "") + "{\"component\":" + std::to_string(d.steps[s].component) +
-               ",\"added\":" + json_names(d.steps[s].added) + "}";
-      out += "]";
+namespace {
+
+// Both reports gather text and hand it to the stream whenever a good deal
+// has gathered, so that a large report is never held whole.
+class Spilling : public ExplanationSink {
+ public:
+  Spilling(std::ostream& stream, std::string_view file) : stream_(stream), file_(file) {}
+  bool preserved() const { return preserved_; }
+
+ protected:
+  void spill(bool all = false) {
+    if (all || out_.size() > (1u << 16)) {
+      stream_ << out_;
+      out_.clear();
     }
-    if (d.status == Status::lost) out += ",\"closure\":" + json_names(d.closure) + ",\"missing\":" + json_names(d.missing);
-    out += "}";
+  }
+  std::ostream& stream_;
+  std::string file_;
+  std::string out_;
+  bool preserved_ = true;
+};
+
+class JsonSink : public Spilling {
+ public:
+  using Spilling::Spilling;
+  void begin(const std::vector<Names>& components, bool preserved) override {
+    preserved_ = preserved;
+    out_ += "{\"format\":" + std::to_string(kJsonFormat) + ",\"file\":" + json_string(file_);
+    out_ += ",\"preserved\":";
+    out_ += preserved ? "true" : "false";
+    out_ += ",\"verdict\":" + json_string(verdict_text(preserved));
+    out_ += ",\"components\":[";
+    for (std::size_t c = 0; c < components.size(); ++c) {
+      out_ += (c ? "," : "") + json_names(components[c]);
+      spill();
+    }
+    out_ += "],\"dependencies\":[";
+  }
+  void dependency(const DependencyExplanation& d) override {
+    if (d.index) out_ += ',';
+    out_ += "{\"index\":" + std::to_string(d.index) + ",\"line\":" + std::to_string(d.at.line) +
+            ",\"column\":" + std::to_string(d.at.column) + ",\"left\":" + json_names(d.left) +
+            ",\"right\":" + json_names(d.right) + ",\"status\":\"" + std::string(status_name(d.status)) + "\"";
+    if (d.status == Status::inside) out_ += ",\"component\":" + std::to_string(d.component);
+    if (d.status == Status::derived) {
+      out_ += ",\"steps\":[";
+      for (std::size_t s = 0; s < d.steps.size(); ++s)
+        out_ += std::string(s ? "," : "") + "{\"component\":" + std::to_string(d.steps[s].component) +
+                ",\"added\":" + json_names(d.steps[s].added) + "}";
+      out_ += "]";
+    }
+    if (d.status == Status::lost)
+      out_ += ",\"closure\":" + json_names(d.closure) + ",\"missing\":" + json_names(d.missing);
+    out_ += "}";
     spill();
   }
-  out += "],\"repair\":[";
-  for (std::size_t r = 0; r < e.repair.size(); ++r) out += (r ? "," : "") + json_names(e.repair[r]);
-  out += "],\"warnings\":[";
-  for (std::size_t w = 0; w < e.warnings.size(); ++w) {
-    const Warning& warning = e.warnings[w];
-    out += std::string(w ? "," : "") + "{\"line\":" + std::to_string(warning.at.line) +
-           ",\"column\":" + std::to_string(warning.at.column) + ",\"kind\":" + json_string(warning.kind) +
-           ",\"message\":" + json_string(warning.message) + "}";
+  void end(const std::vector<Names>& repair, const std::vector<Warning>& warnings) override {
+    out_ += "],\"repair\":[";
+    for (std::size_t r = 0; r < repair.size(); ++r) out_ += (r ? "," : "") + json_names(repair[r]);
+    out_ += "],\"warnings\":[";
+    for (std::size_t w = 0; w < warnings.size(); ++w) {
+      const Warning& warning = warnings[w];
+      out_ += std::string(w ? "," : "") + "{\"line\":" + std::to_string(warning.at.line) +
+              ",\"column\":" + std::to_string(warning.at.column) + ",\"kind\":" + json_string(warning.kind) +
+              ",\"message\":" + json_string(warning.message) + "}";
+    }
+    out_ += "]}\n";
+    spill(true);
   }
-  out += "]}\n";
-  stream << out;
+};
+
+class TextSink : public Spilling {
+ public:
+  using Spilling::Spilling;
+  void begin(const std::vector<Names>& components, bool preserved) override {
+    preserved_ = preserved;
+    out_ += file_ + "\n\n";
+    out_ += "Components (" + std::to_string(components.size()) + "):\n";
+    for (std::size_t c = 0; c < components.size(); ++c) {
+      out_ += "  #" + std::to_string(c + 1) + "  " + braced(components[c]) + "\n";
+      spill();
+    }
+    // The dependencies come after the warnings, which come last: they are
+    // kept aside until then.
+    stream_ << out_;
+    out_.clear();
+  }
+  void dependency(const DependencyExplanation& d) override {
+    ++count_;
+    body_ += "  " + std::to_string(d.index + 1) + ". " + dependency_text(d) + "   (" + where(d.at) + ")\n";
+    switch (d.status) {
+      case Status::trivial:
+        body_ += "     trivial: the right side lies in the left side\n";
+        break;
+      case Status::inside:
+        body_ += "     inside component #" + std::to_string(d.component + 1) + "\n";
+        break;
+      case Status::derived:
+        body_ += "     derived:\n";
+        for (const DerivationStep& step : d.steps)
+          body_ += "       component #" + std::to_string(step.component + 1) + " adds " + listed(step.added) + "\n";
+        break;
+      case Status::lost:
+        body_ += "     LOST: missing " + listed(d.missing) + "\n";
+        lost_.push_back(d);
+        break;
+    }
+  }
+  void end(const std::vector<Names>& repair, const std::vector<Warning>& warnings) override {
+    if (!warnings.empty()) {
+      out_ += "\nWarnings (" + std::to_string(warnings.size()) + "):\n";
+      for (const Warning& w : warnings)
+        out_ += "  " + (w.at.line == 0 ? std::string("...") : where(w.at)) + ": " + w.kind + ": " + w.message + "\n";
+    }
+    out_ += "\nDependencies (" + std::to_string(count_) + "):\n";
+    spill(true);
+    stream_ << body_;
+    body_.clear();
+    if (!lost_.empty()) out_ += "\nLost dependencies:\n";
+    for (const DependencyExplanation& d : lost_) {
+      out_ += "  " + std::to_string(d.index + 1) + ". " + dependency_text(d) + "\n";
+      out_ += "     closure of the left side through the components: " + braced(d.closure) + "\n";
+      out_ += "     missing: " + listed(d.missing) + "\n";
+      // Two rows that agree on exactly the closure: each component's
+      // dependencies hold in them, and this one does not.
+      Names columns = d.left;
+      for (const std::string& name : d.missing) columns.push_back(name);
+      out_ += "     counterexample, two rows that agree on exactly the closure:\n       ";
+      for (const std::string& name : columns) out_ += " " + readable(name);
+      out_ += "   (every other attribute in the closure: equal; outside it: different)\n";
+      for (int row = 0; row < 2; ++row) {
+        out_ += "       ";
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+          const std::size_t width = readable(columns[i]).size();
+          out_ += " " + std::string(width > 1 ? width - 1 : 0, ' ') + (i < d.left.size() || row == 0 ? "0" : "1");
+        }
+        out_ += "\n";
+      }
+      spill();
+    }
+    if (!repair.empty()) {
+      out_ += "\nRepair: adding these components preserves every dependency:\n";
+      for (const Names& component : repair) out_ += "  " + braced(component) + "\n";
+    }
+    out_ += "\nVerdict: " + std::string(verdict_text(preserved_)) + "\n";
+    spill(true);
+  }
+
+ private:
+  std::string body_;
+  std::size_t count_ = 0;
+  std::vector<DependencyExplanation> lost_;
+};
+
+void replay(const Explanation& e, ExplanationSink& sink) {
+  sink.begin(e.components, e.preserved());
+  for (const DependencyExplanation& d : e.dependencies) sink.dependency(d);
+  sink.end(e.repair, e.warnings);
 }
+
+}  // namespace
 
 std::string json_report(std::string_view file, const Explanation& e) {
   std::ostringstream out;
-  write_json_report(out, file, e);
+  JsonSink sink(out, file);
+  replay(e, sink);
   return out.str();
-}
-
-void write_text_report(std::ostream& stream, std::string_view file, const Explanation& e) {
-  std::string out = std::string(file) + "\n\n";
-  const auto spill = [&] {
-    if (out.size() > (1u << 16)) stream << out, out.clear();
-  };
-  out += "Components (" + std::to_string(e.components.size()) + "):\n";
-  for (std::size_t c = 0; c < e.components.size(); ++c)
-    out += "  #" + std::to_string(c + 1) + "  " + braced(e.components[c]) + "\n";
-
-  if (!e.warnings.empty()) {
-    out += "\nWarnings (" + std::to_string(e.warnings.size()) + "):\n";
-    for (const Warning& w : e.warnings)
-      out += "  " + (w.at.line == 0 ? std::string("...") : where(w.at)) + ": " + w.kind + ": " + w.message + "\n";
-  }
-
-  out += "\nDependencies (" + std::to_string(e.dependencies.size()) + "):\n";
-  for (const DependencyExplanation& d : e.dependencies) {
-    out += "  " + std::to_string(d.index + 1) + ". " + dependency_text(d) + "   (" + where(d.at) + ")\n";
-    switch (d.status) {
-      case Status::trivial:
-        out += "     trivial: the right side lies in the left side\n";
-        break;
-      case Status::inside:
-        out += "     inside component #" + std::to_string(d.component + 1) + "\n";
-        break;
-      case Status::derived:
-        out += "     derived:\n";
-        for (const DerivationStep& step : d.steps)
-          out += "       component #" + std::to_string(step.component + 1) + " adds " + listed(step.added) + "\n";
-        break;
-      case Status::lost:
-        out += "     LOST: missing " + listed(d.missing) + "\n";
-        break;
-    }
-    spill();
-  }
-
-  bool any_lost = false;
-  for (const DependencyExplanation& d : e.dependencies) {
-    if (d.status != Status::lost) continue;
-    if (!any_lost) out += "\nLost dependencies:\n";
-    any_lost = true;
-    out += "  " + std::to_string(d.index + 1) + ". " + dependency_text(d) + "\n";
-    out += "     closure of the left side through the components: " + braced(d.closure) + "\n";
-    out += "     missing: " + listed(d.missing) + "\n";
-    // Two rows that agree on exactly the closure: each component's
-    // dependencies hold in them, and this one does not.
-    Names columns = d.left;
-    for (const std::string& name : d.missing) columns.push_back(name);
-    out += "     counterexample, two rows that agree on exactly the closure:\n       ";
-    for (const std::string& name : columns) out += " " + readable(name);
-    out += "   (every other attribute in the closure: equal; outside it: different)\n";
-    for (int row = 0; row < 2; ++row) {
-      out += "       ";
-      for (std::size_t i = 0; i < columns.size(); ++i) {
-        const std::string cell = i < d.left.size() || row == 0 ? "0" : "1";
-        out += " " + std::string(readable(columns[i]).size() > 1 ? readable(columns[i]).size() - 1 : 0, ' ') + cell;
-      }
-      out += "\n";
-    }
-  }
-  if (!e.repair.empty()) {
-    out += "\nRepair: adding these components preserves every dependency:\n";
-    for (const Names& component : e.repair) out += "  " + braced(component) + "\n";
-  }
-  out += "\nVerdict: " + std::string(verdict_text(e.preserved())) + "\n";
-  stream << out;
 }
 
 std::string text_report(std::string_view file, const Explanation& e) {
   std::ostringstream out;
-  write_text_report(out, file, e);
+  TextSink sink(out, file);
+  replay(e, sink);
   return out.str();
+}
+
+bool write_report(std::ostream& out, std::string_view file, std::string_view input, bool json) {
+  if (json) {
+    JsonSink sink(out, file);
+    explain(input, sink);
+    return sink.preserved();
+  }
+  TextSink sink(out, file);
+  explain(input, sink);
+  return sink.preserved();
 }
 
 }  // namespace fdpreserve

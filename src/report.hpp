@@ -18,10 +18,10 @@ std::string text_report(std::string_view file, const Explanation& explanation);
 // One line, with its line end.
 std::string json_report(std::string_view file, const Explanation& explanation);
 
-// The same, written to a stream as it is made, so that a large report is
-// never held whole.
-void write_text_report(std::ostream& out, std::string_view file, const Explanation& explanation);
-void write_json_report(std::ostream& out, std::string_view file, const Explanation& explanation);
+// Explains an input and writes the report (JSON or text) to a stream as it
+// is made, never holding the whole explanation. Returns whether the input
+// preserves its dependencies.
+bool write_report(std::ostream& out, std::string_view file, std::string_view input, bool json);
 std::string json_error(std::string_view file, std::string_view error);
 
 // A JSON string for any bytes. Valid UTF-8 stays as it is (control

@@ -246,14 +246,9 @@ int explain_files(const std::vector<std::string>& files, bool json, std::ostream
       status = kTrouble;
       continue;
     }
-    const Explanation explanation = explain(text);
-    if (json) {
-      write_json_report(out, file, explanation);
-    } else {
-      write_text_report(out, file, explanation);
-    }
+    const bool preserved = write_report(out, file, text, json);
     if (!json && &file != &files.back()) out << '\n';
-    if (!explanation.preserved() && status == kAllPreserved) status = kSomeLost;
+    if (!preserved && status == kAllPreserved) status = kSomeLost;
   }
   out.flush();
   if (!out) {
