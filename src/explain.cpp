@@ -19,16 +19,12 @@ namespace {
 // where things are and noticing likely mistakes. The tests hold the two to
 // the same result on every input.
 
-struct ReadDependency {
-  std::vector<AttributeId> left, right;
-  Position at;
-};
-
 struct Reading {
   Interner interner;
-  std::vector<std::vector<AttributeId>> components;
+  IdSetList components;  // each sorted, each name once
   std::vector<Position> component_at;
-  std::vector<ReadDependency> dependencies;
+  IdSetList lefts, rights;  // dependency k's sides
+  std::vector<Position> dependency_at;
   std::vector<Warning> warnings;
 };
 
@@ -81,7 +77,6 @@ Reading read_with_positions(std::string_view text) {
   bool arrow_in_components = false;
   Position arrow_at;
   std::set<std::pair<int, AttributeId>> noticed;  // (kind, name) already warned about
-  std::map<std::vector<AttributeId>, std::size_t> seen_components;
 
   enum Where { kComponent, kLeft, kRight };
   const auto take = [&](Where where) {
@@ -110,16 +105,15 @@ Reading read_with_positions(std::string_view text) {
   };
   const auto close_component = [&] {
     make_set(set);
-    const auto [it, fresh] = seen_components.emplace(set, r.components.size());
-    if (!fresh)
-      warnings.add(line_at, "duplicate-component", "the same component as line " + std::to_string(r.component_at[it->second].line));
-    r.components.push_back(std::move(set));
+    append(r.components, set);
     r.component_at.push_back(line_at);
     set.clear();
   };
   const auto close_dependency = [&] {
     make_set(set);
-    r.dependencies.push_back({std::move(left), std::move(set), dependency_at});
+    append(r.lefts, left);
+    append(r.rights, set);
+    r.dependency_at.push_back(dependency_at);
     set.clear();
     left.clear();
     dependency_open = false;
@@ -233,16 +227,36 @@ Reading read_with_positions(std::string_view text) {
                  "there is no empty line, so every line was read as a component, yet this one holds \"->\"");
 
   // Attributes of dependencies that no component holds.
+  // Repeated components: equal neighbours once sorted by content.
+  {
+    std::vector<std::uint32_t> order(size(r.components));
+    for (std::size_t c = 0; c < order.size(); ++c) order[c] = static_cast<std::uint32_t>(c);
+    const auto content = [&](std::uint32_t c) { return fdpreserve::at(r.components, c); };
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      const auto x = content(a), y = content(b);
+      const bool less = std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+      const bool more = std::lexicographical_compare(y.begin(), y.end(), x.begin(), x.end());
+      return less || (!more && a < b);
+    });
+    for (std::size_t i = 1, first = 0; i < order.size(); ++i) {
+      const auto x = content(order[first]), y = content(order[i]);
+      if (!std::equal(x.begin(), x.end(), y.begin(), y.end())) {
+        first = i;
+        continue;
+      }
+      warnings.add(r.component_at[order[i]], "duplicate-component",
+                   "the same component as line " + std::to_string(r.component_at[order[first]].line));
+    }
+  }
   std::vector<bool> in_component(r.interner.names.size(), false);
-  for (const auto& component : r.components)
-    for (AttributeId id : component) in_component[id] = true;
+  for (AttributeId id : r.components.ids) in_component[id] = true;
   std::vector<bool> told(r.interner.names.size(), false);
-  for (const ReadDependency& d : r.dependencies)
-    for (const auto* side : {&d.left, &d.right})
-      for (AttributeId id : *side)
+  for (std::size_t k = 0; k < size(r.lefts); ++k)
+    for (const auto side : {fdpreserve::at(r.lefts, k), fdpreserve::at(r.rights, k)})
+      for (AttributeId id : side)
         if (!in_component[id] && !told[id]) {
           told[id] = true;
-          warnings.add(d.at, "outside", "the attribute " + shown(r.interner.names[id]) + " is in no component");
+          warnings.add(r.dependency_at[k], "outside", "the attribute " + shown(r.interner.names[id]) + " is in no component");
         }
   warnings.finish();
   std::stable_sort(r.warnings.begin(), r.warnings.end(), [](const Warning& a, const Warning& b) {
@@ -261,19 +275,14 @@ class Growth {
   // `classes`: each attribute's part of the cycles of one-name left sides
   // (one_name_classes); a member of a part that Z meets in a component is
   // added without taking a closure.
-  Growth(const std::vector<std::vector<AttributeId>>& components, const std::vector<ReadDependency>& dependencies,
-         std::size_t attributes, std::vector<std::uint32_t> classes)
-      : components_(components), dependencies_(dependencies), n_(attributes), holding_(attributes),
-        uses_(attributes), counters_(dependencies.size()), reached_(attributes, 0), in_z_(attributes, 0),
-        class_(std::move(classes)), class_seen_(attributes, 0) {
-    for (std::size_t c = 0; c < components.size(); ++c)
-      for (AttributeId id : components[c]) holding_[id].push_back(static_cast<std::uint32_t>(c));
-    left_size_.resize(dependencies.size());
-    for (std::size_t k = 0; k < dependencies.size(); ++k) {
-      left_size_[k] = dependencies[k].left.size();
-      for (AttributeId id : dependencies[k].left) uses_[id].push_back(static_cast<std::uint32_t>(k));
-      if (dependencies[k].left.empty()) empty_left_.push_back(static_cast<std::uint32_t>(k));
-    }
+  Growth(const IdSetList& components, const IdSetList& lefts, const IdSetList& rights, std::size_t attributes,
+         std::vector<std::uint32_t> classes)
+      : components_(components), lefts_(lefts), rights_(rights), n_(attributes),
+        holding_(sets_holding(components, attributes)), uses_(sets_holding(lefts, attributes)),
+        counters_(size(lefts)), reached_(attributes, 0), in_z_(attributes, 0), class_(std::move(classes)),
+        class_seen_(attributes, 0) {
+    for (std::size_t k = 0; k < size(lefts); ++k)
+      if (at(lefts, k).empty()) empty_left_.push_back(static_cast<std::uint32_t>(k));
   }
 
   // Grows Z from `start` through the given components (the file's and any
@@ -285,7 +294,7 @@ class Growth {
     std::vector<AttributeId> needs;  // what of Z the step's closure started from
   };
 
-  std::vector<GrowthStep> grow(const std::vector<AttributeId>& start, const std::vector<AttributeId>* target,
+  std::vector<GrowthStep> grow(std::span<const AttributeId> start, const std::span<const AttributeId>* target,
                                const std::vector<std::vector<AttributeId>>& extra = {}) {
     std::vector<GrowthStep> steps;
     ++z_generation_;
@@ -293,25 +302,27 @@ class Growth {
     std::vector<std::uint32_t>& work = work_;
     work.clear();
     // Queued components carry this growth's stamp.
-    if (queued_.size() < components_.size() + extra.size()) queued_.resize(components_.size() + extra.size(), 0);
+    const std::size_t own = size(components_);
+    if (queued_.size() < own + extra.size()) queued_.resize(own + extra.size(), 0);
     const std::size_t stamp = z_generation_ + 1;
     const auto queue = [&](std::uint32_t c) {
       if (queued_[c] != stamp) queued_[c] = stamp, work.push_back(c);
     };
-    const auto component = [&](std::size_t c) -> const std::vector<AttributeId>& {
-      return c < components_.size() ? components_[c] : extra[c - components_.size()];
+    const auto component = [&](std::size_t c) -> std::span<const AttributeId> {
+      if (c < own) return at(components_, c);
+      return extra[c - own];
     };
     std::vector<std::vector<std::uint32_t>> extra_holding;
     if (!extra.empty()) {
       extra_holding.resize(n_);
       for (std::size_t e = 0; e < extra.size(); ++e)
-        for (AttributeId id : extra[e]) extra_holding[id].push_back(static_cast<std::uint32_t>(components_.size() + e));
+        for (AttributeId id : extra[e]) extra_holding[id].push_back(static_cast<std::uint32_t>(own + e));
     }
     const auto add = [&](AttributeId id) {
       if (in_z_[id] == z_generation_) return;
       in_z_[id] = z_generation_;
       z_.push_back(id);
-      for (std::uint32_t c : holding_[id]) queue(c);
+      for (std::uint32_t c : at(holding_, id)) queue(c);
       if (!extra_holding.empty())
         for (std::uint32_t c : extra_holding[id]) queue(c);
     };
@@ -322,9 +333,9 @@ class Growth {
     // What dependencies with empty left sides give reaches every
     // component, whatever Z holds.
     if (!empty_left_.empty())
-      for (std::size_t c = 0; c < components_.size() + extra.size(); ++c) queue(static_cast<std::uint32_t>(c));
+      for (std::size_t c = 0; c < own + extra.size(); ++c) queue(static_cast<std::uint32_t>(c));
     const auto visit = [&](std::uint32_t c) {
-      const auto& members = component(c);
+      const auto members = component(c);
       std::vector<AttributeId>& from = from_;
       std::vector<AttributeId>& wanted = wanted_;
       from.clear();
@@ -368,8 +379,8 @@ class Growth {
     if (target && extra.empty()) {
       std::size_t total = 0;
       for (AttributeId y : *target)
-        for (std::uint32_t c : holding_[y]) {
-          total += components_[c].size();
+        for (std::uint32_t c : at(holding_, y)) {
+          total += at(components_, c).size();
           goals_.push_back(c);
         }
       if (total > kGoalSize) goals_.clear();
@@ -394,7 +405,7 @@ class Growth {
   // the part of what it added that later kept steps or the target need, and
   // what it started from is needed in turn. Each kept step still adds only
   // what the closure of its start gives, and its start is there.
-  std::vector<GrowthStep> needed_by(std::vector<GrowthStep> steps, const std::vector<AttributeId>& target) {
+  std::vector<GrowthStep> needed_by(std::vector<GrowthStep> steps, std::span<const AttributeId> target) {
     ++need_generation_;
     for (AttributeId id : target) needed_[id] = need_generation_;
     std::vector<GrowthStep> kept;
@@ -432,19 +443,19 @@ class Growth {
     };
     for (AttributeId id : from) reach(id);
     for (std::uint32_t k : empty_left_)
-      for (AttributeId r : dependencies_[k].right) reach(r);
+      for (AttributeId r : at(rights_, k)) reach(r);
     std::size_t work = 0;
     while (!pending.empty() && left != 0) {
       const AttributeId a = pending.back();
       pending.pop_back();
-      if ((work += uses_[a].size()) > work_cap_) {
+      if ((work += at(uses_, a).size()) > work_cap_) {
         capped_ = true;  // what was reached so far is in the closure all the same
         return;
       }
-      for (std::uint32_t k : uses_[a]) {
-        if (counters_[k].first != generation_) counters_[k] = {generation_, left_size_[k]};
+      for (std::uint32_t k : at(uses_, a)) {
+        if (counters_[k].first != generation_) counters_[k] = {generation_, lefts_.starts[k + 1] - lefts_.starts[k]};
         if (--counters_[k].second == 0)
-          for (AttributeId r : dependencies_[k].right) reach(r);
+          for (AttributeId r : at(rights_, k)) reach(r);
       }
     }
   }
@@ -453,7 +464,7 @@ class Growth {
   // A growth for a derivation needs only steps that are right, not the most
   // a closure could give: closures are first cut short after this much
   // work, and taken in full only if the growth then falls short.
-  std::vector<GrowthStep> derive(const std::vector<AttributeId>& start, const std::vector<AttributeId>& target) {
+  std::vector<GrowthStep> derive(std::span<const AttributeId> start, std::span<const AttributeId> target) {
     constexpr std::size_t kShortClosure = 1024;
     work_cap_ = kShortClosure;
     capped_ = false;
@@ -467,10 +478,11 @@ class Growth {
 
  private:
 
-  const std::vector<std::vector<AttributeId>>& components_;
-  const std::vector<ReadDependency>& dependencies_;
+  const IdSetList& components_;
+  const IdSetList& lefts_;
+  const IdSetList& rights_;
   std::size_t n_;
-  std::vector<std::vector<std::uint32_t>> holding_, uses_;
+  Index holding_, uses_;
   std::vector<std::uint32_t> empty_left_;
   std::vector<std::pair<std::size_t, std::size_t>> counters_;
   std::vector<std::size_t> reached_, in_z_, want_;
@@ -511,15 +523,11 @@ void explain(std::string_view input, ExplanationSink& sink) {
   const std::size_t n = read.interner.names.size();
   Schema schema;
   schema.names = read.interner.names;
-  for (const auto& component : read.components) append(schema.components, component);
-  for (const ReadDependency& d : read.dependencies) append(schema.dependencies, d.left, d.right);
+  schema.components = read.components;
+  for (std::size_t k = 0; k < size(read.lefts); ++k) append(schema.dependencies, at(read.lefts, k), at(read.rights, k));
   const std::vector<bool> preserved = preserved_each(schema);
   ComponentLookup lookup(schema.components, n);
-  IdSetList lefts, rights;
-  unpack(schema.dependencies, lefts, rights);
-  Growth growth(read.components, read.dependencies, n, one_name_classes(lefts, rights, n));
-  lefts = {};
-  rights = {};
+  Growth growth(read.components, read.lefts, read.rights, n, one_name_classes(read.lefts, read.rights, n));
 
   // Names are listed in byte order: each id's rank in that order, once.
   std::vector<AttributeId> order(n);
@@ -529,48 +537,48 @@ void explain(std::string_view input, ExplanationSink& sink) {
   std::vector<AttributeId> rank(n);
   for (std::size_t r = 0; r < n; ++r) rank[order[r]] = static_cast<AttributeId>(r);
   std::vector<AttributeId> sorted;
-  const auto name_into = [&](Names& out, const std::vector<AttributeId>& ids) {
+  const auto name_into = [&](Names& out, std::span<const AttributeId> ids) {
     sorted.assign(ids.begin(), ids.end());
     std::sort(sorted.begin(), sorted.end(), [&](AttributeId a, AttributeId b) { return rank[a] < rank[b]; });
     out.resize(sorted.size());
     for (std::size_t i = 0; i < sorted.size(); ++i) out[i].assign(read.interner.names[sorted[i]]);
   };
 
-  std::vector<Names> components(read.components.size());
-  for (std::size_t c = 0; c < components.size(); ++c) name_into(components[c], read.components[c]);
+  std::vector<Names> components(size(read.components));
+  for (std::size_t c = 0; c < components.size(); ++c) name_into(components[c], at(read.components, c));
   sink.begin(components, std::find(preserved.begin(), preserved.end(), false) == preserved.end());
   components = {};
 
   std::vector<std::size_t> lost;
   DependencyExplanation e;
   std::vector<AttributeId> z, missing;
-  for (std::size_t k = 0; k < read.dependencies.size(); ++k) {
-    const ReadDependency& d = read.dependencies[k];
+  for (std::size_t k = 0; k < size(read.lefts); ++k) {
+    const auto left = at(read.lefts, k), right = at(read.rights, k);
     e.index = k;
-    e.at = d.at;
-    name_into(e.left, d.left);
-    name_into(e.right, d.right);
+    e.at = read.dependency_at[k];
+    name_into(e.left, left);
+    name_into(e.right, right);
     e.steps.clear();
     e.closure.clear();
     e.missing.clear();
-    if (std::includes(d.left.begin(), d.left.end(), d.right.begin(), d.right.end())) {
+    if (std::includes(left.begin(), left.end(), right.begin(), right.end())) {
       e.status = Status::trivial;
-    } else if (const auto c = lookup.one_holding(schema.components, d.left, d.right)) {
+    } else if (const auto c = lookup.one_holding(schema.components, left, right)) {
       e.status = Status::inside;
       e.component = *c;
     } else if (preserved[k]) {
       e.status = Status::derived;
-      for (auto& step : growth.derive(d.left, d.right)) {
+      for (auto& step : growth.derive(left, right)) {
         e.steps.push_back({step.component, {}});
         name_into(e.steps.back().added, step.added);
       }
     } else {
       e.status = Status::lost;
-      growth.grow(d.left, nullptr);
+      growth.grow(left, nullptr);
       z = growth.z();
       std::sort(z.begin(), z.end());
       missing.clear();
-      std::set_difference(d.right.begin(), d.right.end(), z.begin(), z.end(), std::back_inserter(missing));
+      std::set_difference(right.begin(), right.end(), z.begin(), z.end(), std::back_inserter(missing));
       name_into(e.closure, z);
       name_into(e.missing, missing);
       lost.push_back(k);
@@ -585,16 +593,16 @@ void explain(std::string_view input, ExplanationSink& sink) {
   std::vector<std::vector<AttributeId>> added;
   std::vector<char> in(n, 0);
   for (std::size_t k : lost) {
-    const ReadDependency& d = read.dependencies[k];
+    const auto left = at(read.lefts, k), right = at(read.rights, k);
     if (lost.size() <= kTested && !added.empty()) {
-      growth.grow(d.left, &d.right, added);
+      growth.grow(left, &right, added);
       for (AttributeId id : growth.z()) in[id] = 1;
-      const bool saved = std::all_of(d.right.begin(), d.right.end(), [&](AttributeId y) { return in[y] != 0; });
+      const bool saved = std::all_of(right.begin(), right.end(), [&](AttributeId y) { return in[y] != 0; });
       for (AttributeId id : growth.z()) in[id] = 0;
       if (saved) continue;
     }
-    std::vector<AttributeId> both = d.left;
-    both.insert(both.end(), d.right.begin(), d.right.end());
+    std::vector<AttributeId> both(left.begin(), left.end());
+    both.insert(both.end(), right.begin(), right.end());
     make_set(both);
     if (std::find(added.begin(), added.end(), both) == added.end()) added.push_back(both);
   }
