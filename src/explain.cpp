@@ -465,7 +465,7 @@ class Growth {
   // a closure could give: closures are first cut short after this much
   // work, and taken in full only if the growth then falls short.
   std::vector<GrowthStep> derive(std::span<const AttributeId> start, std::span<const AttributeId> target) {
-    constexpr std::size_t kShortClosure = 1024;
+    constexpr std::size_t kShortClosure = 256;
     work_cap_ = kShortClosure;
     capped_ = false;
     std::vector<GrowthStep> steps = grow(start, &target);

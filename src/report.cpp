@@ -35,11 +35,13 @@ void append_hex4(std::string& out, unsigned value) {
   out += text;
 }
 
+void append_json_string(std::string& out, std::string_view bytes);
+
 std::string json_names(const Names& names) {
   std::string out = "[";
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i) out += ',';
-    out += json_string(names[i]);
+    append_json_string(out, names[i]);
   }
   return out + "]";
 }
@@ -86,8 +88,10 @@ std::string dependency_text(const DependencyExplanation& d) {
 
 }  // namespace
 
-std::string json_string(std::string_view bytes) {
-  std::string out = "\"";
+namespace {
+
+void append_json_string(std::string& out, std::string_view bytes) {
+  out += '"';
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t left = bytes.size();
   while (left > 0) {
@@ -112,7 +116,15 @@ std::string json_string(std::string_view bytes) {
     p += length;
     left -= length;
   }
-  return out + "\"";
+  out += '"';
+}
+
+}  // namespace
+
+std::string json_string(std::string_view bytes) {
+  std::string out;
+  append_json_string(out, bytes);
+  return out;
 }
 
 std::string json_error(std::string_view file, std::string_view error) {
