@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <exception>
+#include <new>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -38,6 +41,7 @@ constexpr std::string_view kHelp =
     "           with a counterexample, a repair, and the verdict\n"
     "--json     the same as one JSON object per FILE and line (format 1)\n"
     "A FILE of \"-\" is standard input.\n"
+    "-h, --help     this text;  -V, --version  the version\n"
     "\n"
     "INPUT: one component per line, attribute names separated by \",\";\n"
     "an empty line; then one dependency per line, X->Y with X and Y names\n"
@@ -83,6 +87,34 @@ struct Output {
   std::string path;
   std::string temp_path;
 };
+
+// A terminating signal (Ctrl-C, a time limit, a closed terminal) must not
+// leave the temporary file behind. The handler may only do what is safe in
+// a signal handler: it removes the file named here, then lets the signal
+// end the process as it would have, so the status is 128 + the signal.
+// This is the one piece of process-wide state of a run.
+char g_temporary[4096];
+volatile std::sig_atomic_t g_have_temporary = 0;
+
+extern "C" void remove_temporary_and_die(int signal) {
+  if (g_have_temporary) ::unlink(g_temporary);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+void guard_temporary(const std::string& path) {
+  if (path.empty() || path.size() >= sizeof g_temporary) return;
+  std::memcpy(g_temporary, path.c_str(), path.size() + 1);
+  g_have_temporary = 1;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction action {};
+    action.sa_handler = remove_temporary_and_die;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+void unguard_temporary() { g_have_temporary = 0; }
 
 mode_t creation_mode() {
   const mode_t mask = ::umask(0);
@@ -146,6 +178,7 @@ bool open_output(Output& output) {
   }
   output.fd = fd;
   output.temp_path = std::move(temp);
+  guard_temporary(output.temp_path);
   return true;
 }
 
@@ -153,15 +186,39 @@ void discard_output(Output& output) {
   if (output.fd >= 0) ::close(output.fd);
   output.fd = -1;
   if (!output.temp_path.empty()) ::unlink(output.temp_path.c_str());
+  unguard_temporary();
 }
 
+// The folder that holds a path, for syncing a rename in it.
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The new output replaces the old one only once its bytes are on the disk,
+// and the rename itself is made durable by syncing the folder: after a
+// power loss the output is either the old file or the whole new one.
 bool commit_output(Output& output) {
   const int fd = output.fd;
   output.fd = -1;
+  if (!output.temp_path.empty() && ::fsync(fd) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return false;
+  }
   if (::close(fd) != 0) return false;
   if (output.temp_path.empty()) return true;
   if (::rename(output.temp_path.c_str(), output.path.c_str()) != 0) return false;
   output.temp_path.clear();
+  unguard_temporary();
+  const int folder = ::open(folder_of(output.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    // Some file systems cannot sync a folder; the rename is done all the same.
+    ::fsync(folder);
+    ::close(folder);
+  }
   return true;
 }
 
@@ -202,7 +259,20 @@ int check_files(const std::string& input_path, const std::string& output_path,
     return report(err, cannot_write, error);
   }
 
-  const std::optional<TransferFailure> failure = copy_and_check(in, output.fd);
+  std::optional<TransferFailure> failure;
+  try {
+    failure = copy_and_check(in, output.fd);
+  } catch (const std::bad_alloc&) {
+    ::close(in);
+    discard_output(output);
+    err << "fdpreserve: cannot check " << quoted(input_path) << ": not enough memory\n";
+    return kExitFailure;
+  } catch (const std::exception& e) {  // a list past 2^32 names, or no thread to be had
+    ::close(in);
+    discard_output(output);
+    err << "fdpreserve: cannot check " << quoted(input_path) << ": " << e.what() << '\n';
+    return kExitFailure;
+  }
   ::close(in);
   int error = failure ? failure->error : 0;
   if (error == 0 && !commit_output(output)) error = errno;
@@ -246,7 +316,16 @@ int explain_files(const std::vector<std::string>& files, bool json, std::ostream
       status = kTrouble;
       continue;
     }
-    const bool preserved = write_report(out, file, text, json);
+    bool preserved = true;
+    try {
+      preserved = write_report(out, file, text, json);
+    } catch (const std::exception& e) {
+      const std::string why = dynamic_cast<const std::bad_alloc*>(&e) ? "not enough memory" : e.what();
+      err << "fdpreserve: cannot explain " << quoted(file) << ": " << why << '\n';
+      if (json) out << '\n' << json_error(file, "cannot explain: " + why);
+      status = kTrouble;
+      continue;
+    }
     if (!json && &file != &files.back()) out << '\n';
     if (!preserved && status == kAllPreserved) status = kSomeLost;
   }
@@ -293,11 +372,11 @@ std::optional<TransferFailure> copy_and_check(int in, int out) {
 
 int run_command_line(int argc, const char* const* argv, std::ostream& out,
                      std::ostream& err) {
-  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
     out << kHelp;
     return kExitOk;
   }
-  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+  if (argc == 2 && (std::string_view(argv[1]) == "--version" || std::string_view(argv[1]) == "-V")) {
     out << "fdpreserve " << version() << '\n';
     return kExitOk;
   }

@@ -1,0 +1,58 @@
+# Builds the Debian package from a build of its own (linked dynamically, as
+# Debian wants), and checks what it holds, its metadata, and lintian's view.
+#   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DCXX=... -DGENERATOR=... -P run.cmake
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "failed (${status}): ${ARGN}\n${out}\n${err}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${WORK_DIR}" -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${CXX}"
+    -DFDPRESERVE_STATIC=OFF -DFDPRESERVE_TESTS=OFF)
+run("${CMAKE_COMMAND}" --build "${WORK_DIR}")
+execute_process(COMMAND cpack -G DEB WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE status OUTPUT_VARIABLE out
+                ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cpack failed: ${out}\n${err}")
+endif()
+file(GLOB deb "${WORK_DIR}/fdpreserve_*.deb")
+if(NOT deb)
+  message(FATAL_ERROR "no package was made")
+endif()
+
+run(dpkg-deb --contents "${deb}")
+set(contents "${out}")
+foreach(path ./usr/bin/fdpreserve ./usr/share/man/man1/fdpreserve.1.gz ./usr/include/fdpreserve/fdpreserve.hpp
+        ./usr/include/fdpreserve/explain.hpp fdpreserve/fdpreserveConfig.cmake pkgconfig/fdpreserve.pc
+        libfdpreserve.a ./usr/share/doc/fdpreserve/copyright ./usr/share/doc/fdpreserve/changelog.gz)
+  string(FIND "${contents}" "${path}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the package does not hold ${path}:\n${contents}")
+  endif()
+endforeach()
+
+foreach(field Package Version Maintainer Section Description Depends)
+  run(dpkg-deb --field "${deb}" ${field})
+  if(out STREQUAL "" OR out STREQUAL "\n")
+    message(FATAL_ERROR "the package has no ${field}")
+  endif()
+endforeach()
+run(dpkg-deb --field "${deb}" Depends)
+if(NOT out MATCHES "libc6")
+  message(FATAL_ERROR "dependencies were not computed: ${out}")
+endif()
+
+find_program(LINTIAN lintian)
+if(LINTIAN)
+  execute_process(COMMAND "${LINTIAN}" "${deb}" OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  message(STATUS "lintian:\n${out}")
+  if(out MATCHES "(^|\n)E: ")
+    message(FATAL_ERROR "lintian finds errors:\n${out}")
+  endif()
+else()
+  message(STATUS "lintian not found: the package was not linted")
+endif()
