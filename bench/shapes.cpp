@@ -94,27 +94,14 @@ std::string star(std::size_t n, const std::string& hub) {
 }
 
 // As the star, with a hub of two attributes that only together determine
-// each xk.
-std::string pair_hub(std::size_t n) {
+// each xk; spoke i is checked against spoke target(i, n).
+template <class Target>
+std::string pair_hub(std::size_t n, Target target) {
   n = std::max<std::size_t>(n, 3);
   std::string out;
   for (std::size_t k = 0; k < n; ++k) line(out, {"h", "g", v('x', k)});
   out += '\n';
-  for (std::size_t i = 0; i + 1 < n; ++i) dependency(out, v('x', i), v('x', n - 1));
-  for (std::size_t k = 0; k < n; ++k) {
-    dependency(out, v('x', k), "h,g");
-    dependency(out, "h,g", v('x', k));
-  }
-  return out;
-}
-
-// The star around a pair, each spoke checked against another one.
-std::string pair_hub_scattered(std::size_t n) {
-  n = std::max<std::size_t>(n, 3);
-  std::string out;
-  for (std::size_t k = 0; k < n; ++k) line(out, {"h", "g", v('x', k)});
-  out += '\n';
-  for (std::size_t i = 0; i < n; ++i) dependency(out, v('x', i), v('x', (i * 7919 + n / 2) % n));
+  for (std::size_t i = 0; i + 1 < n; ++i) dependency(out, v('x', i), v('x', target(i, n)));
   for (std::size_t k = 0; k < n; ++k) {
     dependency(out, v('x', k), "h,g");
     dependency(out, "h,g", v('x', k));
@@ -210,8 +197,9 @@ std::vector<Shape> worst_case_shapes() {
       {"chain of pairs", pair_chain},
       {"star", [](std::size_t n) { return star(n, "h"); }},
       {"star around the empty name", [](std::size_t n) { return star(n, ""); }},
-      {"star around a pair", pair_hub},
-      {"star around a pair, scattered checks", pair_hub_scattered},
+      {"star around a pair", [](std::size_t n) { return pair_hub(n, [](std::size_t, std::size_t m) { return m - 1; }); }},
+      {"star around a pair, scattered checks",
+       [](std::size_t n) { return pair_hub(n, [](std::size_t i, std::size_t m) { return (i * 7919 + m / 2) % m; }); }},
       {"chain checked from its head", chain_from_the_head},
       {"grid of R x R components", grid},
       {"chain with underivable extras", chain_with_extras},
