@@ -106,7 +106,8 @@ void guard_temporary(const std::string& path) {
   if (path.empty() || path.size() >= sizeof g_temporary) return;
   std::memcpy(g_temporary, path.c_str(), path.size() + 1);
   g_have_temporary = 1;
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  // SIGABRT too: a failure that ends in std::terminate still cleans up.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGABRT}) {
     struct sigaction action {};
     action.sa_handler = remove_temporary_and_die;
     sigemptyset(&action.sa_mask);
