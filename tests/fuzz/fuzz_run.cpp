@@ -1,7 +1,8 @@
 // Fuzzes the whole path of a run on in-memory files: the copy of the input,
 // the reader, the screen and the engine. Checks that the output is exactly
 // the input, two line ends and a verdict line; that the verdict does not
-// depend on how the input is cut into chunks or on learned rules; and,
+// depend on how the input is cut into chunks or on learned rules; that the
+// explanation agrees; and,
 // for small inputs, that it agrees with the pass-by-pass algorithm.
 
 #include <sys/mman.h>
@@ -14,7 +15,9 @@
 #include <string_view>
 
 #include "check.hpp"
+#include "explain.hpp"
 #include "preservation.hpp"
+#include "report.hpp"
 #include "run.hpp"
 #include "writer.hpp"
 
@@ -73,6 +76,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fail("the verdict depends on learned rules");
   if (check(checked.schema).first_unpreserved != verdict.first_unpreserved)
     fail("the verdict depends on the screen");
+
+  // The explanation reads the same input the same way and comes to the same
+  // verdict; its first lost dependency is the engine's; its JSON is one line.
+  const Explanation explanation = explain(input);
+  if (explanation.preserved() != verdict.preserved()) fail("the explanation and the run disagree");
+  if (explanation.dependencies.size() != checked.schema.dependencies.count)
+    fail("the explanation read another number of dependencies");
+  for (const DependencyExplanation& d : explanation.dependencies) {
+    if (d.status != Status::lost) continue;
+    if (verdict.first_unpreserved != d.index) fail("the explanation loses another dependency first");
+    break;
+  }
+  const std::string json = json_report("fuzz", explanation);
+  if (json.find('\n') != json.size() - 1) fail("the JSON report is not one line");
 
   // The pass-by-pass algorithm is slow: only on small inputs.
   if (checked.schema.names.size() <= 8 && fdpreserve::size(checked.schema.components) <= 5 &&
