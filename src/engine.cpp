@@ -80,37 +80,6 @@ class Marks {
   std::uint32_t generation_ = 1;
 };
 
-// A set of 64-bit keys by open addressing: eight bytes a slot, where a
-// node-based set would take forty.
-class KeySet {
- public:
-  // Adds a key; false when it was there already.
-  bool insert(std::uint64_t key) {
-    key |= 1;  // 0 marks a free slot; losing the low bit only merges keys
-    if (2 * (count_ + 1) > slots_.size()) grow();
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = (key ^ (key >> 29)) & mask;; i = (i + 1) & mask) {
-      if (slots_[i] == key) return false;
-      if (slots_[i] == 0) {
-        slots_[i] = key;
-        ++count_;
-        return true;
-      }
-    }
-  }
-
- private:
-  void grow() {
-    std::vector<std::uint64_t> old = std::move(slots_);
-    slots_.assign(old.empty() ? 64 : 2 * old.size(), 0);
-    count_ = 0;
-    for (std::uint64_t key : old)
-      if (key != 0) insert(key);
-  }
-  std::vector<std::uint64_t> slots_;
-  std::size_t count_ = 0;
-};
-
 // The sets of a list ordered by size, smallest first (a counting sort).
 std::vector<std::uint32_t> by_size(const IdSetList& sets) {
   std::size_t largest = 0;
@@ -606,16 +575,17 @@ class Engine {
 
   void fire_rules(std::uint32_t u) {
     for (std::uint32_t e = first_rule_[u]; e != kNone; e = entries_[e].next) {
-      Rule& rule = rules_[entries_[e].rule];
+      const std::uint32_t r = entries_[e].rule;
+      Rule& rule = rules_[r];
       // A target that cannot lead to Y would only make Z grow aimlessly.
       if (in_z(rule.target) || !relevant(members_.items[members_.starts[rule.target]])) continue;
       if (rule.check != check_) {
         rule.check = check_;
-        rule.missing = rule.size;
+        rule.missing = rule_size(r);
       }
       if (--rule.missing == 0) {
         const std::uint32_t* body = rule_body_.data() + rule.start;
-        enter(rule.target, add_step(std::span<const std::uint32_t>(body, rule.size), entries_[e].rule));
+        enter(rule.target, add_step(std::span<const std::uint32_t>(body, rule_size(r)), r));
       }
     }
   }
@@ -656,29 +626,35 @@ class Engine {
     }
   }
 
+  std::uint32_t rule_size(std::uint32_t r) const {
+    const std::size_t end = r + 1 < rules_.size() ? rules_[r + 1].start : rule_body_.size();
+    return static_cast<std::uint32_t>(end - rules_[r].start);
+  }
+
   bool remember(std::span<const std::uint32_t> body, std::uint32_t target) {
-    const std::size_t cost = sizeof(Rule) + body.size() * (sizeof(std::uint32_t) + sizeof(Entry)) +
-                             2 * sizeof(std::uint64_t);  // a key, at a load of a half to a quarter
+    const std::size_t cost = sizeof(Rule) + body.size() * (sizeof(std::uint32_t) + sizeof(Entry));
     if (spent_ + cost > budget_) return false;
-    // A rule learned twice would only be fired twice. Rules are told apart
-    // by a hash of their units: a collision loses a shortcut, never a fact.
-    std::uint64_t key = 0x9e3779b97f4a7c15ull * (target + 1);
-    std::vector<std::uint32_t>& sorted = sorted_body_;
-    sorted.assign(body.begin(), body.end());
-    std::sort(sorted.begin(), sorted.end());
-    for (std::uint32_t u : sorted) key = (key ^ u) * 0xff51afd7ed558ccdull, key ^= key >> 31;
-    if (!known_rules_.insert(key)) return true;
     // Every unit that enters Z fires the rules it is in: a hub in the
     // bodies of ever more rules would make every check through it longer.
     constexpr std::uint8_t kRulesPerUnit = 32;
     if (std::any_of(body.begin(), body.end(), [&](std::uint32_t u) { return rules_on_[u] == kRulesPerUnit; }))
       return true;
-    for (std::uint32_t u : body) ++rules_on_[u];
+    // A rule learned twice would only be fired twice. Bodies are kept
+    // sorted, and the rules of a unit are few (the cap above), so looking
+    // through them costs a constant.
+    std::vector<std::uint32_t>& sorted = sorted_body_;
+    sorted.assign(body.begin(), body.end());
+    std::sort(sorted.begin(), sorted.end());
+    for (std::uint32_t e = first_rule_[sorted[0]]; e != kNone; e = entries_[e].next) {
+      const std::uint32_t r = entries_[e].rule;
+      if (rules_[r].target != target || rule_size(r) != sorted.size()) continue;
+      if (std::equal(sorted.begin(), sorted.end(), rule_body_.begin() + rules_[r].start)) return true;
+    }
+    for (std::uint32_t u : sorted) ++rules_on_[u];
     spent_ += cost;
     const auto r = static_cast<std::uint32_t>(rules_.size());
-    rules_.push_back({static_cast<std::uint32_t>(rule_body_.size()),
-                      static_cast<std::uint32_t>(body.size()), target, 0, 0});
-    for (std::uint32_t u : body) {
+    rules_.push_back({static_cast<std::uint32_t>(rule_body_.size()), target, 0, 0});
+    for (std::uint32_t u : sorted) {
       rule_body_.push_back(u);
       entries_.push_back({r, first_rule_[u]});
       first_rule_[u] = static_cast<std::uint32_t>(entries_.size() - 1);
@@ -755,7 +731,7 @@ class Engine {
 
   // learned rules: for each unit, a linked list of the rules it is in
   struct Rule {
-    std::uint32_t start, size, target;
+    std::uint32_t start, target;  // the body is rule_body_[start, the next rule's start)
     std::uint32_t check, missing;
   };
   struct Entry {
@@ -765,7 +741,6 @@ class Engine {
   std::vector<std::uint32_t> rule_body_, first_rule_;
   std::vector<std::uint8_t> rules_on_;  // per unit, the rules it is in (up to a cap)
   std::vector<Entry> entries_;
-  KeySet known_rules_;
   std::vector<std::uint32_t> sorted_body_;
   std::size_t budget_ = 0, spent_ = 0;
 };
