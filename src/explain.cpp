@@ -60,11 +60,6 @@ std::string shown(std::string_view name) {
   return text + "\"";
 }
 
-void make_set(std::vector<AttributeId>& ids) {
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-}
-
 Reading read_with_positions(std::string_view text) {
   enum class Phase { ComponentStart, ComponentName, LeftStart, LeftName, RightStart, RightName };
   Reading r;

@@ -58,30 +58,6 @@ void take_name(Reader& reader, std::string_view tail) {
   }
 }
 
-// Within a side or a line a repeated name counts once.
-void make_set(std::vector<AttributeId>& ids) {
-  const auto order = [](AttributeId& a, AttributeId& b) {
-    if (b < a) std::swap(a, b);
-  };
-  switch (ids.size()) {  // the usual side: one to three names
-    case 0:
-    case 1:
-      return;
-    case 2:
-      order(ids[0], ids[1]);
-      if (ids[0] == ids[1]) ids.pop_back();
-      return;
-    case 3:
-      order(ids[0], ids[1]);
-      order(ids[1], ids[2]);
-      order(ids[0], ids[1]);
-      break;
-    default:
-      std::sort(ids.begin(), ids.end());
-  }
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-}
-
 void close_component(Reader& reader) {
   make_set(reader.set);
   append(reader.schema.components, reader.set);

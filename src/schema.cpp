@@ -102,6 +102,29 @@ AttributeSet named(const Schema& schema, std::span<const AttributeId> ids) {
 
 }  // namespace
 
+void make_set(std::vector<AttributeId>& ids) {
+  const auto order = [](AttributeId& a, AttributeId& b) {
+    if (b < a) std::swap(a, b);
+  };
+  switch (ids.size()) {  // the usual side: one to three names
+    case 0:
+    case 1:
+      return;
+    case 2:
+      order(ids[0], ids[1]);
+      if (ids[0] == ids[1]) ids.pop_back();
+      return;
+    case 3:
+      order(ids[0], ids[1]);
+      order(ids[1], ids[2]);
+      order(ids[0], ids[1]);
+      break;
+    default:
+      std::sort(ids.begin(), ids.end());
+  }
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
 void append(IdSetList& list, std::span<const AttributeId> set) {
   list.ids.insert(list.ids.end(), set.begin(), set.end());
   list.starts.push_back(offset_of(list.ids.size()));

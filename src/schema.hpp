@@ -156,6 +156,10 @@ inline std::span<const AttributeId> at(const IdSetList& list, std::size_t i) {
 
 void append(IdSetList& list, std::span<const AttributeId> set);
 
+// Sorts ids and keeps each once: within a side or a line a repeated name
+// counts once. Quick for the usual one to three names.
+void make_set(std::vector<AttributeId>& ids);
+
 // Dependencies in input order, each as two sorted id sets, packed as
 // LEB128 numbers (the count, the first id, then gaps) in fixed-size blocks
 // so that growing never copies what is already stored.
