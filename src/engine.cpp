@@ -197,8 +197,7 @@ class Engine {
     label_attributes();
     relevant_ = {};
     if (growing_all_) {
-      relevant_.add({0, UINT32_MAX, 0});  // every attribute may lead to Y
-      relevant_.add({UINT32_MAX, 0, UINT32_MAX});
+      relevant_ = ReachBounds::everything();  // every attribute may lead to Y
     } else {
       for (std::uint32_t u : wanted_units_) relevant_.add(label_[members_.items[members_.starts[u]]]);
     }
@@ -271,12 +270,7 @@ class Engine {
       if (unit_[root] == kNone) unit_[root] = units++;
       unit_[a] = unit_[root];
     }
-    members_.starts.assign(units + 1, 0);
-    for (std::size_t a = 0; a < n_; ++a) ++members_.starts[unit_[a] + 1];
-    for (std::size_t u = 0; u < units; ++u) members_.starts[u + 1] += members_.starts[u];
-    members_.items.resize(n_);
-    std::vector<std::size_t> fill(members_.starts.begin(), members_.starts.end() - 1);
-    for (std::size_t a = 0; a < n_; ++a) members_.items[fill[unit_[a]]++] = static_cast<std::uint32_t>(a);
+    members_ = group_by(unit_, units);
     // A unit in the closure of the empty set is in Z from the start, when
     // it lies in a component (a unit of several members always does).
     base_unit_.assign(units, 0);

@@ -4,6 +4,18 @@
 
 namespace fdpreserve {
 
+Index group_by(std::span<const std::uint32_t> key, std::size_t groups) {
+  Index index;
+  index.starts.assign(groups + 1, 0);
+  offset_of(key.size());  // the counts below cannot overflow
+  for (std::uint32_t g : key) ++index.starts[g + 1];
+  for (std::size_t g = 0; g < groups; ++g) index.starts[g + 1] += index.starts[g];
+  index.items.resize(key.size());
+  std::vector<Offset> fill(index.starts.begin(), index.starts.end() - 1);
+  for (std::size_t i = 0; i < key.size(); ++i) index.items[fill[key[i]]++] = static_cast<std::uint32_t>(i);
+  return index;
+}
+
 Index sets_holding(const IdSetList& sets, std::size_t id_count, std::span<const std::uint32_t> order) {
   Index index;
   index.starts.assign(id_count + 1, 0);

@@ -27,6 +27,10 @@ inline std::span<const std::uint32_t> at(const Index& index, std::size_t i) {
   return {index.items.data() + index.starts[i], index.starts[i + 1] - index.starts[i]};
 }
 
+// The items 0, 1, ..., key.size() - 1 grouped by their key (each below
+// `groups`): list g holds, in increasing order, the items whose key is g.
+Index group_by(std::span<const std::uint32_t> key, std::size_t groups);
+
 // For every id below id_count, the sets that hold it, in the given order of
 // the sets (by default their own).
 Index sets_holding(const IdSetList& sets, std::size_t id_count,
@@ -127,10 +131,6 @@ template <class Graph>
 std::vector<ReachLabel> reach_labels(const Graph& graph, const StrongComponents& components,
                                      std::size_t wanted);
 
-inline bool may_reach(const ReachLabel& u, const ReachLabel& v) {
-  return u.component == v.component ||
-         (u.component > v.component && u.depth < v.depth && u.height > v.height);
-}
 
 // The labels of a set of nodes folded into one, so that one test tells
 // whether a node may reach some member of the set (or be reached from some
@@ -141,6 +141,8 @@ struct ReachBounds {
   std::uint32_t min_height = UINT32_MAX, max_height = 0;
   void add(const ReachLabel& label);
   bool empty() const { return min_component == UINT32_MAX; }
+  // Bounds that every node passes, both ways.
+  static ReachBounds everything() { return {0, UINT32_MAX, 0, UINT32_MAX, 0, UINT32_MAX}; }
 };
 
 // u may reach some member of the set.
@@ -162,18 +164,10 @@ std::vector<ReachLabel> reach_labels(const Graph& graph, const StrongComponents&
                                      std::size_t wanted) {
   const std::size_t n = graph.nodes();
   // The nodes grouped by component, components in increasing order.
-  std::vector<std::uint32_t> first(components.count + 1, 0);
-  for (std::uint32_t c : components.of) ++first[c + 1];
-  for (std::size_t c = 0; c < components.count; ++c) first[c + 1] += first[c];
-  std::vector<std::uint32_t> nodes(n);
-  {
-    std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
-    for (std::size_t v = 0; v < n; ++v) nodes[fill[components.of[v]]++] = static_cast<std::uint32_t>(v);
-  }
+  const Index grouped = group_by(components.of, components.count);
   std::vector<std::uint32_t> depth(components.count, 0), height(components.count, 0);
   const auto each_edge = [&](std::size_t c, auto f) {
-    for (std::size_t i = first[c]; i < first[c + 1]; ++i) {
-      const std::uint32_t v = nodes[i];
+    for (const std::uint32_t v : at(grouped, c)) {
       for (std::uint32_t e = 0; e < graph.degree(v); ++e) {
         const std::uint32_t w = graph.edge(v, e);
         if (w != kNoEdge && components.of[w] != c) f(components.of[w]);
@@ -186,7 +180,6 @@ std::vector<ReachLabel> reach_labels(const Graph& graph, const StrongComponents&
     each_edge(c, [&](std::uint32_t d) { height[c] = std::max(height[c], height[d] + 1); });
   for (std::size_t c = components.count; c-- > 0;)
     each_edge(c, [&](std::uint32_t d) { depth[d] = std::max(depth[d], depth[c] + 1); });
-  nodes = {};
   std::vector<ReachLabel> labels(std::min(wanted, n));
   for (std::size_t v = 0; v < labels.size(); ++v) {
     const std::uint32_t c = components.of[v];
