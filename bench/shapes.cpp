@@ -9,15 +9,6 @@ namespace {
 // Short names keep many attributes in a file of a given size.
 std::string v(char prefix, std::size_t i) { return prefix + std::to_string(i); }
 
-void line(std::string& out, std::initializer_list<std::string> names) {
-  bool first = true;
-  for (const std::string& name : names) {
-    if (!first) out += ',';
-    out += name;
-    first = false;
-  }
-  out += '\n';
-}
 
 void dependency(std::string& out, const std::string& left, const std::string& right) {
   out += left;
@@ -32,16 +23,27 @@ std::string join(std::initializer_list<std::string> names) {
   return out;
 }
 
-// a0->a1->...->a(n-1) over {ai, ai+1}, with ai->a(n-1) for every i listed
-// before the chain's own dependencies: every check walks to the far end.
-std::string chain_far_first(std::size_t n) {
+void line(std::string& out, std::initializer_list<std::string> names) { out += join(names) + '\n'; }
+
+// a0->a1->...->a(n-1) over {ai, ai+1}, with `checks` listed before the
+// chain's own dependencies.
+template <class Checks>
+std::string chain_checked(std::size_t n, Checks checks) {
   n = std::max<std::size_t>(n, 4);
   std::string out;
   for (std::size_t i = 0; i + 1 < n; ++i) line(out, {v('a', i), v('a', i + 1)});
   out += '\n';
-  for (std::size_t i = 0; i + 2 < n; ++i) dependency(out, v('a', i), v('a', n - 1));
+  checks(out, n);
   for (std::size_t i = 0; i + 1 < n; ++i) dependency(out, v('a', i), v('a', i + 1));
   return out;
+}
+
+// The chain with ai->a(n-1) for every i listed first: every check walks to
+// the far end.
+std::string chain_far_first(std::size_t n) {
+  return chain_checked(n, [](std::string& out, std::size_t m) {
+    for (std::size_t i = 0; i + 2 < m; ++i) dependency(out, v('a', i), v('a', m - 1));
+  });
 }
 
 // Many distinct keys of nine names, each in a component with the head of a
@@ -109,16 +111,12 @@ std::string pair_hub(std::size_t n, Target target) {
   return out;
 }
 
-// A chain with the head checked against each of its attributes in turn,
-// in a scattered order, before the chain's own dependencies.
+// The chain with its head checked against each of its attributes in turn,
+// in a scattered order.
 std::string chain_from_the_head(std::size_t n) {
-  n = std::max<std::size_t>(n, 4);
-  std::string out;
-  for (std::size_t i = 0; i + 1 < n; ++i) line(out, {v('a', i), v('a', i + 1)});
-  out += '\n';
-  for (std::size_t i = 0; i + 2 < n; ++i) dependency(out, "a0", v('a', 2 + (i * 7919) % (n - 2)));
-  for (std::size_t i = 0; i + 1 < n; ++i) dependency(out, v('a', i), v('a', i + 1));
-  return out;
+  return chain_checked(n, [](std::string& out, std::size_t m) {
+    for (std::size_t i = 0; i + 2 < m; ++i) dependency(out, "a0", v('a', 2 + (i * 7919) % (m - 2)));
+  });
 }
 
 // R x R components {ra, cb}; each dependency ra->cb lies in exactly one of
