@@ -280,15 +280,15 @@ class Growth {
       if (at(lefts, k).empty()) empty_left_.push_back(static_cast<std::uint32_t>(k));
   }
 
-  // Grows Z from `start` through the given components (the file's and any
-  // added ones), until `target` is covered or, without a target, to the
-  // end. Returns the steps; Z is left in z().
   struct GrowthStep {
     std::size_t component;
     std::vector<AttributeId> added;
     std::vector<AttributeId> needs;  // what of Z the step's closure started from
   };
 
+  // Grows Z from `start` through the given components (the file's and any
+  // added ones), until `target` is covered or, without a target, to the
+  // end. Returns the steps; Z is left in z().
   std::vector<GrowthStep> grow(std::span<const AttributeId> start, const std::span<const AttributeId>* target,
                                const std::vector<std::vector<AttributeId>>& extra = {}) {
     std::vector<GrowthStep> steps;
@@ -396,6 +396,24 @@ class Growth {
     return steps;
   }
 
+  // A growth for a derivation needs only steps that are right, not the most
+  // a closure could give: closures are first cut short after this much
+  // work, and taken in full only if the growth then falls short.
+  std::vector<GrowthStep> derive(std::span<const AttributeId> start, std::span<const AttributeId> target) {
+    constexpr std::size_t kShortClosure = 256;
+    work_cap_ = kShortClosure;
+    capped_ = false;
+    std::vector<GrowthStep> steps = grow(start, &target);
+    work_cap_ = SIZE_MAX;
+    const bool covered =
+        std::all_of(target.begin(), target.end(), [&](AttributeId y) { return in_z_[y] == z_generation_; });
+    if (!covered && capped_) steps = grow(start, &target);
+    return needed_by(std::move(steps), target);
+  }
+
+  const std::vector<AttributeId>& z() const { return z_; }
+
+ private:
   // Only what the target needs of a successful growth: a step is kept, with
   // the part of what it added that later kept steps or the target need, and
   // what it started from is needed in turn. Each kept step still adds only
@@ -418,15 +436,13 @@ class Growth {
     return kept;
   }
 
-  const std::vector<AttributeId>& z() const { return z_; }
-
- private:
   // The closure of `from` under every dependency, as far as it reaches all
   // of `wanted`.
   void close(const std::vector<AttributeId>& from, const std::vector<AttributeId>& wanted) {
     ++generation_;
     std::size_t left = wanted.size();
-    std::vector<AttributeId> pending;
+    std::vector<AttributeId>& pending = pending_;
+    pending.clear();
     ++want_generation_;
     if (want_.size() < n_) want_.assign(n_, 0);
     for (AttributeId id : wanted) want_[id] = want_generation_;
@@ -455,24 +471,6 @@ class Growth {
     }
   }
 
- public:
-  // A growth for a derivation needs only steps that are right, not the most
-  // a closure could give: closures are first cut short after this much
-  // work, and taken in full only if the growth then falls short.
-  std::vector<GrowthStep> derive(std::span<const AttributeId> start, std::span<const AttributeId> target) {
-    constexpr std::size_t kShortClosure = 256;
-    work_cap_ = kShortClosure;
-    capped_ = false;
-    std::vector<GrowthStep> steps = grow(start, &target);
-    work_cap_ = SIZE_MAX;
-    const bool covered =
-        std::all_of(target.begin(), target.end(), [&](AttributeId y) { return in_z_[y] == z_generation_; });
-    if (!covered && capped_) steps = grow(start, &target);
-    return needed_by(std::move(steps), target);
-  }
-
- private:
-
   const IdSetList& components_;
   const IdSetList& lefts_;
   const IdSetList& rights_;
@@ -492,7 +490,7 @@ class Growth {
   std::size_t work_cap_ = SIZE_MAX;
   bool capped_ = false;
   std::vector<std::uint32_t> work_, goals_;
-  std::vector<AttributeId> from_, wanted_, rest_;
+  std::vector<AttributeId> from_, wanted_, rest_, pending_;
   std::size_t need_generation_ = 0;
 };
 
