@@ -223,6 +223,13 @@ bool commit_output(Output& output) {
   return true;
 }
 
+// What an exception says to the user: running out of memory, a list past
+// 2^32 names, no thread to be had.
+std::string why_it_failed(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return "not enough memory";
+  return e.what();
+}
+
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -263,15 +270,10 @@ int check_files(const std::string& input_path, const std::string& output_path,
   std::optional<TransferFailure> failure;
   try {
     failure = copy_and_check(in, output.fd);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception& e) {
     ::close(in);
     discard_output(output);
-    err << "fdpreserve: cannot check " << quoted(input_path) << ": not enough memory\n";
-    return kExitFailure;
-  } catch (const std::exception& e) {  // a list past 2^32 names, or no thread to be had
-    ::close(in);
-    discard_output(output);
-    err << "fdpreserve: cannot check " << quoted(input_path) << ": " << e.what() << '\n';
+    err << "fdpreserve: cannot check " << quoted(input_path) << ": " << why_it_failed(e) << '\n';
     return kExitFailure;
   }
   ::close(in);
@@ -321,7 +323,7 @@ int explain_files(const std::vector<std::string>& files, bool json, std::ostream
     try {
       preserved = write_report(out, file, text, json);
     } catch (const std::exception& e) {
-      const std::string why = dynamic_cast<const std::bad_alloc*>(&e) ? "not enough memory" : e.what();
+      const std::string why = why_it_failed(e);
       err << "fdpreserve: cannot explain " << quoted(file) << ": " << why << '\n';
       if (json) out << '\n' << json_error(file, "cannot explain: " + why);
       status = kTrouble;
