@@ -514,19 +514,22 @@ bool Explanation::preserved() const {
 void explain(std::string_view input, ExplanationSink& sink) {
   Reading read = read_with_positions(input);
   const std::size_t n = read.interner.names.size();
+  // The engine decides from a Schema: the names and components move into
+  // it; the dependencies are packed there too, and stay unpacked here for
+  // the certificates.
   Schema schema;
-  schema.names = read.interner.names;
-  schema.components = read.components;
+  schema.names = std::move(read.interner.names);
+  schema.components = std::move(read.components);
   for (std::size_t k = 0; k < size(read.lefts); ++k) append(schema.dependencies, at(read.lefts, k), at(read.rights, k));
   const std::vector<bool> preserved = preserved_each(schema);
   ComponentLookup lookup(schema.components, n);
-  Growth growth(read.components, read.lefts, read.rights, n, one_name_classes(read.lefts, read.rights, n));
+  Growth growth(schema.components, read.lefts, read.rights, n, one_name_classes(read.lefts, read.rights, n));
 
   // Names are listed in byte order: each id's rank in that order, once.
   std::vector<AttributeId> order(n);
   for (std::size_t id = 0; id < n; ++id) order[id] = static_cast<AttributeId>(id);
   std::sort(order.begin(), order.end(),
-            [&](AttributeId a, AttributeId b) { return read.interner.names[a] < read.interner.names[b]; });
+            [&](AttributeId a, AttributeId b) { return schema.names[a] < schema.names[b]; });
   std::vector<AttributeId> rank(n);
   for (std::size_t r = 0; r < n; ++r) rank[order[r]] = static_cast<AttributeId>(r);
   std::vector<AttributeId> sorted;
@@ -534,11 +537,11 @@ void explain(std::string_view input, ExplanationSink& sink) {
     sorted.assign(ids.begin(), ids.end());
     std::sort(sorted.begin(), sorted.end(), [&](AttributeId a, AttributeId b) { return rank[a] < rank[b]; });
     out.resize(sorted.size());
-    for (std::size_t i = 0; i < sorted.size(); ++i) out[i].assign(read.interner.names[sorted[i]]);
+    for (std::size_t i = 0; i < sorted.size(); ++i) out[i].assign(schema.names[sorted[i]]);
   };
 
-  std::vector<Names> components(size(read.components));
-  for (std::size_t c = 0; c < components.size(); ++c) name_into(components[c], at(read.components, c));
+  std::vector<Names> components(size(schema.components));
+  for (std::size_t c = 0; c < components.size(); ++c) name_into(components[c], at(schema.components, c));
   sink.begin(components, std::find(preserved.begin(), preserved.end(), false) == preserved.end());
   components = {};
 
