@@ -4,6 +4,10 @@
 // inside one component.
 //
 //   fdpreserve_worst_case [--sizes KB,KB,...] [--timeout SECONDS] [--only TEXT] [--tool PATH]
+//                         [--write DIR]
+//
+// --write leaves the files in DIR (named after the shape and size) and
+// times nothing, for a closer look with a profiler.
 //
 // --tool times another build of fdpreserve (an older one, say) on the same
 // files.
@@ -15,6 +19,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -46,7 +51,7 @@ Measure best_of(const std::vector<std::string>& argv, double timeout, int runs) 
 int main(int argc, char** argv) {
   std::vector<std::size_t> sizes_kb = {512, 1024, 2048, 4096, 8192};
   double timeout = 120;
-  std::string only, tool = FDPRESERVE_BIN;
+  std::string only, tool = FDPRESERVE_BIN, write_to;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--sizes" && i + 1 < argc) {
@@ -59,11 +64,36 @@ int main(int argc, char** argv) {
       only = argv[++i];
     } else if (arg == "--tool" && i + 1 < argc) {
       tool = argv[++i];
+    } else if (arg == "--write" && i + 1 < argc) {
+      write_to = argv[++i];
     } else {
       std::fprintf(stderr,
-                   "usage: fdpreserve_worst_case [--sizes KB,KB,...] [--timeout SECONDS] [--only TEXT] [--tool PATH]\n");
+                   "usage: fdpreserve_worst_case [--sizes KB,KB,...] [--timeout SECONDS] [--only TEXT] [--tool PATH]"
+                   " [--write DIR]\n");
       return 2;
     }
+  }
+
+  std::vector<Shape> shapes = {plain_shape()};
+  for (Shape& s : worst_case_shapes()) shapes.push_back(std::move(s));
+  const auto chosen = [&](const Shape& shape) {
+    return only.empty() || shape.name.find(only) != std::string::npos || shape.name.find("plain") == 0;
+  };
+
+  if (!write_to.empty()) {
+    fs::create_directories(write_to);
+    for (const Shape& shape : shapes) {
+      if (!chosen(shape)) continue;
+      std::string stem = shape.name;
+      for (char& c : stem)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
+      for (std::size_t kb : sizes_kb) {
+        const fs::path file = fs::path(write_to) / (stem + "-" + std::to_string(kb) + "k.txt");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << shape.text(scale_for(shape, kb << 10));
+        std::printf("%s\n", file.c_str());
+      }
+    }
+    return 0;
   }
 
   const fs::path dir = fs::temp_directory_path() / ("fdpreserve-worst-" + std::to_string(::getpid()));
@@ -88,10 +118,8 @@ int main(int argc, char** argv) {
   std::printf(" | per doubling | vs plain at 2 MB | worst peak/(8 MB + 4 x input)\n");
 
   double plain_at_2mb = 0;
-  std::vector<Shape> shapes = {plain_shape()};
-  for (Shape& s : worst_case_shapes()) shapes.push_back(std::move(s));
   for (const Shape& shape : shapes) {
-    if (!only.empty() && shape.name.find(only) == std::string::npos && shape.name.find("plain") != 0) continue;
+    if (!chosen(shape)) continue;
     std::printf("%-32s", shape.name.c_str());
     std::fflush(stdout);
     double previous = 0, worst_growth = 0, at_2mb = 0, worst_peak_ratio = 0;

@@ -28,7 +28,7 @@ std::string tool_output(std::string_view input) {
   checker.feed(input);
   std::string output(input);
   output += "\n\n";
-  output += verdict_text(checker.finish().verdict.preserved());
+  output += verdict_text(checker.decide().preserved());
   output += '\n';
   return output;
 }

@@ -19,6 +19,10 @@ Checked Checker::finish(const EngineLimits& limits) {
   return checked;
 }
 
+Verdict Checker::decide(const EngineLimits& limits) {
+  return {first_unpreserved(fdpreserve::finish(reader_), limits, std::move(screen_))};
+}
+
 Verdict check(const Schema& schema, const EngineLimits& limits) {
   return {first_unpreserved(schema, limits)};
 }

@@ -36,6 +36,10 @@ class Checker {
   // Ends the input: what was read, and the verdict. The checker is spent.
   Checked finish(const EngineLimits& limits = {});
 
+  // Ends the input: only the verdict, so that what was read can be
+  // released while the engine works. The checker is spent.
+  Verdict decide(const EngineLimits& limits = {});
+
  private:
   Reader reader_;
   Screen screen_;

@@ -644,6 +644,13 @@ class Engine {
       if (rules_[r].target != target || rule_size(r) != sorted.size()) continue;
       if (std::equal(sorted.begin(), sorted.end(), rule_body_.begin() + rules_[r].start)) return true;
     }
+    if (rules_.empty()) {
+      // Room for the whole budget at once: a growing vector would hold its
+      // old copy beside the new one, and pages never written cost nothing.
+      rules_.reserve(budget_ / (sizeof(Rule) + sizeof(std::uint32_t) + sizeof(Entry)));
+      rule_body_.reserve(budget_ / (sizeof(std::uint32_t) + sizeof(Entry)));
+      entries_.reserve(budget_ / (sizeof(std::uint32_t) + sizeof(Entry)));
+    }
     for (std::uint32_t u : sorted) ++rules_on_[u];
     spent_ += cost;
     const auto r = static_cast<std::uint32_t>(rules_.size());
@@ -769,28 +776,38 @@ std::size_t Screen::settled() const { return settled_; }
 
 namespace {
 
-std::optional<std::size_t> decide(const Schema& schema, const EngineLimits& limits,
-                                  std::size_t settled, ComponentLookup& lookup) {
+// The first dependency from `settled` on that the screen's test cannot
+// settle, or nothing when it settles them all.
+std::optional<std::size_t> first_hard(const Schema& schema, std::size_t settled, ComponentLookup& lookup) {
   const std::size_t count = schema.dependencies.count;
   if (settled >= count) return std::nullopt;
+  if (settled > 0) return settled;
   std::vector<AttributeId> left, right;
   DependencyCursor cursor = begin(schema.dependencies);
-  std::size_t first_hard = 0;
-  if (settled == 0) {
-    while (next(cursor, left, right) && trivially_preserved(schema.components, left, right, lookup)) ++first_hard;
-    if (first_hard == count) return std::nullopt;
-  } else {
-    first_hard = settled;
-  }
+  std::size_t k = 0;
+  while (next(cursor, left, right) && trivially_preserved(schema.components, left, right, lookup)) ++k;
+  if (k == count) return std::nullopt;
+  return k;
+}
 
-  // Every dependency takes part in the closures, so all are unpacked now:
-  // those before the first hard one a second time.
-  IdSetList lefts, rights;
-  unpack(schema.dependencies, lefts, rights);
+// Every dependency takes part in the closures, so all are unpacked: those
+// before the first hard one too.
+std::optional<std::size_t> decide_from(const Schema& schema, IdSetList lefts, IdSetList rights, std::size_t first,
+                                       const EngineLimits& limits, ComponentLookup& lookup) {
+  const std::size_t count = size(lefts);
   Engine engine(schema, lookup, std::move(lefts), std::move(rights), limits);
-  for (std::size_t k = first_hard; k < count; ++k)
+  for (std::size_t k = first; k < count; ++k)
     if (!engine.preserved(k)) return k;
   return std::nullopt;
+}
+
+std::optional<std::size_t> decide(const Schema& schema, const EngineLimits& limits, std::size_t settled,
+                                  ComponentLookup& lookup) {
+  const auto first = first_hard(schema, settled, lookup);
+  if (!first) return std::nullopt;
+  IdSetList lefts, rights;
+  unpack(schema.dependencies, lefts, rights);
+  return decide_from(schema, std::move(lefts), std::move(rights), *first, limits, lookup);
 }
 
 }  // namespace
@@ -817,6 +834,18 @@ std::optional<std::size_t> first_unpreserved(const Schema& schema, const EngineL
                                              Screen&& screen) {
   if (!screen.state_) return first_unpreserved(schema, limits, screen.settled_);
   return decide(schema, limits, screen.settled_, screen.state_->lookup);
+}
+
+std::optional<std::size_t> first_unpreserved(Schema&& schema, const EngineLimits& limits, Screen&& screen) {
+  if (!screen.state_) screen.state_ = std::make_unique<Screen::State>(schema.components);
+  ComponentLookup& lookup = screen.state_->lookup;
+  const auto first = first_hard(schema, screen.settled_, lookup);
+  if (!first) return std::nullopt;
+  IdSetList lefts, rights;
+  unpack(schema.dependencies, lefts, rights);
+  // The packed copy would only sit beside the unpacked one.
+  schema.dependencies = DependencyLog{};
+  return decide_from(schema, std::move(lefts), std::move(rights), *first, limits, lookup);
 }
 
 }  // namespace fdpreserve

@@ -44,6 +44,10 @@ std::optional<std::size_t> first_unpreserved(const Schema& schema, const EngineL
 // ones that lie inside one component, or whose right side lies in their
 // left, are preserved whatever follows. Files of such dependencies are then
 // decided as they are read; otherwise the engine starts after them.
+// The same, consuming what was read: the schema's dependencies are
+// released once the engine has its own copy of them.
+std::optional<std::size_t> first_unpreserved(Schema&& schema, const EngineLimits& limits, Screen&& screen);
+
 class Screen {
  public:
   Screen();
@@ -60,6 +64,7 @@ class Screen {
 
  private:
   friend std::optional<std::size_t> first_unpreserved(const Schema&, const EngineLimits&, Screen&&);
+  friend std::optional<std::size_t> first_unpreserved(Schema&&, const EngineLimits&, Screen&&);
   struct State;
   std::unique_ptr<State> state_;
   std::size_t settled_ = 0;

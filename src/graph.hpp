@@ -53,12 +53,16 @@ struct StrongComponents {
 template <class Graph>
 StrongComponents strongly_connected(const Graph& graph) {
   const std::size_t n = graph.nodes();
-  constexpr std::uint32_t kUnvisited = UINT32_MAX;
+  constexpr std::uint32_t kUnvisited = UINT32_MAX, kDone = UINT32_MAX - 1;
   StrongComponents result;
-  result.of.assign(n, kUnvisited);
-  // order[v] while v is being searched; low links share the array of the
-  // components, which a node gets only once it is off the stack.
-  std::vector<std::uint32_t> order(n, kUnvisited), low(n, 0), stack;
+  // order[v]: v's place in the search, kDone once v has its component.
+  // A node's low link is needed only until it gets its component, so the
+  // two share one array: the graphs searched here have a node per
+  // attribute and per dependency, and a third array would be the largest
+  // thing the search holds.
+  std::vector<std::uint32_t> order(n, kUnvisited), stack;
+  std::vector<std::uint32_t>& low = result.of;
+  low.assign(n, 0);
   struct Frame {
     std::uint32_t node;
     std::uint32_t next;  // the next edge to follow
@@ -81,22 +85,26 @@ StrongComponents strongly_connected(const Graph& graph) {
         if (w == kNoEdge) continue;
         if (order[w] == kUnvisited) {
           enter(w);
-        } else if (result.of[w] == kUnvisited) {  // still on the stack
+        } else if (order[w] != kDone) {  // still on the stack
           low[v] = std::min(low[v], order[w]);
         }
         continue;
       }
+      calls.pop_back();
       if (low[v] == order[v]) {
+        // v roots a component. Its parent's low link is below order[v]
+        // already, so it learns nothing from v.
         std::uint32_t w;
         do {
           w = stack.back();
           stack.pop_back();
+          order[w] = kDone;
           result.of[w] = result.count;
         } while (w != v);
         ++result.count;
+      } else if (!calls.empty()) {
+        low[calls.back().node] = std::min(low[calls.back().node], low[v]);
       }
-      calls.pop_back();
-      if (!calls.empty()) low[calls.back().node] = std::min(low[calls.back().node], low[v]);
     }
   }
   return result;

@@ -174,6 +174,9 @@ Schema finish(Reader& reader) {
       break;
   }
   reader.schema.names = std::move(reader.interner.names);
+  // The hash table is needed no more, and whatever decides the schema next
+  // should have its room.
+  reader.interner = Interner{};
   return std::move(reader.schema);
 }
 

@@ -366,7 +366,7 @@ std::optional<TransferFailure> copy_and_check(int in, int out) {
   if (read_error != 0) return TransferFailure{true, read_error};
 
   std::string tail = "\n\n";
-  tail += verdict_text(checker.finish().verdict.preserved());
+  tail += verdict_text(checker.decide().preserved());
   tail += '\n';
   if (const int error = write_all(out, tail.data(), tail.size()); error != 0)
     return TransferFailure{false, error};
