@@ -299,7 +299,11 @@ class Growth {
     // Queued components carry this growth's stamp.
     const std::size_t own = size(components_);
     if (queued_.size() < own + extra.size()) queued_.resize(own + extra.size(), 0);
+    if (goal_.size() < own + extra.size()) goal_.resize(own + extra.size(), 0);
     const std::size_t stamp = z_generation_ + 1;
+    // A goal (see below) is waiting for Z to gain one of its members, or
+    // listed to be tried.
+    const std::size_t waiting = 2 * z_generation_, listed = waiting + 1;
     const auto queue = [&](std::uint32_t c) {
       if (queued_[c] != stamp) queued_[c] = stamp, work.push_back(c);
     };
@@ -317,7 +321,10 @@ class Growth {
       if (in_z_[id] == z_generation_) return;
       in_z_[id] = z_generation_;
       z_.push_back(id);
-      for (std::uint32_t c : at(holding_, id)) queue(c);
+      for (std::uint32_t c : at(holding_, id)) {
+        queue(c);
+        if (goal_[c] == waiting) goal_[c] = listed, dirty_goals_.push_back(c);
+      }
       if (!extra_holding.empty())
         for (std::uint32_t c : extra_holding[id]) queue(c);
     };
@@ -367,24 +374,28 @@ class Growth {
         steps.push_back(std::move(*step));
       }
     };
-    // The few small components that hold a target are tried first whenever
-    // Z has grown: a target one step away is then found without a walk.
-    constexpr std::size_t kGoalSize = 64;
-    goals_.clear();
+    // The components that hold a target are the only places where it can
+    // enter Z: while they are few and small, each is tried first whenever Z
+    // gains one of its members. A goal is tried at most once per member
+    // that enters, so the goals cost at most kGoalSize^2 member scans per
+    // growth, and a target a step away is found without a walk.
+    constexpr std::size_t kGoalSize = 256;
+    dirty_goals_.clear();
     if (target && extra.empty()) {
       std::size_t total = 0;
       for (AttributeId y : *target)
-        for (std::uint32_t c : at(holding_, y)) {
-          total += at(components_, c).size();
-          goals_.push_back(c);
-        }
-      if (total > kGoalSize) goals_.clear();
+        for (std::uint32_t c : at(holding_, y)) total += at(components_, c).size();
+      if (total <= kGoalSize)
+        for (AttributeId y : *target)
+          for (std::uint32_t c : at(holding_, y))
+            if (goal_[c] != listed) goal_[c] = listed, dirty_goals_.push_back(c);
     }
-    std::size_t goals_seen = SIZE_MAX;
     while (!covered()) {
-      if (!goals_.empty() && goals_seen != z_.size()) {
-        goals_seen = z_.size();
-        for (std::uint32_t c : goals_) visit(c);
+      if (!dirty_goals_.empty()) {
+        const std::uint32_t c = dirty_goals_.back();
+        dirty_goals_.pop_back();
+        goal_[c] = waiting;  // tried again once Z gains one of its members
+        visit(c);
         continue;
       }
       if (work.empty()) break;
@@ -489,7 +500,8 @@ class Growth {
   std::vector<std::size_t> queued_, left_size_;
   std::size_t work_cap_ = SIZE_MAX;
   bool capped_ = false;
-  std::vector<std::uint32_t> work_, goals_;
+  std::vector<std::uint32_t> work_, dirty_goals_;
+  std::vector<std::size_t> goal_;  // per component, its state as a goal of this growth
   std::vector<AttributeId> from_, wanted_, rest_, pending_;
   std::size_t need_generation_ = 0;
 };
