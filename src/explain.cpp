@@ -78,13 +78,18 @@ Reading read_with_positions(std::string_view text) {
     const AttributeId id = intern(r.interner, name);
     set.push_back(id);
     const auto once = [&](int kind) { return noticed.insert({kind, id}).second; };
+    // Most names hold none of the bytes that the checks below look for:
+    // one pass tells, instead of a search for each.
+    const bool suspect = std::any_of(name.begin(), name.end(), [](char b) {
+      return b == '\r' || b == '\n' || b == '=' || b == '-' || b == '\xe2';
+    });
+    const bool spaced = !name.empty() && (name.front() == ' ' || name.front() == '\t' || name.back() == ' ' || name.back() == '\t');
     if (name.empty()) {
       if (once(0)) warnings.add(name_at, "empty-name", "an empty name (two separators in a row, or a separator at an end)");
-    } else {
+    } else if (suspect || spaced) {
       if (name.find('\r') != std::string::npos && once(1))
         warnings.add(name_at, "crlf", "the name " + shown(name) + " holds a carriage return: CR LF line ends?");
-      const char first = name.front(), last = name.back();
-      if ((first == ' ' || first == '\t' || last == ' ' || last == '\t') && once(2))
+      if (spaced && once(2))
         warnings.add(name_at, "space", "the name " + shown(name) + " begins or ends with a space or tab, which is part of it");
       if ((name.find("=>") != std::string::npos || name.find("\xe2\x86\x92") != std::string::npos) && once(3))
         warnings.add(name_at, "arrow-lookalike", "the name " + shown(name) + " holds \"=>\" or \"\xe2\x86\x92\"; the arrow is \"->\"");
@@ -280,18 +285,24 @@ class Growth {
       if (at(lefts, k).empty()) empty_left_.push_back(static_cast<std::uint32_t>(k));
   }
 
+  // A step of a growth: what it added, and what of Z its closure started
+  // from, as ranges of the growth's two pools (one allocation per growth,
+  // not two per step).
   struct GrowthStep {
     std::size_t component;
-    std::vector<AttributeId> added;
-    std::vector<AttributeId> needs;  // what of Z the step's closure started from
+    std::uint32_t added_at, added_size;
+    std::uint32_t needs_at, needs_size;
   };
 
   // Grows Z from `start` through the given components (the file's and any
   // added ones), until `target` is covered or, without a target, to the
-  // end. Returns the steps; Z is left in z().
-  std::vector<GrowthStep> grow(std::span<const AttributeId> start, const std::span<const AttributeId>* target,
-                               const std::vector<std::vector<AttributeId>>& extra = {}) {
-    std::vector<GrowthStep> steps;
+  // end. The steps are left in steps(), Z in z().
+  void grow(std::span<const AttributeId> start, const std::span<const AttributeId>* target,
+            const std::vector<std::vector<AttributeId>>& extra = {}) {
+    std::vector<GrowthStep>& steps = steps_;
+    steps.clear();
+    added_.clear();
+    needs_.clear();
     ++z_generation_;
     z_.clear();
     std::vector<std::uint32_t>& work = work_;
@@ -351,7 +362,10 @@ class Growth {
         class_seen_[class_[id]] = class_generation_;
         class_member_[class_[id]] = id;
       }
-      GrowthStep by_class{c, {}, {}}, by_closure{c, {}, {}};
+      const auto open_step = [&] {
+        return GrowthStep{c, pool_size(added_), 0, pool_size(needs_), 0};
+      };
+      GrowthStep by_class = open_step();
       std::vector<AttributeId>& rest = rest_;
       rest.clear();
       for (AttributeId id : wanted) {
@@ -359,19 +373,23 @@ class Growth {
           rest.push_back(id);
           continue;
         }
-        by_class.added.push_back(id);
-        by_class.needs.push_back(class_member_[class_[id]]);
+        added_.push_back(id);
+        needs_.push_back(class_member_[class_[id]]);
       }
+      by_class.added_size = by_class.needs_size = pool_size(added_) - by_class.added_at;
+      GrowthStep by_closure = open_step();
       if (!rest.empty()) {
         close(from, rest);
         for (AttributeId id : rest)
-          if (reached_[id] == generation_) by_closure.added.push_back(id);
-        if (!by_closure.added.empty()) by_closure.needs = from;
+          if (reached_[id] == generation_) added_.push_back(id);
+        by_closure.added_size = pool_size(added_) - by_closure.added_at;
+        if (by_closure.added_size != 0) needs_.insert(needs_.end(), from.begin(), from.end());
+        by_closure.needs_size = pool_size(needs_) - by_closure.needs_at;
       }
-      for (GrowthStep* step : {&by_class, &by_closure}) {
-        if (step->added.empty()) continue;
-        for (AttributeId id : step->added) add(id);
-        steps.push_back(std::move(*step));
+      for (const GrowthStep& step : {by_class, by_closure}) {
+        if (step.added_size == 0) continue;
+        for (AttributeId id : added(step)) add(id);
+        steps.push_back(step);
       }
     };
     // The components that hold a target are the only places where it can
@@ -404,47 +422,59 @@ class Growth {
       queued_[c] = 0;
       visit(c);
     }
-    return steps;
   }
 
   // A growth for a derivation needs only steps that are right, not the most
   // a closure could give: closures are first cut short after this much
   // work, and taken in full only if the growth then falls short.
-  std::vector<GrowthStep> derive(std::span<const AttributeId> start, std::span<const AttributeId> target) {
+  // The steps kept are left in steps().
+  void derive(std::span<const AttributeId> start, std::span<const AttributeId> target) {
     constexpr std::size_t kShortClosure = 256;
     work_cap_ = kShortClosure;
     capped_ = false;
-    std::vector<GrowthStep> steps = grow(start, &target);
+    grow(start, &target);
     work_cap_ = SIZE_MAX;
     const bool covered =
         std::all_of(target.begin(), target.end(), [&](AttributeId y) { return in_z_[y] == z_generation_; });
-    if (!covered && capped_) steps = grow(start, &target);
-    return needed_by(std::move(steps), target);
+    if (!covered && capped_) grow(start, &target);
+    keep_needed_by(target);
   }
 
   const std::vector<AttributeId>& z() const { return z_; }
+  const std::vector<GrowthStep>& steps() const { return steps_; }
+  const Index& holding() const { return holding_; }
+  const std::vector<std::uint32_t>& classes() const { return class_; }
+  std::span<const AttributeId> added(const GrowthStep& step) const {
+    return {added_.data() + step.added_at, step.added_size};
+  }
 
  private:
   // Only what the target needs of a successful growth: a step is kept, with
   // the part of what it added that later kept steps or the target need, and
   // what it started from is needed in turn. Each kept step still adds only
   // what the closure of its start gives, and its start is there.
-  std::vector<GrowthStep> needed_by(std::vector<GrowthStep> steps, std::span<const AttributeId> target) {
+  // Steps are filtered in place, their added ranges shrunk within the pool.
+  void keep_needed_by(std::span<const AttributeId> target) {
     ++need_generation_;
     for (AttributeId id : target) needed_[id] = need_generation_;
-    std::vector<GrowthStep> kept;
-    for (std::size_t i = steps.size(); i-- > 0;) {
-      GrowthStep& step = steps[i];
-      std::vector<AttributeId> added;
-      for (AttributeId id : step.added)
-        if (needed_[id] == need_generation_) added.push_back(id);
-      if (added.empty()) continue;
-      for (AttributeId id : step.needs) needed_[id] = need_generation_;
-      step.added = std::move(added);
-      kept.push_back(std::move(step));
+    std::size_t kept = steps_.size();  // kept steps gather at the end, in order
+    for (std::size_t i = steps_.size(); i-- > 0;) {
+      GrowthStep step = steps_[i];
+      std::uint32_t size = 0;
+      for (std::uint32_t j = 0; j < step.added_size; ++j) {
+        const AttributeId id = added_[step.added_at + j];
+        if (needed_[id] == need_generation_) added_[step.added_at + size++] = id;
+      }
+      if (size == 0) continue;
+      step.added_size = size;
+      for (std::uint32_t j = 0; j < step.needs_size; ++j) needed_[needs_[step.needs_at + j]] = need_generation_;
+      steps_[--kept] = step;
     }
-    std::reverse(kept.begin(), kept.end());
-    return kept;
+    steps_.erase(steps_.begin(), steps_.begin() + static_cast<std::ptrdiff_t>(kept));
+  }
+
+  static std::uint32_t pool_size(const std::vector<AttributeId>& pool) {
+    return static_cast<std::uint32_t>(pool.size());
   }
 
   // The closure of `from` under every dependency, as far as it reaches all
@@ -503,7 +533,131 @@ class Growth {
   std::vector<std::uint32_t> work_, dirty_goals_;
   std::vector<std::size_t> goal_;  // per component, its state as a goal of this growth
   std::vector<AttributeId> from_, wanted_, rest_, pending_;
+  std::vector<GrowthStep> steps_;
+  std::vector<AttributeId> added_, needs_;  // the steps' pools
   std::size_t need_generation_ = 0;
+};
+
+// Routes inside the parts of the cycles of one-name left sides: members of
+// one part determine each other, so when a component holds a member a that
+// Z has and a member b of a's part, one step through it adds b, with no
+// closure taken. For a target y, a search from y through its part gives
+// every member a shortest route of such steps to y; a dependency X -> y
+// with a member of X on a route is then derived by walking it.
+//
+// The routes toward one target take a step per member of its part, and
+// finding them a scan of the components that hold its part: many targets
+// in one large part would cost their product. So the routes kept, and the
+// searches made, are held to a budget in the size of the input; past it,
+// and for targets the routes cannot reach, a growth derives.
+class ClassRoutes {
+ public:
+  struct Step {
+    std::uint32_t component;
+    AttributeId added;
+  };
+
+  ClassRoutes(const IdSetList& components, const Index& holding, const std::vector<std::uint32_t>& classes,
+              std::size_t hop_budget, std::size_t scan_budget)
+      : components_(components), holding_(holding), class_(classes),
+        members_(group_by(classes, classes.empty() ? 0 : *std::max_element(classes.begin(), classes.end()) + 1)),
+        place_(classes.size()), seen_(size(components), 0), in_z_(classes.size(), 0),
+        tree_at_(classes.size(), kUnknown), hop_budget_(hop_budget), scan_budget_(scan_budget) {
+    // All the room the budget allows, at once: pages never written cost
+    // nothing, and a growing vector would copy every route found so far.
+    hops_.reserve(hop_budget);
+    for (std::size_t k = 0; k < size(members_); ++k) {
+      const auto part = at(members_, k);
+      for (std::size_t i = 0; i < part.size(); ++i) place_[part[i]] = static_cast<std::uint32_t>(i);
+    }
+  }
+
+  // Steps that take Z from `left` to cover `right`, each adding one member;
+  // false when some attribute of the right side has no route from the left.
+  bool derive(std::span<const AttributeId> left, std::span<const AttributeId> right, std::vector<Step>& steps) {
+    steps.clear();
+    ++z_generation_;
+    for (AttributeId x : left) in_z_[x] = z_generation_;
+    for (AttributeId y : right) {
+      if (in_z_[y] == z_generation_) continue;
+      const Hop* tree = routes_to(y);
+      if (tree == nullptr) return false;
+      AttributeId from = kNoAttribute;
+      for (AttributeId x : left)
+        if (class_[x] == class_[y] && tree[place_[x]].component != kNoComponent) {
+          from = x;
+          break;
+        }
+      if (from == kNoAttribute) return false;
+      for (AttributeId a = from; a != y;) {
+        const Hop hop = tree[place_[a]];
+        a = hop.next;
+        if (in_z_[a] == z_generation_) continue;
+        in_z_[a] = z_generation_;
+        steps.push_back({hop.component, a});
+      }
+    }
+    return true;
+  }
+
+ private:
+  static constexpr std::uint32_t kNoComponent = UINT32_MAX;
+  static constexpr AttributeId kNoAttribute = UINT32_MAX;
+  // Where a member goes next on its route: through `component`, to `next`.
+  struct Hop {
+    std::uint32_t component;
+    AttributeId next;
+  };
+
+  // The routes toward y, by place in y's part; nothing when there are none
+  // or they are over the budget.
+  const Hop* routes_to(AttributeId y) {
+    if (tree_at_[y] != kUnknown) return tree_at_[y] == kNoRoutes ? nullptr : hops_.data() + tree_at_[y];
+    const auto part = at(members_, class_[y]);
+    // A search scans at most the components' total size: it is started
+    // only while the scans so far leave that much of their budget.
+    if (part.size() < 2 || hops_.size() + part.size() > hop_budget_ ||
+        scanned_ + components_.ids.size() > scan_budget_) {
+      tree_at_[y] = kNoRoutes;
+      return nullptr;
+    }
+    const auto start = static_cast<std::uint32_t>(hops_.size());
+    hops_.resize(hops_.size() + part.size(), Hop{kNoComponent, kNoAttribute});
+    Hop* tree = hops_.data() + start;
+    tree[place_[y]] = {kNoComponent - 1, y};  // y's own route is empty: marked reached
+    ++search_;
+    queue_.assign(1, y);
+    for (std::size_t head = 0; head < queue_.size(); ++head) {
+      const AttributeId a = queue_[head];
+      for (std::uint32_t c : at(holding_, a)) {
+        if (seen_[c] == search_) continue;
+        seen_[c] = search_;
+        const auto members = at(components_, c);
+        scanned_ += members.size();
+        for (AttributeId b : members)
+          if (class_[b] == class_[y] && tree[place_[b]].component == kNoComponent) {
+            tree[place_[b]] = {c, a};
+            queue_.push_back(b);
+          }
+      }
+    }
+    tree_at_[y] = start;
+    return tree;
+  }
+
+  const IdSetList& components_;
+  const Index& holding_;
+  const std::vector<std::uint32_t>& class_;
+  Index members_;  // the members of each part
+  std::vector<std::uint32_t> place_;  // each attribute's place in its part
+  std::vector<std::size_t> seen_;  // per component, the search that scanned it
+  std::vector<std::size_t> in_z_;
+  std::size_t search_ = 0, z_generation_ = 0;
+  std::vector<Hop> hops_;
+  static constexpr std::uint32_t kUnknown = UINT32_MAX, kNoRoutes = UINT32_MAX - 1;
+  std::vector<std::uint32_t> tree_at_;  // per target, where its routes start in hops_
+  std::vector<AttributeId> queue_;
+  std::size_t hop_budget_, scan_budget_, scanned_ = 0;
 };
 
 }  // namespace
@@ -536,6 +690,11 @@ void explain(std::string_view input, ExplanationSink& sink) {
   const std::vector<bool> preserved = preserved_each(schema);
   ComponentLookup lookup(schema.components, n);
   Growth growth(schema.components, read.lefts, read.rights, n, one_name_classes(read.lefts, read.rights, n));
+  // Routes keep a hop (8 bytes) for up to four per name of the input, and
+  // their searches scan up to sixteen components' members per name.
+  const std::size_t names = read.lefts.ids.size() + read.rights.ids.size() + schema.components.ids.size();
+  ClassRoutes routes(schema.components, growth.holding(), growth.classes(), 4 * names + 4096, 16 * names + 4096);
+  std::vector<ClassRoutes::Step> route;
 
   // Names are listed in byte order: each id's rank in that order, once.
   std::vector<AttributeId> order(n);
@@ -566,7 +725,6 @@ void explain(std::string_view input, ExplanationSink& sink) {
     e.at = read.dependency_at[k];
     name_into(e.left, left);
     name_into(e.right, right);
-    e.steps.clear();
     e.closure.clear();
     e.missing.clear();
     if (std::includes(left.begin(), left.end(), right.begin(), right.end())) {
@@ -576,9 +734,21 @@ void explain(std::string_view input, ExplanationSink& sink) {
       e.component = *c;
     } else if (preserved[k]) {
       e.status = Status::derived;
-      for (auto& step : growth.derive(left, right)) {
-        e.steps.push_back({step.component, {}});
-        name_into(e.steps.back().added, step.added);
+      // Resized, not cleared: the names' strings keep their room from one
+      // dependency to the next.
+      if (routes.derive(left, right, route)) {
+        e.steps.resize(route.size());
+        for (std::size_t i = 0; i < e.steps.size(); ++i) {
+          e.steps[i].component = route[i].component;
+          name_into(e.steps[i].added, std::span<const AttributeId>(&route[i].added, 1));
+        }
+      } else {
+        growth.derive(left, right);
+        e.steps.resize(growth.steps().size());
+        for (std::size_t i = 0; i < e.steps.size(); ++i) {
+          e.steps[i].component = growth.steps()[i].component;
+          name_into(e.steps[i].added, growth.added(growth.steps()[i]));
+        }
       }
     } else {
       e.status = Status::lost;
@@ -591,6 +761,7 @@ void explain(std::string_view input, ExplanationSink& sink) {
       name_into(e.missing, missing);
       lost.push_back(k);
     }
+    if (e.status != Status::derived) e.steps.clear();
     sink.dependency(e);
   }
 

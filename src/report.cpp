@@ -1,5 +1,6 @@
 #include "report.hpp"
 
+#include <charconv>
 #include <cstdio>
 #include <ostream>
 #include <sstream>
@@ -37,13 +38,25 @@ void append_hex4(std::string& out, unsigned value) {
 
 void append_json_string(std::string& out, std::string_view bytes);
 
-std::string json_names(const Names& names) {
-  std::string out = "[";
+void append_json_names(std::string& out, const Names& names) {
+  out += '[';
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i) out += ',';
     append_json_string(out, names[i]);
   }
-  return out + "]";
+  out += ']';
+}
+
+std::string json_names(const Names& names) {
+  std::string out;
+  append_json_names(out, names);
+  return out;
+}
+
+void append_number(std::string& out, std::size_t value) {
+  char text[24];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  out.append(text, end);
 }
 
 // A name as people read it: as it is when it is plain, quoted with escapes
@@ -95,6 +108,16 @@ void append_json_string(std::string& out, std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t left = bytes.size();
   while (left > 0) {
+    // Printable ASCII other than '"' and '\\' (most names, whole) goes in
+    // one piece.
+    std::size_t plain = 0;
+    while (plain < left && p[plain] >= 0x20 && p[plain] < 0x7f && p[plain] != '"' && p[plain] != '\\') ++plain;
+    if (plain > 0) {
+      out.append(reinterpret_cast<const char*>(p), plain);
+      p += plain;
+      left -= plain;
+      continue;
+    }
     const std::size_t length = utf8_length(p, left);
     if (length == 0) {
       append_hex4(out, 0xdc00u + *p);
@@ -171,21 +194,43 @@ class JsonSink : public Spilling {
     out_ += "],\"dependencies\":[";
   }
   void dependency(const DependencyExplanation& d) override {
+    // Appended piece by piece: a large file has a million of these.
     if (d.index) out_ += ',';
-    out_ += "{\"index\":" + std::to_string(d.index) + ",\"line\":" + std::to_string(d.at.line) +
-            ",\"column\":" + std::to_string(d.at.column) + ",\"left\":" + json_names(d.left) +
-            ",\"right\":" + json_names(d.right) + ",\"status\":\"" + std::string(status_name(d.status)) + "\"";
-    if (d.status == Status::inside) out_ += ",\"component\":" + std::to_string(d.component);
+    out_ += "{\"index\":";
+    append_number(out_, d.index);
+    out_ += ",\"line\":";
+    append_number(out_, d.at.line);
+    out_ += ",\"column\":";
+    append_number(out_, d.at.column);
+    out_ += ",\"left\":";
+    append_json_names(out_, d.left);
+    out_ += ",\"right\":";
+    append_json_names(out_, d.right);
+    out_ += ",\"status\":\"";
+    out_ += status_name(d.status);
+    out_ += '"';
+    if (d.status == Status::inside) {
+      out_ += ",\"component\":";
+      append_number(out_, d.component);
+    }
     if (d.status == Status::derived) {
       out_ += ",\"steps\":[";
-      for (std::size_t s = 0; s < d.steps.size(); ++s)
-        out_ += std::string(s ? "," : "") + "{\"component\":" + std::to_string(d.steps[s].component) +
-                ",\"added\":" + json_names(d.steps[s].added) + "}";
-      out_ += "]";
+      for (std::size_t s = 0; s < d.steps.size(); ++s) {
+        out_ += s ? ",{\"component\":" : "{\"component\":";
+        append_number(out_, d.steps[s].component);
+        out_ += ",\"added\":";
+        append_json_names(out_, d.steps[s].added);
+        out_ += '}';
+      }
+      out_ += ']';
     }
-    if (d.status == Status::lost)
-      out_ += ",\"closure\":" + json_names(d.closure) + ",\"missing\":" + json_names(d.missing);
-    out_ += "}";
+    if (d.status == Status::lost) {
+      out_ += ",\"closure\":";
+      append_json_names(out_, d.closure);
+      out_ += ",\"missing\":";
+      append_json_names(out_, d.missing);
+    }
+    out_ += '}';
     spill();
   }
   void end(const std::vector<Names>& repair, const std::vector<Warning>& warnings) override {

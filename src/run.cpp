@@ -290,6 +290,10 @@ int check_files(const std::string& input_path, const std::string& output_path,
 int read_whole(const std::string& path, std::string& text) {
   const int fd = path == "-" ? ::fcntl(0, F_DUPFD_CLOEXEC, 3) : open_input(path);
   if (fd < 0) return errno;
+  // A file's size, known beforehand, spares the copies of a growing string.
+  struct stat status;
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+    text.reserve(static_cast<std::size_t>(status.st_size));
   char buffer[1 << 16];
   for (;;) {
     const ssize_t got = read_some(fd, buffer, sizeof buffer);
