@@ -1,0 +1,258 @@
+#include "derivation.hpp"
+
+#include <algorithm>
+
+namespace fdpreserve {
+
+void Growth::grow(std::span<const AttributeId> start, const std::span<const AttributeId>* target,
+          const std::vector<std::vector<AttributeId>>& extra) {
+  std::vector<GrowthStep>& steps = steps_;
+  steps.clear();
+  added_.clear();
+  needs_.clear();
+  ++z_generation_;
+  z_.clear();
+  std::vector<std::uint32_t>& work = work_;
+  work.clear();
+  // Queued components carry this growth's stamp.
+  const std::size_t own = size(components_);
+  if (queued_.size() < own + extra.size()) queued_.resize(own + extra.size(), 0);
+  if (goal_.size() < own + extra.size()) goal_.resize(own + extra.size(), 0);
+  const std::size_t stamp = z_generation_ + 1;
+  // A goal (see below) is waiting for Z to gain one of its members, or
+  // listed to be tried.
+  const std::size_t waiting = 2 * z_generation_, listed = waiting + 1;
+  const auto queue = [&](std::uint32_t c) {
+    if (queued_[c] != stamp) queued_[c] = stamp, work.push_back(c);
+  };
+  const auto component = [&](std::size_t c) -> std::span<const AttributeId> {
+    if (c < own) return at(components_, c);
+    return extra[c - own];
+  };
+  std::vector<std::vector<std::uint32_t>> extra_holding;
+  if (!extra.empty()) {
+    extra_holding.resize(n_);
+    for (std::size_t e = 0; e < extra.size(); ++e)
+      for (AttributeId id : extra[e]) extra_holding[id].push_back(static_cast<std::uint32_t>(own + e));
+  }
+  const auto add = [&](AttributeId id) {
+    if (in_z_[id] == z_generation_) return;
+    in_z_[id] = z_generation_;
+    z_.push_back(id);
+    for (std::uint32_t c : at(holding_, id)) {
+      queue(c);
+      if (goal_[c] == waiting) goal_[c] = listed, dirty_goals_.push_back(c);
+    }
+    if (!extra_holding.empty())
+      for (std::uint32_t c : extra_holding[id]) queue(c);
+  };
+  const auto covered = [&] {
+    return target && std::all_of(target->begin(), target->end(), [&](AttributeId y) { return in_z_[y] == z_generation_; });
+  };
+  for (AttributeId id : start) add(id);
+  // What dependencies with empty left sides give reaches every
+  // component, whatever Z holds.
+  if (!empty_left_.empty())
+    for (std::size_t c = 0; c < own + extra.size(); ++c) queue(static_cast<std::uint32_t>(c));
+  const auto visit = [&](std::uint32_t c) {
+    const auto members = component(c);
+    std::vector<AttributeId>& from = from_;
+    std::vector<AttributeId>& wanted = wanted_;
+    from.clear();
+    wanted.clear();
+    for (AttributeId id : members) (in_z_[id] == z_generation_ ? from : wanted).push_back(id);
+    if (wanted.empty() || (from.empty() && empty_left_.empty())) return;
+    // Members of a part of the cycles that Z meets here: one step, which
+    // needs only those meetings.
+    ++class_generation_;
+    for (AttributeId id : from) {
+      class_seen_[class_[id]] = class_generation_;
+      class_member_[class_[id]] = id;
+    }
+    const auto open_step = [&] {
+      return GrowthStep{c, pool_size(added_), 0, pool_size(needs_), 0};
+    };
+    GrowthStep by_class = open_step();
+    std::vector<AttributeId>& rest = rest_;
+    rest.clear();
+    for (AttributeId id : wanted) {
+      if (class_seen_[class_[id]] != class_generation_) {
+        rest.push_back(id);
+        continue;
+      }
+      added_.push_back(id);
+      needs_.push_back(class_member_[class_[id]]);
+    }
+    by_class.added_size = by_class.needs_size = pool_size(added_) - by_class.added_at;
+    GrowthStep by_closure = open_step();
+    if (!rest.empty()) {
+      close(from, rest);
+      for (AttributeId id : rest)
+        if (reached_[id] == generation_) added_.push_back(id);
+      by_closure.added_size = pool_size(added_) - by_closure.added_at;
+      if (by_closure.added_size != 0) needs_.insert(needs_.end(), from.begin(), from.end());
+      by_closure.needs_size = pool_size(needs_) - by_closure.needs_at;
+    }
+    for (const GrowthStep& step : {by_class, by_closure}) {
+      if (step.added_size == 0) continue;
+      for (AttributeId id : added(step)) add(id);
+      steps.push_back(step);
+    }
+  };
+  // The components that hold a target are the only places where it can
+  // enter Z: while they are few and small, each is tried first whenever Z
+  // gains one of its members. A goal is tried at most once per member
+  // that enters, so the goals cost at most kGoalSize^2 member scans per
+  // growth, and a target a step away is found without a walk.
+  constexpr std::size_t kGoalSize = 256;
+  dirty_goals_.clear();
+  if (target && extra.empty()) {
+    std::size_t total = 0;
+    for (AttributeId y : *target)
+      for (std::uint32_t c : at(holding_, y)) total += at(components_, c).size();
+    if (total <= kGoalSize)
+      for (AttributeId y : *target)
+        for (std::uint32_t c : at(holding_, y))
+          if (goal_[c] != listed) goal_[c] = listed, dirty_goals_.push_back(c);
+  }
+  while (!covered()) {
+    if (!dirty_goals_.empty()) {
+      const std::uint32_t c = dirty_goals_.back();
+      dirty_goals_.pop_back();
+      goal_[c] = waiting;  // tried again once Z gains one of its members
+      visit(c);
+      continue;
+    }
+    if (work.empty()) break;
+    const std::uint32_t c = work.back();
+    work.pop_back();
+    queued_[c] = 0;
+    visit(c);
+  }
+}
+
+void Growth::derive(std::span<const AttributeId> start, std::span<const AttributeId> target) {
+  constexpr std::size_t kShortClosure = 256;
+  work_cap_ = kShortClosure;
+  capped_ = false;
+  grow(start, &target);
+  work_cap_ = SIZE_MAX;
+  const bool covered =
+      std::all_of(target.begin(), target.end(), [&](AttributeId y) { return in_z_[y] == z_generation_; });
+  if (!covered && capped_) grow(start, &target);
+  keep_needed_by(target);
+}
+
+void Growth::keep_needed_by(std::span<const AttributeId> target) {
+  ++need_generation_;
+  for (AttributeId id : target) needed_[id] = need_generation_;
+  std::size_t kept = steps_.size();  // kept steps gather at the end, in order
+  for (std::size_t i = steps_.size(); i-- > 0;) {
+    GrowthStep step = steps_[i];
+    std::uint32_t size = 0;
+    for (std::uint32_t j = 0; j < step.added_size; ++j) {
+      const AttributeId id = added_[step.added_at + j];
+      if (needed_[id] == need_generation_) added_[step.added_at + size++] = id;
+    }
+    if (size == 0) continue;
+    step.added_size = size;
+    for (std::uint32_t j = 0; j < step.needs_size; ++j) needed_[needs_[step.needs_at + j]] = need_generation_;
+    steps_[--kept] = step;
+  }
+  steps_.erase(steps_.begin(), steps_.begin() + static_cast<std::ptrdiff_t>(kept));
+}
+
+void Growth::close(const std::vector<AttributeId>& from, const std::vector<AttributeId>& wanted) {
+  ++generation_;
+  std::size_t left = wanted.size();
+  std::vector<AttributeId>& pending = pending_;
+  pending.clear();
+  ++want_generation_;
+  if (want_.size() < n_) want_.assign(n_, 0);
+  for (AttributeId id : wanted) want_[id] = want_generation_;
+  const auto reach = [&](AttributeId id) {
+    if (reached_[id] == generation_) return;
+    reached_[id] = generation_;
+    pending.push_back(id);
+    if (want_[id] == want_generation_) --left;
+  };
+  for (AttributeId id : from) reach(id);
+  for (std::uint32_t k : empty_left_)
+    for (AttributeId r : at(rights_, k)) reach(r);
+  std::size_t work = 0;
+  while (!pending.empty() && left != 0) {
+    const AttributeId a = pending.back();
+    pending.pop_back();
+    if ((work += at(uses_, a).size()) > work_cap_) {
+      capped_ = true;  // what was reached so far is in the closure all the same
+      return;
+    }
+    for (std::uint32_t k : at(uses_, a)) {
+      if (counters_[k].first != generation_) counters_[k] = {generation_, lefts_.starts[k + 1] - lefts_.starts[k]};
+      if (--counters_[k].second == 0)
+        for (AttributeId r : at(rights_, k)) reach(r);
+    }
+  }
+}
+
+bool ClassRoutes::derive(std::span<const AttributeId> left, std::span<const AttributeId> right, std::vector<Step>& steps) {
+  steps.clear();
+  ++z_generation_;
+  for (AttributeId x : left) in_z_[x] = z_generation_;
+  for (AttributeId y : right) {
+    if (in_z_[y] == z_generation_) continue;
+    const Hop* tree = routes_to(y);
+    if (tree == nullptr) return false;
+    AttributeId from = kNoAttribute;
+    for (AttributeId x : left)
+      if (class_[x] == class_[y] && tree[place_[x]].component != kNoComponent) {
+        from = x;
+        break;
+      }
+    if (from == kNoAttribute) return false;
+    for (AttributeId a = from; a != y;) {
+      const Hop hop = tree[place_[a]];
+      a = hop.next;
+      if (in_z_[a] == z_generation_) continue;
+      in_z_[a] = z_generation_;
+      steps.push_back({hop.component, a});
+    }
+  }
+  return true;
+}
+
+const ClassRoutes::Hop* ClassRoutes::routes_to(AttributeId y) {
+  if (tree_at_[y] != kUnknown) return tree_at_[y] == kNoRoutes ? nullptr : hops_.data() + tree_at_[y];
+  const auto part = at(members_, class_[y]);
+  // A search scans at most the components' total size: it is started
+  // only while the scans so far leave that much of their budget.
+  if (part.size() < 2 || hops_.size() + part.size() > hop_budget_ ||
+      scanned_ + components_.ids.size() > scan_budget_) {
+    tree_at_[y] = kNoRoutes;
+    return nullptr;
+  }
+  const auto start = static_cast<std::uint32_t>(hops_.size());
+  hops_.resize(hops_.size() + part.size(), Hop{kNoComponent, kNoAttribute});
+  Hop* tree = hops_.data() + start;
+  tree[place_[y]] = {kNoComponent - 1, y};  // y's own route is empty: marked reached
+  ++search_;
+  queue_.assign(1, y);
+  for (std::size_t head = 0; head < queue_.size(); ++head) {
+    const AttributeId a = queue_[head];
+    for (std::uint32_t c : at(holding_, a)) {
+      if (seen_[c] == search_) continue;
+      seen_[c] = search_;
+      const auto members = at(components_, c);
+      scanned_ += members.size();
+      for (AttributeId b : members)
+        if (class_[b] == class_[y] && tree[place_[b]].component == kNoComponent) {
+          tree[place_[b]] = {c, a};
+          queue_.push_back(b);
+        }
+    }
+  }
+  tree_at_[y] = start;
+  return tree;
+}
+
+}  // namespace fdpreserve
