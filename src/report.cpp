@@ -47,11 +47,6 @@ void append_json_names(std::string& out, const Names& names) {
   out += ']';
 }
 
-std::string json_names(const Names& names) {
-  std::string out;
-  append_json_names(out, names);
-  return out;
-}
 
 void append_number(std::string& out, std::size_t value) {
   char text[24];
@@ -144,6 +139,12 @@ void append_json_string(std::string& out, std::string_view bytes) {
 
 }  // namespace
 
+std::string json_names(const Names& names) {
+  std::string out;
+  append_json_names(out, names);
+  return out;
+}
+
 std::string json_string(std::string_view bytes) {
   std::string out;
   append_json_string(out, bytes);
@@ -153,6 +154,45 @@ std::string json_string(std::string_view bytes) {
 std::string json_error(std::string_view file, std::string_view error) {
   return "{\"format\":" + std::to_string(kJsonFormat) + ",\"file\":" + json_string(file) +
          ",\"error\":" + json_string(error) + "}\n";
+}
+
+void append_json_dependency(std::string& out, const DependencyExplanation& d) {
+  // Appended piece by piece: a large file has a million of these.
+  out += "{\"index\":";
+  append_number(out, d.index);
+  out += ",\"line\":";
+  append_number(out, d.at.line);
+  out += ",\"column\":";
+  append_number(out, d.at.column);
+  out += ",\"left\":";
+  append_json_names(out, d.left);
+  out += ",\"right\":";
+  append_json_names(out, d.right);
+  out += ",\"status\":\"";
+  out += status_name(d.status);
+  out += '"';
+  if (d.status == Status::inside) {
+    out += ",\"component\":";
+    append_number(out, d.component);
+  }
+  if (d.status == Status::derived) {
+    out += ",\"steps\":[";
+    for (std::size_t s = 0; s < d.steps.size(); ++s) {
+      out += s ? ",{\"component\":" : "{\"component\":";
+      append_number(out, d.steps[s].component);
+      out += ",\"added\":";
+      append_json_names(out, d.steps[s].added);
+      out += '}';
+    }
+    out += ']';
+  }
+  if (d.status == Status::lost) {
+    out += ",\"closure\":";
+    append_json_names(out, d.closure);
+    out += ",\"missing\":";
+    append_json_names(out, d.missing);
+  }
+  out += '}';
 }
 
 namespace {
@@ -194,43 +234,8 @@ class JsonSink : public Spilling {
     out_ += "],\"dependencies\":[";
   }
   void dependency(const DependencyExplanation& d) override {
-    // Appended piece by piece: a large file has a million of these.
     if (d.index) out_ += ',';
-    out_ += "{\"index\":";
-    append_number(out_, d.index);
-    out_ += ",\"line\":";
-    append_number(out_, d.at.line);
-    out_ += ",\"column\":";
-    append_number(out_, d.at.column);
-    out_ += ",\"left\":";
-    append_json_names(out_, d.left);
-    out_ += ",\"right\":";
-    append_json_names(out_, d.right);
-    out_ += ",\"status\":\"";
-    out_ += status_name(d.status);
-    out_ += '"';
-    if (d.status == Status::inside) {
-      out_ += ",\"component\":";
-      append_number(out_, d.component);
-    }
-    if (d.status == Status::derived) {
-      out_ += ",\"steps\":[";
-      for (std::size_t s = 0; s < d.steps.size(); ++s) {
-        out_ += s ? ",{\"component\":" : "{\"component\":";
-        append_number(out_, d.steps[s].component);
-        out_ += ",\"added\":";
-        append_json_names(out_, d.steps[s].added);
-        out_ += '}';
-      }
-      out_ += ']';
-    }
-    if (d.status == Status::lost) {
-      out_ += ",\"closure\":";
-      append_json_names(out_, d.closure);
-      out_ += ",\"missing\":";
-      append_json_names(out_, d.missing);
-    }
-    out_ += '}';
+    append_json_dependency(out_, d);
     spill();
   }
   void end(const std::vector<Names>& repair, const std::vector<Warning>& warnings) override {

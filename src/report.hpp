@@ -31,4 +31,9 @@ std::string json_error(std::string_view file, std::string_view error);
 // come back by the same rule (Python's "surrogateescape").
 std::string json_string(std::string_view bytes);
 
+// The pieces of the JSON report, for other layouts of the same objects: a
+// list of names, and one dependency as the report writes it.
+std::string json_names(const Names& names);
+void append_json_dependency(std::string& out, const DependencyExplanation& dependency);
+
 }  // namespace fdpreserve
