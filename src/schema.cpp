@@ -38,7 +38,9 @@ constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 std::uint8_t* reserve_bytes(DependencyLog& log, std::size_t bytes) {
   if (log.blocks.empty() || log.blocks.back().capacity - log.blocks.back().used < bytes) {
     const std::size_t capacity = std::max(kBlockBytes, bytes);
-    log.blocks.push_back({std::make_unique_for_overwrite<std::uint8_t[]>(capacity), 0, capacity});
+    // Left uninitialized (what make_unique_for_overwrite does, which not
+    // every standard library has yet): every byte is written before it is read.
+    log.blocks.push_back({std::unique_ptr<std::uint8_t[]>(new std::uint8_t[capacity]), 0, capacity});
   }
   DependencyLog::Block& block = log.blocks.back();
   return block.bytes.get() + block.used;

@@ -1,0 +1,185 @@
+// The playground in a real browser: Chromium, driven by playwright-core,
+// against the built site served on localhost. Every verdict and every
+// downloaded output is compared with what the command-line tool says about
+// the same bytes.
+//
+//   FDPRESERVE_SITE  the built site (default: build-web/site)
+//   FDPRESERVE_CLI   the command-line tool (default: build-tests/fdpreserve, then build/fdpreserve)
+//   CHROMIUM         the browser (default: /usr/bin/chromium)
+
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { chromium } from "playwright-core";
+import { serve } from "../../web/serve.mjs";
+
+const root = resolve(import.meta.dirname, "../..");
+const site = resolve(root, process.env.FDPRESERVE_SITE ?? "build-web/site");
+const cli =
+  process.env.FDPRESERVE_CLI ??
+  [join(root, "build-tests/fdpreserve"), join(root, "build/fdpreserve")].find((path) => existsSync(path));
+const scratch = mkdtempSync(join(tmpdir(), "fdpreserve-web-"));
+
+// What the command-line tool writes for these bytes.
+function toolOutput(bytes) {
+  const input = join(scratch, "input"), output = join(scratch, "output");
+  writeFileSync(input, bytes);
+  execFileSync(cli, [input, output]);
+  return readFileSync(output);
+}
+
+const toolVerdict = (bytes) => toolOutput(bytes).toString("latin1").trimEnd().split("\n").pop();
+
+const kLossy = "A,B\nA,C\n\nA->B\nB->C\n";
+const kPreserving = "Emp,Dept\nDept,Manager\n\nEmp->Dept\nDept->Manager\nEmp->Manager\n";
+
+let server, browser, base;
+
+before(async () => {
+  assert.ok(existsSync(join(site, "index.html")), `no site at ${site}: build it first`);
+  assert.ok(cli, "no command-line tool: build it first, or set FDPRESERVE_CLI");
+  server = await serve(site, 0);
+  base = `http://127.0.0.1:${server.address().port}/`;
+  browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
+    headless: true,
+    args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync"],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+// A fresh page, with every request it makes recorded.
+async function open(url = base) {
+  const context = await browser.newContext({ acceptDownloads: true });
+  const page = await context.newPage();
+  page.requests = [];
+  page.on("request", (request) => page.requests.push(request.url()));
+  await page.goto(url);
+  return page;
+}
+
+async function verdictOf(page, expected) {
+  await page.waitForFunction(
+    (text) => document.getElementById("verdict").textContent === text &&
+              !document.getElementById("verdict").classList.contains("busy"),
+    expected,
+  );
+  return page.locator("#verdict").textContent();
+}
+
+describe("the playground", () => {
+  test("decides as the user types, and shows a lost dependency with its proof", async () => {
+    const page = await open();
+    await page.locator("#input").pressSequentially(kLossy);
+    assert.equal(await verdictOf(page, toolVerdict(kLossy)), "nem fuggosegorzo");
+    const lost = page.locator("#lost");
+    assert.match(await lost.textContent(), /Closure of the left side through the components: \{B\}/);
+    assert.match(await lost.textContent(), /Missing: \{C\}/);
+    // The counterexample: a column for B (agreeing) and one for C (differing).
+    const rows = await lost.locator("table tbody tr").allTextContents();
+    assert.deepEqual(rows, ["100", "201"]);
+    assert.match(await lost.textContent(), /Repair.*\{B, C\}/s);
+    // Every dependency's status; a derivation's steps on demand.
+    assert.match(await page.locator("#dependencies").textContent(), /inside component #1.*LOST: missing C/s);
+    await page.context().close();
+  });
+
+  test("takes pasted text", async () => {
+    const page = await open();
+    await page.context().grantPermissions(["clipboard-read", "clipboard-write"], { origin: base });
+    await page.evaluate((text) => navigator.clipboard.writeText(text), kPreserving);
+    await page.locator("#input").focus();
+    await page.keyboard.press("Control+V");
+    assert.equal(await page.locator("#input").inputValue(), kPreserving);
+    assert.equal(await verdictOf(page, toolVerdict(kPreserving)), "fuggosegorzo");
+    await page.context().close();
+  });
+
+  test("takes a file with CR LF line ends byte for byte, warns, and downloads the tool's very output", async () => {
+    const bytes = Buffer.from("A,B\r\nB,C\r\n\r\nA->C\r\nA->B\r\n");
+    const page = await open();
+    await page.locator("#file").setInputFiles({ name: "crlf.txt", mimeType: "text/plain", buffer: bytes });
+    await verdictOf(page, toolVerdict(bytes));
+    assert.match(await page.locator("#source").textContent(), /byte for byte/);
+    assert.match(await page.locator("#warnings").textContent(), /crlf/);
+    const [download] = await Promise.all([page.waitForEvent("download"), page.locator("#download").click()]);
+    assert.deepEqual(readFileSync(await download.path()), toolOutput(bytes));
+    await page.context().close();
+  });
+
+  test("keeps the input in a link that reproduces it, bytes that are not UTF-8 included", async () => {
+    const bytes = Buffer.from([0x41, 0x2c, 0xff, 0x0a, 0x0a, 0x41, 0x2d, 0x3e, 0xff, 0x0a, 0xff, 0x2d, 0x3e, 0x42, 0x0a]);
+    const page = await open();
+    await page.locator("#file").setInputFiles({ name: "bytes.txt", mimeType: "text/plain", buffer: bytes });
+    const expected = toolVerdict(bytes);
+    await verdictOf(page, expected);
+    await page.waitForFunction(() => location.hash.startsWith("#input="));
+    const link = page.url();
+    const again = await open(link);
+    await verdictOf(again, expected);
+    const [download] = await Promise.all([again.waitForEvent("download"), again.locator("#download").click()]);
+    assert.deepEqual(readFileSync(await download.path()), toolOutput(bytes));
+    await page.context().close();
+    await again.context().close();
+  });
+
+  test("opens every example with a click, from the keyboard alone", async () => {
+    const page = await open();
+    const buttons = page.locator("#examples button");
+    await buttons.first().waitFor();
+    const names = await buttons.allTextContents();
+    assert.ok(names.length >= 3);
+    for (let i = 0; i < names.length; ++i) {
+      await buttons.nth(i).focus();
+      await page.keyboard.press("Enter");
+      const bytes = readFileSync(join(root, "examples", `${names[i]}.txt`));
+      await page.waitForFunction((text) => document.getElementById("input").value === text, bytes.toString());
+      await verdictOf(page, toolVerdict(bytes));
+    }
+    await page.context().close();
+  });
+
+  test("links each warning to its line", async () => {
+    const text = "A,B\n\nA->B\nA->C\n";  // C lies in no component: line 4
+    const page = await open();
+    await page.locator("#input").fill(text);
+    await verdictOf(page, toolVerdict(text));
+    await page.locator("#warnings a", { hasText: "line 4" }).click();
+    const selected = await page.evaluate(() => {
+      const input = document.getElementById("input");
+      return input.value.slice(input.selectionStart, input.selectionEnd);
+    });
+    assert.equal(selected, "A->C");
+    await page.context().close();
+  });
+
+  test("decides a file of a megabyte without freezing the page, and asks nothing of any other host", async () => {
+    let text = "";
+    for (let i = 0; text.length < 1 << 19; ++i) text += `a${i},a${i + 1}\n`;
+    const links = text.split("\n").length - 1;
+    text += "\n";
+    for (let i = 0; i < links; ++i) text += `a${i}->a${i + 1}\n`;
+    text += `a0->a${links}\n`;
+    const page = await open();
+    const started = Date.now();
+    await page.locator("#file").setInputFiles({ name: "large.txt", mimeType: "text/plain", buffer: Buffer.from(text) });
+    // The page answers while the worker decides; the editor shows the
+    // file's beginning, and the whole file is decided.
+    assert.equal(await page.evaluate(() => 6 * 7), 42);
+    await verdictOf(page, toolVerdict(text));
+    assert.ok(await page.locator("#input").evaluate((input) => input.readOnly && input.value.length < 70000));
+    assert.ok(await page.locator("#edit-whole").isVisible());
+    assert.match(await page.locator("#summary").textContent(), new RegExp(`${links + 1} dependencies`));
+    console.log(`# a ${(text.length / (1 << 20)).toFixed(1)} MB file was decided in ${Date.now() - started} ms`);
+    assert.ok(page.requests.every((url) => url.startsWith(base)), page.requests.join("\n"));
+    await page.context().close();
+  });
+});

@@ -1,0 +1,415 @@
+// The playground page. The input is a sequence of bytes, as the
+// command-line tool reads it: typed or pasted text (encoded as UTF-8), or a
+// file or a link taken byte for byte. The worker decides it with the
+// library; this module only shows what comes back.
+
+const $ = (id) => document.getElementById(id);
+const input = $("input");
+const verdict = $("verdict");
+
+// ---- the input --------------------------------------------------------------
+
+// Either the editor's text, or bytes that the editor can only approximate
+// (a file with CR LF line ends or bytes that are not UTF-8): those are kept
+// as they are until the text is edited.
+let source = { kind: "text" };
+
+const encoder = new TextEncoder();
+const decoder = new TextDecoder("utf-8");
+
+function inputBytes() {
+  return source.kind === "text" ? encoder.encode(input.value) : source.bytes;
+}
+
+function sameBytes(a, b) {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+// Laying out a long text in the editor keeps the page busy for seconds (a
+// megabyte, several): past this size a file is checked whole while the
+// editor shows its beginning, until the user asks to edit it all.
+const kShownBytes = 64 * 1024;
+
+// Shows bytes in the editor; keeps them as they are when the editor's text
+// would not give them back.
+function setBytes(bytes, name, whole = bytes.length <= kShownBytes) {
+  $("edit-whole").hidden = whole;
+  input.readOnly = !whole;
+  if (!whole) {
+    const cut = bytes.lastIndexOf(0x0a, kShownBytes);
+    input.value = `${decoder.decode(bytes.subarray(0, cut < 0 ? kShownBytes : cut + 1))}…`;
+    source = { kind: "bytes", bytes, name };
+    $("source-text").textContent =
+      `${name || "This input"} (${(bytes.length / 1048576).toFixed(1)} MB) is checked whole, byte for byte; ` +
+      `the editor shows its first ${kShownBytes / 1024} KB.`;
+    decideSoon(0);
+    return;
+  }
+  input.value = decoder.decode(bytes);
+  if (sameBytes(encoder.encode(input.value), bytes)) {
+    source = { kind: "text" };
+    $("source-text").textContent = name ? `Opened ${name}.` : "";
+  } else {
+    source = { kind: "bytes", bytes, name };
+    $("source-text").textContent =
+      `${name || "This input"} (${bytes.length} bytes) is checked byte for byte: it has CR LF line ends or ` +
+      "bytes that are not UTF-8, which the editor shows only approximately. Editing the text replaces it.";
+  }
+  decideSoon(0);
+}
+
+$("edit-whole").addEventListener("click", () => {
+  if (source.kind === "bytes") setBytes(source.bytes, source.name, true);
+  input.focus();
+});
+
+input.addEventListener("input", () => {
+  if (source.kind !== "text") {
+    source = { kind: "text" };
+    $("source-text").textContent = "";
+  }
+  decideSoon();
+});
+
+$("file").addEventListener("change", async (event) => {
+  const file = event.target.files[0];
+  if (file) setBytes(new Uint8Array(await file.arrayBuffer()), file.name);
+  event.target.value = "";
+});
+
+input.addEventListener("dragover", (event) => event.preventDefault());
+input.addEventListener("drop", async (event) => {
+  const file = event.dataTransfer.files[0];
+  if (!file) return;  // dropped text goes in as typed text
+  event.preventDefault();
+  setBytes(new Uint8Array(await file.arrayBuffer()), file.name);
+});
+
+// ---- the examples -------------------------------------------------------------
+
+async function showExamples() {
+  const response = await fetch("examples/index.txt");
+  if (!response.ok) return;
+  const names = (await response.text()).split("\n").filter((name) => name !== "");
+  for (const name of names) {
+    const button = document.createElement("button");
+    button.type = "button";
+    button.textContent = name.replace(/\.txt$/, "");
+    button.setAttribute("aria-label", `Example: ${button.textContent}`);
+    button.addEventListener("click", async () => {
+      const example = await fetch(`examples/${encodeURIComponent(name)}`);
+      if (example.ok) setBytes(new Uint8Array(await example.arrayBuffer()), name);
+    });
+    $("examples").append(button);
+  }
+}
+
+// ---- the link -------------------------------------------------------------------
+
+// The input travels in the fragment, which never reaches a server: base64
+// of its bytes (URL-safe alphabet), so that any bytes come back exactly.
+const kLinkBytes = 48 * 1024;
+
+function toBase64Url(bytes) {
+  let binary = "";
+  for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return btoa(binary).replaceAll("+", "-").replaceAll("/", "_").replace(/=+$/, "");
+}
+
+function fromBase64Url(text) {
+  const binary = atob(text.replaceAll("-", "+").replaceAll("_", "/"));
+  return Uint8Array.from(binary, (c) => c.charCodeAt(0));
+}
+
+function linkFor(bytes) {
+  return bytes.length <= kLinkBytes ? `#input=${toBase64Url(bytes)}` : null;
+}
+
+function keepInLink(bytes) {
+  const fragment = linkFor(bytes);
+  history.replaceState(null, "", fragment ?? location.pathname + location.search);
+  $("link-note").textContent = fragment ? "" : `Inputs over ${kLinkBytes / 1024} KB are not kept in the link.`;
+}
+
+function inputFromLink() {
+  const match = /^#input=([A-Za-z0-9_-]*)$/.exec(location.hash);
+  if (!match) return null;
+  try {
+    return fromBase64Url(match[1]);
+  } catch {
+    return null;
+  }
+}
+
+$("copy-link").addEventListener("click", async () => {
+  const fragment = linkFor(inputBytes());
+  if (!fragment) return;
+  const url = new URL(fragment, location.href).href;
+  try {
+    await navigator.clipboard.writeText(url);
+    $("link-note").textContent = "The link is copied.";
+  } catch {
+    $("link-note").textContent = `The link: ${url}`;
+  }
+});
+
+// ---- the worker -----------------------------------------------------------------
+
+const worker = new Worker("worker.js");
+const waiting = new Map();
+let nextId = 1;
+
+worker.onmessage = (event) => {
+  const reply = event.data;
+  const resolve = waiting.get(reply.id);
+  waiting.delete(reply.id);
+  if (resolve) resolve(reply);
+};
+
+function ask(kind, bytes) {
+  const id = nextId++;
+  const copy = bytes.slice();
+  return new Promise((resolve) => {
+    waiting.set(id, resolve);
+    worker.postMessage({ id, kind, bytes: copy.buffer }, [copy.buffer]);
+  });
+}
+
+// One check at a time: while one runs, only the newest input waits.
+let busy = false;
+let pending = null;
+let timer = 0;
+
+function decideSoon(delay = 150) {
+  clearTimeout(timer);
+  timer = setTimeout(() => {
+    pending = inputBytes();
+    pump();
+  }, delay);
+}
+
+async function pump() {
+  if (busy || pending === null) return;
+  const bytes = pending;
+  pending = null;
+  busy = true;
+  verdict.classList.add("busy");
+  const reply = await ask("explain", bytes);
+  busy = false;
+  if (pending === null) {
+    verdict.classList.remove("busy");
+    if (reply.error) showError(reply.error);
+    else show(reply.summary);
+    keepInLink(bytes);
+  }
+  pump();
+}
+
+$("download").addEventListener("click", async () => {
+  const reply = await ask("output", inputBytes());
+  if (reply.error) return showError(reply.error);
+  const url = URL.createObjectURL(new Blob([reply.bytes], { type: "application/octet-stream" }));
+  const link = document.createElement("a");
+  link.href = url;
+  link.download = "fdpreserve-output.txt";
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
+});
+
+// ---- showing the explanation ----------------------------------------------------
+
+// A name as people read it: as it is when plain, quoted with escapes when
+// spaces, separators, control bytes or emptiness would hide it.
+function readable(name) {
+  const plain = name !== "" && !/^[ ]|[ ]$|[\x00-\x1f\x7f,"{}]/.test(name);
+  if (plain) return name;
+  const escaped = name.replace(/[\x00-\x1f\x7f"\\]/g, (c) => {
+    if (c === '"' || c === "\\") return `\\${c}`;
+    if (c === "\n") return "\\n";
+    if (c === "\r") return "\\r";
+    if (c === "\t") return "\\t";
+    return `\\x${c.charCodeAt(0).toString(16).padStart(2, "0")}`;
+  });
+  return `"${escaped}"`;
+}
+
+const braced = (names, more = 0) => `{${names.map(readable).join(", ")}${more > 0 ? `, … ${more} more` : ""}}`;
+const sideText = (d) => `${braced(d.left)} -> ${braced(d.right)}`;
+const where = (d) => `line ${d.line}, column ${d.column}`;
+
+function element(tag, text, className) {
+  const node = document.createElement(tag);
+  if (text !== undefined) node.textContent = text;
+  if (className) node.className = className;
+  return node;
+}
+
+function showError(message) {
+  verdict.textContent = "";
+  verdict.className = "";
+  $("summary").textContent = `The input could not be checked: ${message}`;
+}
+
+function show(summary) {
+  verdict.textContent = summary.verdict;
+  verdict.className = summary.preserved ? "preserved" : "lost";
+  const c = summary.counts;
+  $("summary").textContent =
+    `${summary.componentCount} components, ${summary.dependencyCount} dependencies: ` +
+    `${c.trivial} trivial, ${c.inside} inside a component, ${c.derived} derived, ${c.lost} lost.`;
+  showWarnings(summary.warnings);
+  showLost(summary);
+  showDependencies(summary);
+  const components = $("components");
+  components.replaceChildren(...summary.components.map((names) => element("li", braced(names), "names")));
+}
+
+function showWarnings(warnings) {
+  $("warnings-section").hidden = warnings.length === 0;
+  $("warnings").replaceChildren(
+    ...warnings.map((w) => {
+      const item = element("li");
+      if (w.line > 0) {
+        const link = element("a", `line ${w.line}, column ${w.column}`);
+        link.href = "#";
+        link.addEventListener("click", (event) => {
+          event.preventDefault();
+          selectLine(w.line);
+        });
+        item.append(link, `: ${w.kind}: ${w.message}`);
+      } else {
+        item.append(`${w.kind}: ${w.message}`);
+      }
+      return item;
+    }),
+  );
+}
+
+// Selects a line of the editor (counted from 1) and brings it into view.
+function selectLine(line) {
+  const text = input.value;
+  let start = 0;
+  for (let l = 1; l < line && start !== -1; ++l) {
+    const end = text.indexOf("\n", start);
+    start = end === -1 ? -1 : end + 1;
+  }
+  if (start === -1) start = text.length;
+  let end = text.indexOf("\n", start);
+  if (end === -1) end = text.length;
+  input.focus();
+  input.setSelectionRange(start, end);
+  const lineHeight = parseFloat(getComputedStyle(input).lineHeight) || 20;
+  input.scrollTop = Math.max(0, (line - 3) * lineHeight);
+}
+
+// Two rows that agree on exactly the closure: they satisfy every
+// component's dependencies and violate the lost one.
+function counterexample(d, closureCount) {
+  const kColumns = 12;
+  const closure = d.closure.slice(0, kColumns);
+  const missing = d.missing.slice(0, kColumns);
+  const table = element("table");
+  table.append(element("caption", "Counterexample: two rows that agree on exactly the closure"));
+  const head = element("tr");
+  head.append(element("th", "row"));
+  for (const name of closure) head.append(Object.assign(element("th", readable(name)), { scope: "col" }));
+  for (const name of missing) head.append(Object.assign(element("th", readable(name), "missing"), { scope: "col" }));
+  const thead = element("thead");
+  thead.append(head);
+  const tbody = element("tbody");
+  for (const row of [1, 2]) {
+    const tr = element("tr");
+    tr.append(Object.assign(element("th", String(row)), { scope: "row" }));
+    for (let i = 0; i < closure.length; ++i) tr.append(element("td", "0"));
+    for (let i = 0; i < missing.length; ++i) tr.append(element("td", row === 1 ? "0" : "1", "missing"));
+    tbody.append(tr);
+  }
+  table.append(thead, tbody);
+  const hidden = closureCount - closure.length + (d.missing.length - missing.length);
+  const note = element(
+    "p",
+    "Every other attribute of the closure: equal in both rows; every attribute outside it: different." +
+      (hidden > 0 ? ` (${hidden} columns not shown.)` : ""),
+    "note",
+  );
+  return [table, note];
+}
+
+function showLost(summary) {
+  const lost = $("lost");
+  if (summary.lost.length === 0) {
+    lost.replaceChildren(element("p", "None: every dependency is preserved."));
+    return;
+  }
+  const articles = summary.lost.map(({ dependency: d, closureCount }) => {
+    const article = element("article", undefined, "lost");
+    const heading = element("h4");
+    heading.append(element("span", `${d.index + 1}. ${sideText(d)}`, "names"), ` (${where(d)})`);
+    article.append(
+      heading,
+      element("p", `Closure of the left side through the components: ${braced(d.closure, closureCount - d.closure.length)}`),
+      element("p", `Missing: ${braced(d.missing)}`),
+      ...counterexample(d, closureCount),
+    );
+    return article;
+  });
+  const repair = element("div", undefined, "repair");
+  repair.append(element("h4", "Repair: adding these components preserves every dependency"));
+  const list = element("ul");
+  list.append(...summary.repair.map((names) => element("li", braced(names), "names")));
+  repair.append(list);
+  if (summary.repairCount > summary.repair.length)
+    repair.append(element("p", `… and ${summary.repairCount - summary.repair.length} more.`, "note"));
+  const more = summary.counts.lost - summary.lost.length;
+  lost.replaceChildren(...articles, ...(more > 0 ? [element("p", `… and ${more} more lost.`, "note")] : []), repair);
+}
+
+function statusText(item) {
+  const d = item.dependency;
+  switch (d.status) {
+    case "trivial":
+      return "trivial: the right side lies in the left";
+    case "inside":
+      return `inside component #${d.component + 1}`;
+    case "derived":
+      return `derived in ${item.stepCount} step${item.stepCount === 1 ? "" : "s"}`;
+    default:
+      return `LOST: missing ${d.missing.map(readable).join(", ")}`;
+  }
+}
+
+function showDependencies(summary) {
+  const items = summary.dependencies.map((item) => {
+    const d = item.dependency;
+    const li = element("li");
+    li.append(element("span", sideText(d), "names"), ` (${where(d)}): `);
+    const status = element("span", statusText(item), `status-${d.status}`);
+    if (d.status !== "derived") {
+      li.append(status);
+      return li;
+    }
+    const details = element("details");
+    const steps = element("ol");
+    steps.append(
+      ...d.steps.map((step) => element("li", `component #${step.component + 1} adds ${step.added.map(readable).join(", ")}`)),
+    );
+    if (item.stepCount > d.steps.length) steps.append(element("li", `… ${item.stepCount - d.steps.length} more steps`));
+    details.append(element("summary", status.textContent), steps);
+    li.append(details);
+    return li;
+  });
+  $("dependencies").replaceChildren(...items);
+  const more = summary.dependencyCount - summary.dependencies.length;
+  $("dependencies-more").textContent = more > 0 ? `… and ${more} more.` : "";
+}
+
+// ---- start ------------------------------------------------------------------------
+
+showExamples();
+const linked = inputFromLink();
+if (linked) setBytes(linked);
+else decideSoon(0);

@@ -1,0 +1,146 @@
+// The playground's way into the library: plain C functions over bytes in
+// the module's memory, called from a Web Worker. A result stays valid until
+// the next call.
+//
+// The page shows a summary of the explanation, not the whole of it: a file
+// of a million dependencies has a report of hundreds of megabytes, which a
+// page can neither parse nor show. What is kept is capped (kShown objects
+// of each list, kShownNames names of a closure or a step list); the counts
+// say how much there is.
+
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "fdpreserve.hpp"
+
+namespace {
+
+using fdpreserve::Names;
+
+constexpr std::size_t kShown = 300;
+constexpr std::size_t kShownSteps = 200;
+constexpr std::size_t kShownNames = 500;
+
+std::string result;
+
+void append_count(std::string& out, std::string_view name, std::size_t value) {
+  out += ",\"";
+  out += name;
+  out += "\":";
+  out += std::to_string(value);
+}
+
+Names capped(const Names& names) {
+  return Names(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(std::min(names.size(), kShownNames)));
+}
+
+class PageSink : public fdpreserve::ExplanationSink {
+ public:
+  void begin(const std::vector<fdpreserve::Names>& components, bool preserved) override {
+    out_ = "{\"preserved\":";
+    out_ += preserved ? "true" : "false";
+    out_ += ",\"verdict\":" + fdpreserve::json_string(fdpreserve::verdict_text(preserved));
+    append_count(out_, "componentCount", components.size());
+    out_ += ",\"components\":[";
+    for (std::size_t c = 0; c < std::min(components.size(), kShown); ++c)
+      out_ += (c ? "," : "") + fdpreserve::json_names(capped(components[c]));
+    out_ += "]";
+  }
+
+  void dependency(const fdpreserve::DependencyExplanation& d) override {
+    ++count_;
+    ++by_status_[static_cast<std::size_t>(d.status)];
+    const bool first = d.index < kShown;
+    const bool lost = d.status == fdpreserve::Status::lost && lost_shown_ < kShown;
+    if (!first && !lost) return;
+    std::string object = "{\"stepCount\":" + std::to_string(d.steps.size()) +
+                         ",\"closureCount\":" + std::to_string(d.closure.size()) + ",\"dependency\":";
+    fdpreserve::DependencyExplanation shown = d;
+    if (shown.steps.size() > kShownSteps) shown.steps.resize(kShownSteps);
+    for (fdpreserve::DerivationStep& step : shown.steps) step.added = capped(step.added);
+    shown.closure = capped(shown.closure);
+    fdpreserve::append_json_dependency(object, shown);
+    object += '}';
+    if (first) dependencies_ += (dependencies_.empty() ? "" : ",") + object;
+    if (lost) lost_ += (lost_shown_++ ? "," : "") + object;
+  }
+
+  void end(const std::vector<fdpreserve::Names>& repair, const std::vector<fdpreserve::Warning>& warnings) override {
+    append_count(out_, "dependencyCount", count_);
+    constexpr std::array<std::string_view, 4> kStatuses = {"trivial", "inside", "derived", "lost"};
+    out_ += ",\"counts\":{";
+    for (std::size_t s = 0; s < kStatuses.size(); ++s)
+      out_ += std::string(s ? "," : "") + "\"" + std::string(kStatuses[s]) + "\":" + std::to_string(by_status_[s]);
+    out_ += "},\"dependencies\":[" + dependencies_ + "],\"lost\":[" + lost_ + "]";
+    append_count(out_, "repairCount", repair.size());
+    out_ += ",\"repair\":[";
+    for (std::size_t r = 0; r < std::min(repair.size(), kShown); ++r)
+      out_ += (r ? "," : "") + fdpreserve::json_names(capped(repair[r]));
+    out_ += "],\"warnings\":[";
+    for (std::size_t w = 0; w < warnings.size(); ++w) {
+      const fdpreserve::Warning& warning = warnings[w];
+      out_ += std::string(w ? "," : "") + "{\"line\":" + std::to_string(warning.at.line) +
+              ",\"column\":" + std::to_string(warning.at.column) + ",\"kind\":" + fdpreserve::json_string(warning.kind) +
+              ",\"message\":" + fdpreserve::json_string(warning.message) + "}";
+    }
+    out_ += "]}";
+  }
+
+  std::string take() { return std::move(out_); }
+
+ private:
+  std::string out_, dependencies_, lost_;
+  std::size_t count_ = 0, lost_shown_ = 0;
+  std::array<std::size_t, 4> by_status_{};
+};
+
+// A failure gives no result: the reason is left where a result would be.
+const char* failure(const char* why) {
+  result = why;
+  return nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+// The summary of the explanation of `size` bytes at `input`, as JSON; null
+// when the input could not be explained (the reason is the result).
+EMSCRIPTEN_KEEPALIVE const char* fdp_explain(const char* input, std::size_t size) {
+  try {
+    PageSink sink;
+    fdpreserve::explain(std::string_view(input, size), sink);
+    result = sink.take();
+  } catch (const std::bad_alloc&) {
+    return failure("not enough memory");
+  } catch (const std::exception& e) {
+    return failure(e.what());
+  }
+  return result.c_str();
+}
+
+// What the command-line tool writes for the input: the input, two line
+// ends and the verdict line; null as above.
+EMSCRIPTEN_KEEPALIVE const char* fdp_tool_output(const char* input, std::size_t size) {
+  try {
+    result = fdpreserve::tool_output(std::string_view(input, size));
+  } catch (const std::bad_alloc&) {
+    return failure("not enough memory");
+  } catch (const std::exception& e) {
+    return failure(e.what());
+  }
+  return result.data();
+}
+
+// The last result, or the reason for the last failure, and its length in
+// bytes (it may hold bytes 0).
+EMSCRIPTEN_KEEPALIVE const char* fdp_result() { return result.data(); }
+EMSCRIPTEN_KEEPALIVE std::size_t fdp_result_size() { return result.size(); }
+
+}  // extern "C"
