@@ -256,7 +256,7 @@ function showError(message) {
 
 function show(summary) {
   verdict.textContent = summary.verdict;
-  verdict.className = summary.preserved ? "preserved" : "lost";
+  verdict.className = summary.preserved ? "verdict-preserved" : "verdict-lost";
   const c = summary.counts;
   $("summary").textContent =
     `${summary.componentCount} components, ${summary.dependencyCount} dependencies: ` +
@@ -329,6 +329,8 @@ function counterexample(d, closureCount) {
     tbody.append(tr);
   }
   table.append(thead, tbody);
+  const scroll = element("div", undefined, "scroll");
+  scroll.append(table);
   const hidden = closureCount - closure.length + (d.missing.length - missing.length);
   const note = element(
     "p",
@@ -336,7 +338,7 @@ function counterexample(d, closureCount) {
       (hidden > 0 ? ` (${hidden} columns not shown.)` : ""),
     "note",
   );
-  return [table, note];
+  return [scroll, note];
 }
 
 function showLost(summary) {
