@@ -120,7 +120,28 @@ Reading read_with_positions(std::string_view text) {
     dependency_open = false;
   };
 
-  for (const char c : text) {
+  // The end of the run of name bytes from i: the first a or b after it.
+  const auto run_end = [&](std::size_t i, char a, char b) {
+    while (i < text.size() && text[i] != a && text[i] != b) ++i;
+    return i;
+  };
+  // Most bytes are inside names: a name's bytes are taken as one run, and
+  // the position moves past them at once.
+  const auto take_run = [&](std::size_t& i, std::size_t end) {
+    name.append(text.data() + i, end - i);
+    for (; i < end; ++i) {
+      if (text[i] == '\n') {
+        ++at.line;
+        at.column = 1;
+      } else {
+        ++at.column;
+      }
+    }
+    --i;  // the loop's step moves to `end`
+  };
+
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     switch (phase) {
       case Phase::ComponentStart:
         if (at.column == 1) line_at = at;
@@ -145,7 +166,8 @@ Reading read_with_positions(std::string_view text) {
           close_component();
           phase = Phase::ComponentStart;
         } else {
-          name += c;
+          take_run(i, run_end(i, ',', '\n'));
+          continue;
         }
         break;
       case Phase::LeftStart:
@@ -168,7 +190,8 @@ Reading read_with_positions(std::string_view text) {
           take(kLeft);
           phase = Phase::LeftStart;
         } else {
-          name += c;
+          take_run(i, run_end(i, ',', '-'));
+          continue;
         }
         break;
       case Phase::RightStart:
@@ -189,7 +212,8 @@ Reading read_with_positions(std::string_view text) {
           close_dependency();
           phase = Phase::LeftStart;
         } else {
-          name += c;
+          take_run(i, run_end(i, ',', '\n'));
+          continue;
         }
         break;
     }
