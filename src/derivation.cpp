@@ -222,18 +222,19 @@ bool ClassRoutes::derive(std::span<const AttributeId> left, std::span<const Attr
 }
 
 const ClassRoutes::Hop* ClassRoutes::routes_to(AttributeId y) {
-  if (tree_at_[y] != kUnknown) return tree_at_[y] == kNoRoutes ? nullptr : hops_.data() + tree_at_[y];
+  if (tree_at_[y] != kUnknown) return tree_at_[y] == kNoRoutes ? nullptr : trees_[tree_at_[y]].get();
   const auto part = at(members_, class_[y]);
   // A search scans at most the components' total size: it is started
   // only while the scans so far leave that much of their budget.
-  if (part.size() < 2 || hops_.size() + part.size() > hop_budget_ ||
+  if (part.size() < 2 || hops_ + part.size() > hop_budget_ ||
       scanned_ + components_.ids.size() > scan_budget_) {
     tree_at_[y] = kNoRoutes;
     return nullptr;
   }
-  const auto start = static_cast<std::uint32_t>(hops_.size());
-  hops_.resize(hops_.size() + part.size(), Hop{kNoComponent, kNoAttribute});
-  Hop* tree = hops_.data() + start;
+  hops_ += part.size();
+  trees_.push_back(std::unique_ptr<Hop[]>(new Hop[part.size()]));
+  Hop* tree = trees_.back().get();
+  std::fill(tree, tree + part.size(), Hop{kNoComponent, kNoAttribute});
   tree[place_[y]] = {kNoComponent - 1, y};  // y's own route is empty: marked reached
   ++search_;
   queue_.assign(1, y);
@@ -251,7 +252,7 @@ const ClassRoutes::Hop* ClassRoutes::routes_to(AttributeId y) {
         }
     }
   }
-  tree_at_[y] = start;
+  tree_at_[y] = static_cast<std::uint32_t>(trees_.size() - 1);
   return tree;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -130,9 +131,6 @@ class ClassRoutes {
         members_(group_by(classes, classes.empty() ? 0 : *std::max_element(classes.begin(), classes.end()) + 1)),
         place_(classes.size()), seen_(size(components), 0), in_z_(classes.size(), 0),
         tree_at_(classes.size(), kUnknown), hop_budget_(hop_budget), scan_budget_(scan_budget) {
-    // All the room the budget allows, at once: pages never written cost
-    // nothing, and a growing vector would copy every route found so far.
-    hops_.reserve(hop_budget);
     for (std::size_t k = 0; k < size(members_); ++k) {
       const auto part = at(members_, k);
       for (std::size_t i = 0; i < part.size(); ++i) place_[part[i]] = static_cast<std::uint32_t>(i);
@@ -164,9 +162,12 @@ class ClassRoutes {
   std::vector<std::size_t> seen_;  // per component, the search that scanned it
   std::vector<std::size_t> in_z_;
   std::size_t search_ = 0, z_generation_ = 0;
-  std::vector<Hop> hops_;
+  // The routes toward each target in an array of their own: found once,
+  // never moved.
+  std::vector<std::unique_ptr<Hop[]>> trees_;
+  std::size_t hops_ = 0;  // in all the trees
   static constexpr std::uint32_t kUnknown = UINT32_MAX, kNoRoutes = UINT32_MAX - 1;
-  std::vector<std::uint32_t> tree_at_;  // per target, where its routes start in hops_
+  std::vector<std::uint32_t> tree_at_;  // per target, its tree in trees_
   std::vector<AttributeId> queue_;
   std::size_t hop_budget_, scan_budget_, scanned_ = 0;
 };

@@ -820,11 +820,16 @@ std::optional<std::size_t> first_unpreserved(const Schema& schema, const EngineL
 }
 
 std::vector<bool> preserved_each(const Schema& schema, const EngineLimits& limits) {
-  std::vector<bool> preserved(schema.dependencies.count, true);
-  if (preserved.empty()) return preserved;
-  ComponentLookup lookup(schema.components, schema.names.size());
   IdSetList lefts, rights;
   unpack(schema.dependencies, lefts, rights);
+  return preserved_each(schema, std::move(lefts), std::move(rights), limits);
+}
+
+std::vector<bool> preserved_each(const Schema& schema, IdSetList lefts, IdSetList rights,
+                                 const EngineLimits& limits) {
+  std::vector<bool> preserved(size(lefts), true);
+  if (preserved.empty()) return preserved;
+  ComponentLookup lookup(schema.components, schema.names.size());
   Engine engine(schema, lookup, std::move(lefts), std::move(rights), limits);
   for (std::size_t k = 0; k < preserved.size(); ++k) preserved[k] = engine.preserved(k);
   return preserved;

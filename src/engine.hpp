@@ -33,6 +33,11 @@ std::optional<std::size_t> first_unpreserved(const Schema& schema,
 // decided, none is skipped after a loss.
 std::vector<bool> preserved_each(const Schema& schema, const EngineLimits& limits = {});
 
+// The same for dependencies given apart, lefts[k] -> rights[k] (sorted id
+// sets over the schema's names); the schema's own are not read.
+std::vector<bool> preserved_each(const Schema& schema, IdSetList lefts, IdSetList rights,
+                                 const EngineLimits& limits = {});
+
 class Screen;
 
 // The same, after a screen has watched the dependencies go by: its settled

@@ -310,14 +310,12 @@ bool Explanation::preserved() const {
 void explain(std::string_view input, ExplanationSink& sink) {
   Reading read = read_with_positions(input);
   const std::size_t n = read.interner.names.size();
-  // The engine decides from a Schema: the names and components move into
-  // it; the dependencies are packed there too, and stay unpacked here for
-  // the certificates.
+  // The engine takes the names and components in a Schema, and a copy of
+  // the dependencies, which stay here for the certificates.
   Schema schema;
   schema.names = std::move(read.interner.names);
   schema.components = std::move(read.components);
-  for (std::size_t k = 0; k < size(read.lefts); ++k) append(schema.dependencies, at(read.lefts, k), at(read.rights, k));
-  const std::vector<bool> preserved = preserved_each(schema);
+  const std::vector<bool> preserved = preserved_each(schema, read.lefts, read.rights);
   ComponentLookup lookup(schema.components, n);
   Growth growth(schema.components, read.lefts, read.rights, n, one_name_classes(read.lefts, read.rights, n));
   // Routes keep a hop (8 bytes) for up to four per name of the input, and
