@@ -204,7 +204,10 @@ class Engine {
     find_goals();
     grow();
     if (missing_ != 0) return false;
-    learn();
+    // A run of one left side shares its growth, which the next check of the
+    // run takes up: what this one found is there already, and rules cut
+    // from it would only fill the budget.
+    if (!growing_all_) learn();
     return true;
   }
 
