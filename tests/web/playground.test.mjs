@@ -116,6 +116,20 @@ describe("the playground", () => {
     await page.context().close();
   });
 
+  test("takes a file dropped on the editor", async () => {
+    const page = await open();
+    const dropped = await page.evaluateHandle((text) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([text], "dropped.txt", { type: "text/plain" }));
+      return transfer;
+    }, kLossy);
+    await page.locator("#input").dispatchEvent("drop", { dataTransfer: dropped });
+    await page.waitForFunction((text) => document.getElementById("input").value === text, kLossy);
+    await verdictOf(page, toolVerdict(kLossy));
+    assert.match(await page.locator("#source").textContent(), /dropped\.txt/);
+    await page.context().close();
+  });
+
   test("keeps the input in a link that reproduces it, bytes that are not UTF-8 included", async () => {
     const bytes = Buffer.from([0x41, 0x2c, 0xff, 0x0a, 0x0a, 0x41, 0x2d, 0x3e, 0xff, 0x0a, 0xff, 0x2d, 0x3e, 0x42, 0x0a]);
     const page = await open();
