@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <utility>
@@ -25,23 +26,35 @@ struct Tally {
 };
 
 // The engine as the tool runs it: fed in pieces, settling dependencies as
-// they are read.
-std::optional<std::size_t> streamed(const std::string& input) {
+// they are read; finished keeping what was read, or deciding only (the
+// classic run, which lets the packed dependencies go once the engine has
+// its own copy).
+std::optional<std::size_t> streamed(const std::string& input, bool keep_schema) {
   Checker checker;
   for (std::size_t at = 0; at < input.size(); at += 7) checker.feed(std::string_view(input).substr(at, 7));
-  return checker.finish().verdict.first_unpreserved;
+  return keep_schema ? checker.finish().verdict.first_unpreserved : checker.decide().first_unpreserved;
+}
+
+// The first dependency that the engine, deciding every one, finds lost.
+std::optional<std::size_t> first_lost_of_each(const Schema& schema) {
+  const std::vector<bool> each = preserved_each(schema);
+  const auto lost = std::find(each.begin(), each.end(), false);
+  if (lost == each.end()) return std::nullopt;
+  return static_cast<std::size_t>(lost - each.begin());
 }
 
 // Every way of running the engine gives the expected verdict: on the parsed
-// file, with nothing learned, with room for only a rule or two, and
-// streamed.
+// file, with nothing learned, with room for only a rule or two, streamed,
+// and deciding every dependency.
 ::testing::AssertionResult engine_agrees(const std::string& input, const Schema& schema,
                                          const std::optional<std::size_t>& expected) {
   const std::pair<const char*, std::optional<std::size_t>> runs[] = {
       {"parsed", first_unpreserved(schema)},
       {"nothing learned", first_unpreserved(schema, EngineLimits{.cache_bytes = 0})},
       {"a rule or two learned", first_unpreserved(schema, EngineLimits{.cache_bytes = 96})},
-      {"streamed", streamed(input)},
+      {"streamed", streamed(input, true)},
+      {"streamed, deciding only", streamed(input, false)},
+      {"deciding every dependency", first_lost_of_each(schema)},
   };
   for (const auto& [how, verdict] : runs) {
     if (verdict != expected)
