@@ -125,18 +125,19 @@ Reading read_with_positions(std::string_view text) {
     while (i < text.size() && text[i] != a && text[i] != b) ++i;
     return i;
   };
+  const auto advance = [&](char b) {
+    if (b == '\n') {
+      ++at.line;
+      at.column = 1;
+    } else {
+      ++at.column;
+    }
+  };
   // Most bytes are inside names: a name's bytes are taken as one run, and
   // the position moves past them at once.
   const auto take_run = [&](std::size_t& i, std::size_t end) {
     name.append(text.data() + i, end - i);
-    for (; i < end; ++i) {
-      if (text[i] == '\n') {
-        ++at.line;
-        at.column = 1;
-      } else {
-        ++at.column;
-      }
-    }
+    for (; i < end; ++i) advance(text[i]);
     --i;  // the loop's step moves to `end`
   };
 
@@ -217,12 +218,7 @@ Reading read_with_positions(std::string_view text) {
         }
         break;
     }
-    if (c == '\n') {
-      ++at.line;
-      at.column = 1;
-    } else {
-      ++at.column;
-    }
+    advance(c);
   }
   switch (phase) {
     case Phase::ComponentName:
