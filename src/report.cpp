@@ -195,6 +195,17 @@ void append_json_dependency(std::string& out, const DependencyExplanation& d) {
   out += '}';
 }
 
+std::string json_warnings(const std::vector<Warning>& warnings) {
+  std::string out = "[";
+  for (std::size_t w = 0; w < warnings.size(); ++w) {
+    const Warning& warning = warnings[w];
+    out += std::string(w ? "," : "") + "{\"line\":" + std::to_string(warning.at.line) +
+           ",\"column\":" + std::to_string(warning.at.column) + ",\"kind\":" + json_string(warning.kind) +
+           ",\"message\":" + json_string(warning.message) + "}";
+  }
+  return out + "]";
+}
+
 namespace {
 
 // Both reports gather text and hand it to the stream whenever a good deal
@@ -241,14 +252,7 @@ class JsonSink : public Spilling {
   void end(const std::vector<Names>& repair, const std::vector<Warning>& warnings) override {
     out_ += "],\"repair\":[";
     for (std::size_t r = 0; r < repair.size(); ++r) out_ += (r ? "," : "") + json_names(repair[r]);
-    out_ += "],\"warnings\":[";
-    for (std::size_t w = 0; w < warnings.size(); ++w) {
-      const Warning& warning = warnings[w];
-      out_ += std::string(w ? "," : "") + "{\"line\":" + std::to_string(warning.at.line) +
-              ",\"column\":" + std::to_string(warning.at.column) + ",\"kind\":" + json_string(warning.kind) +
-              ",\"message\":" + json_string(warning.message) + "}";
-    }
-    out_ += "]}\n";
+    out_ += "],\"warnings\":" + json_warnings(warnings) + "}\n";
     spill(true);
   }
 };

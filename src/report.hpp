@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "explain.hpp"
 
@@ -35,5 +36,7 @@ std::string json_string(std::string_view bytes);
 // list of names, and one dependency as the report writes it.
 std::string json_names(const Names& names);
 void append_json_dependency(std::string& out, const DependencyExplanation& dependency);
+// The warnings as a JSON array of {line, column, kind, message}.
+std::string json_warnings(const std::vector<Warning>& warnings);
 
 }  // namespace fdpreserve

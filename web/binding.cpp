@@ -82,14 +82,7 @@ class PageSink : public fdpreserve::ExplanationSink {
     out_ += ",\"repair\":[";
     for (std::size_t r = 0; r < std::min(repair.size(), kShown); ++r)
       out_ += (r ? "," : "") + fdpreserve::json_names(capped(repair[r]));
-    out_ += "],\"warnings\":[";
-    for (std::size_t w = 0; w < warnings.size(); ++w) {
-      const fdpreserve::Warning& warning = warnings[w];
-      out_ += std::string(w ? "," : "") + "{\"line\":" + std::to_string(warning.at.line) +
-              ",\"column\":" + std::to_string(warning.at.column) + ",\"kind\":" + fdpreserve::json_string(warning.kind) +
-              ",\"message\":" + fdpreserve::json_string(warning.message) + "}";
-    }
-    out_ += "]}";
+    out_ += "],\"warnings\":" + fdpreserve::json_warnings(warnings) + "}";
   }
 
   std::string take() { return std::move(out_); }
@@ -100,9 +93,18 @@ class PageSink : public fdpreserve::ExplanationSink {
   std::array<std::size_t, 4> by_status_{};
 };
 
-// A failure gives no result: the reason is left where a result would be.
-const char* failure(const char* why) {
-  result = why;
+// The result of `make`, or, when it fails, nothing: the reason is left
+// where the result would be.
+template <class Make>
+const char* answer(Make make) {
+  try {
+    result = make();
+    return result.data();
+  } catch (const std::bad_alloc&) {
+    result = "not enough memory";
+  } catch (const std::exception& e) {
+    result = e.what();
+  }
   return nullptr;
 }
 
@@ -113,29 +115,17 @@ extern "C" {
 // The summary of the explanation of `size` bytes at `input`, as JSON; null
 // when the input could not be explained (the reason is the result).
 EMSCRIPTEN_KEEPALIVE const char* fdp_explain(const char* input, std::size_t size) {
-  try {
+  return answer([&] {
     PageSink sink;
     fdpreserve::explain(std::string_view(input, size), sink);
-    result = sink.take();
-  } catch (const std::bad_alloc&) {
-    return failure("not enough memory");
-  } catch (const std::exception& e) {
-    return failure(e.what());
-  }
-  return result.c_str();
+    return sink.take();
+  });
 }
 
 // What the command-line tool writes for the input: the input, two line
 // ends and the verdict line; null as above.
 EMSCRIPTEN_KEEPALIVE const char* fdp_tool_output(const char* input, std::size_t size) {
-  try {
-    result = fdpreserve::tool_output(std::string_view(input, size));
-  } catch (const std::bad_alloc&) {
-    return failure("not enough memory");
-  } catch (const std::exception& e) {
-    return failure(e.what());
-  }
-  return result.data();
+  return answer([&] { return fdpreserve::tool_output(std::string_view(input, size)); });
 }
 
 // The last result, or the reason for the last failure, and its length in
