@@ -57,12 +57,14 @@ namespace {
 constexpr std::uint32_t kNone = UINT32_MAX;
 
 // A set of ids emptied in constant time: membership is a stamp equal to the
-// current generation.
+// current generation. Stamps take two bytes, since the engine keeps several
+// of these per attribute; every 65535 clears they are refilled, which adds
+// n / 65535 to a clear, far below the O(|F| + n) that a visit may cost.
 class Marks {
  public:
   explicit Marks(std::size_t n = 0) : stamps_(n, 0) {}
   void clear() {
-    if (++generation_ == 0) {  // wrapped after billions of clears
+    if (++generation_ == 0) {
       std::fill(stamps_.begin(), stamps_.end(), 0);
       generation_ = 1;
     }
@@ -76,8 +78,8 @@ class Marks {
   }
 
  private:
-  std::vector<std::uint32_t> stamps_;
-  std::uint32_t generation_ = 1;
+  std::vector<std::uint16_t> stamps_;
+  std::uint16_t generation_ = 1;
 };
 
 // The sets of a list ordered by size, smallest first (a counting sort).
@@ -128,28 +130,27 @@ struct UnionFind {
 
 class Engine {
  public:
-  Engine(const Schema& schema, ComponentLookup& lookup, IdSetList lefts, IdSetList rights,
-         const EngineLimits& limits)
-      : components_(schema.components),
+  // Names are ids below `names`; their text is not needed.
+  Engine(const IdSetList& components, std::size_t names, ComponentLookup& lookup, IdSetList lefts,
+         IdSetList rights, const EngineLimits& limits)
+      : components_(components),
         lookup_(lookup),
-        n_(schema.names.size()),
+        n_(names),
         lefts_(std::move(lefts)),
         rights_(std::move(rights)),
         used_by_(sets_holding(lefts_, n_, by_size(lefts_))),
         in_start_(n_),
-        class_seen_(n_),
-        class_member_(n_),
         reached_(n_),
         target_(n_),
         counters_(size(lefts_)) {
     find_base();
     form_units();
-    const std::size_t names = lefts_.ids.size() + rights_.ids.size() + components_.ids.size();
+    const std::size_t occurrences = lefts_.ids.size() + rights_.ids.size() + components_.ids.size();
     // Learned rules may take about as much as the dependencies themselves:
     // enough for a rule per attribute along the longest chain, which is
     // what makes a chain that every check walks cost one walk.
-    budget_ = std::min(limits.cache_bytes, 16 * names + (std::size_t{1} << 20));
-    const std::size_t units = size(members_);
+    budget_ = std::min(limits.cache_bytes, 16 * occurrences + (std::size_t{1} << 20));
+    const std::size_t units = units_are_attributes_ ? n_ : size(members_);
     in_z_ = Marks(units);
     wanted_ = Marks(units);
     visited_ = Marks(size(components_));
@@ -179,7 +180,7 @@ class Engine {
       // Each unit of X settles once, however many of its members X names:
       // a learned rule counts the units of its body.
       for (AttributeId a : left) {
-        const std::uint32_t u = unit_[a];
+        const std::uint32_t u = unit_of(a);
         if (in_z(u)) continue;
         in_z_.add(u);
         producer_[u] = kNone;
@@ -188,7 +189,7 @@ class Engine {
     }
     previous_left_.assign(left.begin(), left.end());
     for (AttributeId y : right) {
-      const std::uint32_t u = unit_[y];
+      const std::uint32_t u = unit_of(y);
       if (in_z(u) || !wanted_.insert(u)) continue;
       wanted_units_.push_back(u);
     }
@@ -199,7 +200,7 @@ class Engine {
     if (growing_all_) {
       relevant_ = ReachBounds::everything();  // every attribute may lead to Y
     } else {
-      for (std::uint32_t u : wanted_units_) relevant_.add(label_[members_.items[members_.starts[u]]]);
+      for (std::uint32_t u : wanted_units_) relevant_.add(label_[first_member(u)]);
     }
     find_goals();
     grow();
@@ -247,39 +248,59 @@ class Engine {
     if (!label_.empty() || n_ == 0) return;
     made_by_ = sets_holding(rights_, n_);
     const DependencyGraph graph{used_by_, lefts_, rights_, n_};
-    label_ = reach_labels(graph, strongly_connected(graph), n_);
+    label_ = reach_labels(graph, n_);
   }
 
   // F-classes: the strongly connected parts of the graph of one-name left
   // sides. Units: F-class members that share a component, merged.
   void form_units() {
     class_ = one_name_classes(lefts_, rights_, n_);
-    UnionFind merged(n_);
-    std::vector<std::uint32_t> first_in(n_, kNone), stamp(n_, kNone);
-    for (std::size_t c = 0; c < size(components_); ++c)
-      for (AttributeId a : at(components_, c)) {
-        const std::uint32_t f = class_[a];
-        if (stamp[f] != c) {
-          stamp[f] = static_cast<std::uint32_t>(c);
-          first_in[f] = a;
-        } else {
-          merged.unite(first_in[f], a);
-        }
-      }
-    unit_.assign(n_, kNone);
+    // Often no two attributes determine each other through one-name
+    // dependencies (the classes are numbered densely, so there are n_ of
+    // them): every unit is then one attribute, and arrays of classes and
+    // units would only repeat the attribute ids.
     std::uint32_t units = 0;
-    for (std::size_t a = 0; a < n_; ++a) {
-      const std::uint32_t root = merged.find(static_cast<std::uint32_t>(a));
-      if (unit_[root] == kNone) unit_[root] = units++;
-      unit_[a] = unit_[root];
+    if (n_ == 0 || *std::max_element(class_.begin(), class_.end()) + std::size_t{1} == n_) {
+      class_ = {};
+      units_are_attributes_ = true;
+      units = static_cast<std::uint32_t>(n_);
+    } else {
+      UnionFind merged(n_);
+      std::vector<std::uint32_t> first_in(n_, kNone), stamp(n_, kNone);
+      for (std::size_t c = 0; c < size(components_); ++c)
+        for (AttributeId a : at(components_, c)) {
+          const std::uint32_t f = class_[a];
+          if (stamp[f] != c) {
+            stamp[f] = static_cast<std::uint32_t>(c);
+            first_in[f] = a;
+          } else {
+            merged.unite(first_in[f], a);
+          }
+        }
+      unit_.assign(n_, kNone);
+      for (std::size_t a = 0; a < n_; ++a) {
+        const std::uint32_t root = merged.find(static_cast<std::uint32_t>(a));
+        if (unit_[root] == kNone) unit_[root] = units++;
+        unit_[a] = unit_[root];
+      }
+      members_ = group_by(unit_, units);
+      class_member_.assign(n_, kNone);
     }
-    members_ = group_by(unit_, units);
     // A unit in the closure of the empty set is in Z from the start, when
     // it lies in a component (a unit of several members always does).
     base_unit_.assign(units, 0);
     for (std::size_t a = 0; a < n_; ++a)
-      if (base_[a] && !lookup_.holding(static_cast<AttributeId>(a)).empty()) base_unit_[unit_[a]] = 1;
+      if (base_[a] && !lookup_.holding(static_cast<AttributeId>(a)).empty())
+        base_unit_[unit_of(static_cast<AttributeId>(a))] = 1;
   }
+
+  // Units and their members. A unit's members are member_at(p) for p in
+  // [member_begin(u), member_end(u)).
+  std::uint32_t unit_of(AttributeId a) const { return units_are_attributes_ ? a : unit_[a]; }
+  std::uint32_t member_begin(std::uint32_t u) const { return units_are_attributes_ ? u : members_.starts[u]; }
+  std::uint32_t member_end(std::uint32_t u) const { return units_are_attributes_ ? u + 1 : members_.starts[u + 1]; }
+  AttributeId member_at(std::uint32_t p) const { return units_are_attributes_ ? p : members_.items[p]; }
+  AttributeId first_member(std::uint32_t u) const { return member_at(member_begin(u)); }
 
   // ---- one check: growth through the components ---------------------------
 
@@ -320,8 +341,7 @@ class Engine {
       const std::uint32_t u = settle_.back();
       settle_.pop_back();
       fire_rules(u);
-      const AttributeId a = members_.items[members_.starts[u]];
-      if (relevant(a)) frames_.push_back({u, 0, 0});
+      if (relevant(first_member(u))) frames_.push_back({member_begin(u), 0});
     }
   }
 
@@ -335,8 +355,8 @@ class Engine {
     goals_seen_ = UINT32_MAX;
     std::size_t total = 0;
     for (std::uint32_t u : wanted_units_)
-      for (AttributeId a : at(members_, u))
-        for (std::uint32_t c : lookup_.holding(a)) {
+      for (std::uint32_t p = member_begin(u); p != member_end(u); ++p)
+        for (std::uint32_t c : lookup_.holding(member_at(p))) {
           total += at(components_, c).size();
           if (total > kGoalSize) {
             goals_.clear();
@@ -359,15 +379,15 @@ class Engine {
       }
       if (frames_.empty()) break;
       Frame& frame = frames_.back();
-      const auto members = at(members_, frame.unit);
-      if (frame.member == members.size()) {
-        frames_.pop_back();
-        continue;
-      }
-      const auto holding = lookup_.holding(members[frame.member]);
+      const AttributeId a = member_at(frame.member);
+      const auto holding = lookup_.holding(a);
       if (frame.next == holding.size()) {
-        ++frame.member;
-        frame.next = 0;
+        if (frame.member + 1 == member_end(unit_of(a))) {
+          frames_.pop_back();
+        } else {
+          ++frame.member;
+          frame.next = 0;
+        }
         continue;
       }
       const std::uint32_t c = holding[frame.next++];
@@ -386,7 +406,7 @@ class Engine {
     start_.clear();
     targets_.clear();
     for (AttributeId a : component) {
-      const std::uint32_t u = unit_[a];
+      const std::uint32_t u = unit_of(a);
       if (in_z(u)) {
         if (!base_unit_[u]) start_.push_back(a);
       } else if (relevant(a)) {
@@ -406,20 +426,21 @@ class Engine {
     if (start_.empty() || unchanged) return;
 
     // A member of an F-class that the start meets is in its closure.
-    class_seen_.clear();
     ReachBounds from;
     for (AttributeId a : start_) {
       from.add(label_[a]);
-      if (class_seen_.insert(class_[a])) class_member_[class_[a]] = a;
+      if (!class_.empty() && class_member_[class_[a]] == kNone) class_member_[class_[a]] = a;
     }
     std::size_t kept = 0;
     for (AttributeId t : targets_) {
-      if (class_seen_.has(class_[t])) {
-        enter(unit_[t], add_step({unit_[class_member_[class_[t]]]}, kNone));
+      if (!class_.empty() && class_member_[class_[t]] != kNone) {
+        enter(unit_of(t), add_step({unit_of(class_member_[class_[t]])}, kNone));
       } else if (may_be_reached(label_[t], from) && !made_at_once(t)) {
         targets_[kept++] = t;
       }
     }
+    if (!class_.empty())
+      for (AttributeId a : start_) class_member_[class_[a]] = kNone;
     targets_.resize(kept);
     if (targets_.empty()) return;
 
@@ -431,9 +452,9 @@ class Engine {
     std::vector<std::uint32_t>& body = scratch_;
     body.clear();
     for (AttributeId a : start_)
-      if (may_reach_some(label_[a], toward)) body.push_back(unit_[a]);
+      if (may_reach_some(label_[a], toward)) body.push_back(unit_of(a));
     const std::uint32_t step = add_step(body, kNone, closure_work_);
-    for (AttributeId t : found_) enter(unit_[t], step);
+    for (AttributeId t : found_) enter(unit_of(t), step);
   }
 
   // A target that a dependency gives straight from the start (its left side
@@ -456,9 +477,11 @@ class Engine {
         continue;
       std::vector<std::uint32_t>& body = scratch_;
       body.clear();
-      for (AttributeId l : left)
-        if (!base_unit_[unit_[l]] && std::find(body.begin(), body.end(), unit_[l]) == body.end()) body.push_back(unit_[l]);
-      enter(unit_[t], add_step(body, kNone));
+      for (AttributeId l : left) {
+        const std::uint32_t u = unit_of(l);
+        if (!base_unit_[u] && std::find(body.begin(), body.end(), u) == body.end()) body.push_back(u);
+      }
+      enter(unit_of(t), add_step(body, kNone));
       return true;
     }
     return false;
@@ -559,9 +582,10 @@ class Engine {
 
   // ---- derivation steps and learned rules --------------------------------
 
+  // `work`: what the step's closure cost, in dependencies looked at.
   std::uint32_t add_step(std::span<const std::uint32_t> body, std::uint32_t rule, std::size_t work = 0) {
-    steps_.push_back({static_cast<std::uint32_t>(step_body_.size()), static_cast<std::uint32_t>(body.size()),
-                      rule, static_cast<std::uint32_t>(std::min<std::size_t>(work, UINT32_MAX))});
+    constexpr std::size_t kLong = 32;  // see learn
+    steps_.push_back({offset_of(step_body_.size()), (rule == kNone ? kNoRule : rule) | (work > kLong ? kLongStep : 0)});
     step_body_.insert(step_body_.end(), body.begin(), body.end());
     return static_cast<std::uint32_t>(steps_.size() - 1);
   }
@@ -575,7 +599,7 @@ class Engine {
       const std::uint32_t r = entries_[e].rule;
       Rule& rule = rules_[r];
       // A target that cannot lead to Y would only make Z grow aimlessly.
-      if (in_z(rule.target) || !relevant(members_.items[members_.starts[rule.target]])) continue;
+      if (in_z(rule.target) || !relevant(first_member(rule.target))) continue;
       if (rule.check != check_) {
         rule.check = check_;
         rule.missing = rule_size(r);
@@ -607,16 +631,17 @@ class Engine {
           if (producer_[u] != kNone && (latest == kNone || producer_[u] > latest)) latest = producer_[u];
         if (latest == kNone) break;
         const Step& step = steps_[latest];
-        if (step.rule != kNone && rules_[step.rule].target == y) break;  // known already
+        const std::uint32_t rule = step.rule & kRuleBits;
+        if (rule != kNoRule && rules_[rule].target == y) break;  // known already
         next.clear();
         for (std::uint32_t u : frontier)
           if (producer_[u] != latest) next.push_back(u);
-        for (std::uint32_t i = 0; i < step.size; ++i) {
-          const std::uint32_t u = step_body_[step.start + i];
+        const std::size_t end = latest + 1 < steps_.size() ? steps_[latest + 1].start : step_body_.size();
+        for (std::size_t i = step.start; i < end; ++i) {
+          const std::uint32_t u = step_body_[i];
           if (!base_unit_[u] && std::find(next.begin(), next.end(), u) == next.end()) next.push_back(u);
         }
-        constexpr std::uint32_t kLongStep = 32;
-        const bool worth = !first || step.work > kLongStep;
+        const bool worth = !first || (step.rule & kLongStep) != 0;
         if (next.empty() || next.size() > kLargestCut || (worth && !remember(next, y))) break;
         frontier.swap(next);
       }
@@ -630,7 +655,7 @@ class Engine {
 
   bool remember(std::span<const std::uint32_t> body, std::uint32_t target) {
     const std::size_t cost = sizeof(Rule) + body.size() * (sizeof(std::uint32_t) + sizeof(Entry));
-    if (spent_ + cost > budget_) return false;
+    if (spent_ + cost > budget_ || rules_.size() == kRuleBits) return false;
     // Every unit that enters Z fires the rules it is in: a hub in the
     // bodies of ever more rules would make every check through it longer.
     constexpr std::uint8_t kRulesPerUnit = 32;
@@ -676,20 +701,26 @@ class Engine {
   std::vector<std::uint8_t> base_;
   std::vector<std::uint32_t> initial_missing_;
   std::vector<ReachLabel> label_;
-  std::vector<std::uint32_t> class_, unit_;
+  std::vector<std::uint32_t> class_, unit_;  // both empty when units_are_attributes_
   Index members_;
+  bool units_are_attributes_ = false;
   std::vector<std::uint8_t> base_unit_;
 
   // the check
+  // A unit that entered Z and whose components are being visited: the
+  // member (its place among the unit's members, see member_at) and that
+  // member's next component.
   struct Frame {
-    std::uint32_t unit;
-    std::uint32_t member;  // the member whose components are being visited
-    std::uint32_t next;    // its next component
+    std::uint32_t member;
+    std::uint32_t next;
   };
+  // A derivation step: the units it started from are step_body_[start, the
+  // next step's start). Eight bytes, since a check along a long chain takes
+  // a step per link.
+  static constexpr std::uint32_t kLongStep = 1u << 31, kRuleBits = kLongStep - 1, kNoRule = kRuleBits;
   struct Step {
-    std::uint32_t start, size;  // in step_body_: the units it started from
-    std::uint32_t rule;         // the learned rule it applied, or kNone
-    std::uint32_t work;         // what its closure cost, in dependencies looked at
+    std::uint32_t start;
+    std::uint32_t rule;  // the learned rule it applied (kNoRule for none), and kLongStep
   };
   Marks in_z_, wanted_, visited_, done_;
   std::vector<std::uint32_t> wanted_units_, settle_, producer_, seen_size_;
@@ -711,8 +742,7 @@ class Engine {
   Index made_by_;  // per attribute, the dependencies whose right side holds it
   Marks in_start_;
   std::size_t visits_ = 0, in_start_check_ = SIZE_MAX;
-  Marks class_seen_;
-  std::vector<AttributeId> class_member_;
+  std::vector<AttributeId> class_member_;  // per F-class, a member in the start, or kNone
 
   // the closure
   struct Counter {
@@ -795,10 +825,11 @@ std::optional<std::size_t> first_hard(const Schema& schema, std::size_t settled,
 
 // Every dependency takes part in the closures, so all are unpacked: those
 // before the first hard one too.
-std::optional<std::size_t> decide_from(const Schema& schema, IdSetList lefts, IdSetList rights, std::size_t first,
-                                       const EngineLimits& limits, ComponentLookup& lookup) {
+std::optional<std::size_t> decide_from(const IdSetList& components, std::size_t names, IdSetList lefts,
+                                       IdSetList rights, std::size_t first, const EngineLimits& limits,
+                                       ComponentLookup& lookup) {
   const std::size_t count = size(lefts);
-  Engine engine(schema, lookup, std::move(lefts), std::move(rights), limits);
+  Engine engine(components, names, lookup, std::move(lefts), std::move(rights), limits);
   for (std::size_t k = first; k < count; ++k)
     if (!engine.preserved(k)) return k;
   return std::nullopt;
@@ -810,7 +841,8 @@ std::optional<std::size_t> decide(const Schema& schema, const EngineLimits& limi
   if (!first) return std::nullopt;
   IdSetList lefts, rights;
   unpack(schema.dependencies, lefts, rights);
-  return decide_from(schema, std::move(lefts), std::move(rights), *first, limits, lookup);
+  return decide_from(schema.components, schema.names.size(), std::move(lefts), std::move(rights), *first, limits,
+                     lookup);
 }
 
 }  // namespace
@@ -833,7 +865,7 @@ std::vector<bool> preserved_each(const Schema& schema, IdSetList lefts, IdSetLis
   std::vector<bool> preserved(size(lefts), true);
   if (preserved.empty()) return preserved;
   ComponentLookup lookup(schema.components, schema.names.size());
-  Engine engine(schema, lookup, std::move(lefts), std::move(rights), limits);
+  Engine engine(schema.components, schema.names.size(), lookup, std::move(lefts), std::move(rights), limits);
   for (std::size_t k = 0; k < preserved.size(); ++k) preserved[k] = engine.preserved(k);
   return preserved;
 }
@@ -851,9 +883,12 @@ std::optional<std::size_t> first_unpreserved(Schema&& schema, const EngineLimits
   if (!first) return std::nullopt;
   IdSetList lefts, rights;
   unpack(schema.dependencies, lefts, rights);
-  // The packed copy would only sit beside the unpacked one.
+  // The packed copy would only sit beside the unpacked one, and the names'
+  // text is not needed to decide.
   schema.dependencies = DependencyLog{};
-  return decide_from(schema, std::move(lefts), std::move(rights), *first, limits, lookup);
+  const std::size_t names = schema.names.size();
+  schema.names = NameTable{};
+  return decide_from(schema.components, names, std::move(lefts), std::move(rights), *first, limits, lookup);
 }
 
 }  // namespace fdpreserve

@@ -44,25 +44,33 @@ Index sets_holding(const IdSetList& sets, std::size_t id_count,
 inline constexpr std::uint32_t kNoEdge = UINT32_MAX;
 
 struct StrongComponents {
-  std::vector<std::uint32_t> of;  // per node
+  std::vector<std::uint32_t> of;        // per node
+  std::vector<std::uint32_t> sequence;  // every node, components from the highest number down
   std::uint32_t count = 0;
 };
 
 // Tarjan's algorithm with an explicit stack, so that a chain of a million
-// nodes does not exhaust the call stack.
-template <class Graph>
-StrongComponents strongly_connected(const Graph& graph) {
+// nodes does not exhaust the call stack. `finished(members, of)` is called
+// as each component is numbered (count - 1 then): every edge that leaves
+// it leads to a component numbered before, whose entries in `of` are final.
+template <class Graph, class Finished>
+StrongComponents strongly_connected(const Graph& graph, Finished finished) {
   const std::size_t n = graph.nodes();
   constexpr std::uint32_t kUnvisited = UINT32_MAX, kDone = UINT32_MAX - 1;
   StrongComponents result;
   // order[v]: v's place in the search, kDone once v has its component.
   // A node's low link is needed only until it gets its component, so the
-  // two share one array: the graphs searched here have a node per
-  // attribute and per dependency, and a third array would be the largest
-  // thing the search holds.
-  std::vector<std::uint32_t> order(n, kUnvisited), stack;
+  // two share one array. The search's stack and the finished nodes share
+  // `sequence`: the stack grows from the front, finished components fill
+  // it from the back, and a node is in one or the other. The graphs
+  // searched here have a node per attribute and per dependency, and every
+  // array of that length counts.
+  std::vector<std::uint32_t> order(n, kUnvisited);
   std::vector<std::uint32_t>& low = result.of;
+  std::vector<std::uint32_t>& sequence = result.sequence;
   low.assign(n, 0);
+  sequence.resize(n);
+  std::size_t top = 0, back = n;
   struct Frame {
     std::uint32_t node;
     std::uint32_t next;  // the next edge to follow
@@ -71,7 +79,7 @@ StrongComponents strongly_connected(const Graph& graph) {
   std::uint32_t counter = 0;
   const auto enter = [&](std::uint32_t v) {
     order[v] = low[v] = counter++;
-    stack.push_back(v);
+    sequence[top++] = v;
     calls.push_back({v, 0});
   };
   for (std::size_t root = 0; root < n; ++root) {
@@ -92,22 +100,36 @@ StrongComponents strongly_connected(const Graph& graph) {
       }
       calls.pop_back();
       if (low[v] == order[v]) {
-        // v roots a component. Its parent's low link is below order[v]
-        // already, so it learns nothing from v.
-        std::uint32_t w;
-        do {
-          w = stack.back();
-          stack.pop_back();
+        // v roots a component: the stack's top down to v. Its parent's low
+        // link is below order[v] already, so it learns nothing from v.
+        std::size_t start = top;
+        while (sequence[start - 1] != v) --start;
+        --start;
+        const std::size_t members = top - start;
+        back -= members;
+        // back is at or past start: copied from the end, as memmove does,
+        // nothing is overwritten before it is read.
+        for (std::size_t i = members; i-- > 0;) {
+          const std::uint32_t w = sequence[start + i];
           order[w] = kDone;
           result.of[w] = result.count;
-        } while (w != v);
+          sequence[back + i] = w;
+        }
+        top = start;
         ++result.count;
+        finished(std::span<const std::uint32_t>(sequence.data() + back, members),
+                 std::span<const std::uint32_t>(result.of));
       } else if (!calls.empty()) {
         low[calls.back().node] = std::min(low[calls.back().node], low[v]);
       }
     }
   }
   return result;
+}
+
+template <class Graph>
+StrongComponents strongly_connected(const Graph& graph) {
+  return strongly_connected(graph, [](std::span<const std::uint32_t>, std::span<const std::uint32_t>) {});
 }
 
 // A graph stored as an Index: node v's edges are list v.
@@ -136,8 +158,7 @@ struct ReachLabel {
 
 // Labels for the nodes below `wanted` (the others only carry paths).
 template <class Graph>
-std::vector<ReachLabel> reach_labels(const Graph& graph, const StrongComponents& components,
-                                     std::size_t wanted);
+std::vector<ReachLabel> reach_labels(const Graph& graph, std::size_t wanted);
 
 
 // The labels of a set of nodes folded into one, so that one test tells
@@ -168,29 +189,36 @@ inline bool may_be_reached(const ReachLabel& v, const ReachBounds& set) {
 namespace fdpreserve {
 
 template <class Graph>
-std::vector<ReachLabel> reach_labels(const Graph& graph, const StrongComponents& components,
-                                     std::size_t wanted) {
+std::vector<ReachLabel> reach_labels(const Graph& graph, std::size_t wanted) {
   const std::size_t n = graph.nodes();
-  // The nodes grouped by component, components in increasing order.
-  const Index grouped = group_by(components.of, components.count);
-  std::vector<std::uint32_t> depth(components.count, 0), height(components.count, 0);
-  const auto each_edge = [&](std::size_t c, auto f) {
-    for (const std::uint32_t v : at(grouped, c)) {
-      for (std::uint32_t e = 0; e < graph.degree(v); ++e) {
-        const std::uint32_t w = graph.edge(v, e);
-        if (w != kNoEdge && components.of[w] != c) f(components.of[w]);
-      }
+  // A component's height is final when it is numbered: every edge that
+  // leaves it leads to one numbered before.
+  std::vector<std::uint32_t> height;
+  StrongComponents components =
+      strongly_connected(graph, [&](std::span<const std::uint32_t> members, std::span<const std::uint32_t> of) {
+        const auto c = static_cast<std::uint32_t>(height.size());
+        std::uint32_t h = 0;
+        for (const std::uint32_t v : members)
+          for (std::uint32_t e = 0; e < graph.degree(v); ++e) {
+            const std::uint32_t w = graph.edge(v, e);
+            if (w != kNoEdge && of[w] != c) h = std::max(h, height[of[w]] + 1);
+          }
+        height.push_back(h);
+      });
+  // Depths in decreasing order of components, which `sequence` lists.
+  const std::vector<std::uint32_t>& of = components.of;
+  std::vector<std::uint32_t> depth(components.count, 0);
+  for (const std::uint32_t v : components.sequence) {
+    const std::uint32_t c = of[v];
+    for (std::uint32_t e = 0; e < graph.degree(v); ++e) {
+      const std::uint32_t w = graph.edge(v, e);
+      if (w != kNoEdge && of[w] != c) depth[of[w]] = std::max(depth[of[w]], depth[c] + 1);
     }
-  };
-  // Every edge between components goes to a lower number: heights are
-  // final when taken in increasing order, depths in decreasing order.
-  for (std::size_t c = 0; c < components.count; ++c)
-    each_edge(c, [&](std::uint32_t d) { height[c] = std::max(height[c], height[d] + 1); });
-  for (std::size_t c = components.count; c-- > 0;)
-    each_edge(c, [&](std::uint32_t d) { depth[d] = std::max(depth[d], depth[c] + 1); });
+  }
+  components.sequence = {};
   std::vector<ReachLabel> labels(std::min(wanted, n));
   for (std::size_t v = 0; v < labels.size(); ++v) {
-    const std::uint32_t c = components.of[v];
+    const std::uint32_t c = of[v];
     labels[v] = {c, depth[c], height[c]};
   }
   return labels;
