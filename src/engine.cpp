@@ -8,6 +8,7 @@
 
 #include "component_lookup.hpp"
 #include "graph.hpp"
+#include <malloc.h>
 
 // The method. For a dependency X -> Y the pass-by-pass test grows
 // Z from X: a component C adds closure(Z ∩ C) ∩ C, the closure taken under
@@ -138,11 +139,7 @@ class Engine {
         n_(names),
         lefts_(std::move(lefts)),
         rights_(std::move(rights)),
-        used_by_(sets_holding(lefts_, n_, by_size(lefts_))),
-        in_start_(n_),
-        reached_(n_),
-        target_(n_),
-        counters_(size(lefts_)) {
+        used_by_(sets_holding(lefts_, n_, by_size(lefts_))) {
     find_base();
     form_units();
     const std::size_t occurrences = lefts_.ids.size() + rights_.ids.size() + components_.ids.size();
@@ -150,22 +147,14 @@ class Engine {
     // enough for a rule per attribute along the longest chain, which is
     // what makes a chain that every check walks cost one walk.
     budget_ = std::min(limits.cache_bytes, 16 * occurrences + (std::size_t{1} << 20));
-    const std::size_t units = units_are_attributes_ ? n_ : size(members_);
-    in_z_ = Marks(units);
-    wanted_ = Marks(units);
-    visited_ = Marks(size(components_));
-    done_ = Marks(size(components_));
-    producer_.assign(units, kNone);
-    first_rule_.assign(units, kNone);
-    rules_on_.assign(units, 0);
-    seen_size_.assign(size(components_), 0);
-    seen_entered_.assign(size(components_), 0);
   }
 
   bool preserved(std::size_t k) {
     const auto left = at(lefts_, k);
     const auto right = at(rights_, k);
     if (trivially_preserved(components_, left, right, lookup_)) return true;
+    if (!prepared_ && units_cover(left, right)) return true;
+    prepare_checks();
     // Checks of one left side in a row share one growth: from the second
     // on, Z grows toward every attribute, not only toward Y, and each check
     // takes it up where the one before stopped. A left side checked against
@@ -195,7 +184,6 @@ class Engine {
     }
     missing_ = wanted_units_.size();
     if (missing_ == 0) return true;
-    label_attributes();
     relevant_ = {};
     if (growing_all_) {
       relevant_ = ReachBounds::everything();  // every attribute may lead to Y
@@ -239,16 +227,45 @@ class Engine {
     initial_missing_ = std::move(missing);
   }
 
-  // Reachability labels of F's dependency graph: attributes and
-  // dependencies are its nodes; a left-side name leads to its dependency,
-  // a dependency to its right-side names.
-  // Taken when a check first needs them: files whose checks all end at
-  // once never pay for them.
-  void label_attributes() {
-    if (!label_.empty() || n_ == 0) return;
+  // Y lies in Z from the start: each unit of Y is a unit of X or in the
+  // closure of the empty set. (Z needs no arrays for this test.)
+  bool units_cover(std::span<const AttributeId> left, std::span<const AttributeId> right) {
+    std::vector<std::uint32_t>& units = scratch_;
+    units.clear();
+    for (AttributeId a : left) units.push_back(unit_of(a));
+    std::sort(units.begin(), units.end());
+    return std::all_of(right.begin(), right.end(), [&](AttributeId y) {
+      const std::uint32_t u = unit_of(y);
+      return base_unit_[u] || std::binary_search(units.begin(), units.end(), u);
+    });
+  }
+
+  // What checks need beyond the dependencies and the units, made when a
+  // check first needs it: files whose checks all end at once (a star's
+  // spokes are all one unit) never pay for it. The reachability labels of
+  // F's dependency graph (attributes and dependencies are its nodes; a
+  // left-side name leads to its dependency, a dependency to its right-side
+  // names) come first, so that their search's arrays are gone before the
+  // per-check arrays take their room.
+  void prepare_checks() {
+    if (prepared_) return;
+    prepared_ = true;
     made_by_ = sets_holding(rights_, n_);
-    const DependencyGraph graph{used_by_, lefts_, rights_, n_};
-    label_ = reach_labels(graph, n_);
+    label_ = reach_labels(DependencyGraph{used_by_, lefts_, rights_, n_}, n_);
+    const std::size_t units = units_are_attributes_ ? n_ : size(members_);
+    in_z_ = Marks(units);
+    wanted_ = Marks(units);
+    visited_ = Marks(size(components_));
+    done_ = Marks(size(components_));
+    producer_.assign(units, kNone);
+    first_rule_.assign(units, kNone);
+    rules_on_.assign(units, 0);
+    seen_size_.assign(size(components_), 0);
+    seen_entered_.assign(size(components_), 0);
+    in_start_ = Marks(n_);
+    reached_ = Marks(n_);
+    target_ = Marks(n_);
+    counters_.resize(size(lefts_));
   }
 
   // F-classes: the strongly connected parts of the graph of one-name left
@@ -619,13 +636,16 @@ class Engine {
   void learn() {
     constexpr std::size_t kLargestCut = 4;
     std::vector<std::uint32_t> frontier, next;
+    // A cut that only a few short steps lead from to y is found again by
+    // as many visits: a rule for it would cost memory and be one more for
+    // its units to fire. A rule pays when it skips kFewSteps steps or a
+    // long closure, so a check along a chain of any length makes at most
+    // kFewSteps steps before a rule takes it to the end.
+    constexpr std::size_t kFewSteps = 4;
     for (std::uint32_t y : wanted_units_) {
       frontier.assign({y});
-      // The first cut is the start of the step that gave y: unless that
-      // step's closure was long, it is found again at the cost of one
-      // visit, and a rule for it would only be one more for its units to
-      // fire.
-      for (bool first = true;; first = false) {
+      bool long_closure = false;
+      for (std::size_t skipped = 1;; ++skipped) {
         std::uint32_t latest = kNone;
         for (std::uint32_t u : frontier)
           if (producer_[u] != kNone && (latest == kNone || producer_[u] > latest)) latest = producer_[u];
@@ -641,7 +661,8 @@ class Engine {
           const std::uint32_t u = step_body_[i];
           if (!base_unit_[u] && std::find(next.begin(), next.end(), u) == next.end()) next.push_back(u);
         }
-        const bool worth = !first || (step.rule & kLongStep) != 0;
+        long_closure = long_closure || (step.rule & kLongStep) != 0;
+        const bool worth = skipped >= kFewSteps || long_closure;
         if (next.empty() || next.size() > kLargestCut || (worth && !remember(next, y))) break;
         frontier.swap(next);
       }
@@ -705,6 +726,7 @@ class Engine {
   Index members_;
   bool units_are_attributes_ = false;
   std::vector<std::uint8_t> base_unit_;
+  bool prepared_ = false;
 
   // the check
   // A unit that entered Z and whose components are being visited: the

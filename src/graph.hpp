@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "schema.hpp"
@@ -46,28 +47,37 @@ inline constexpr std::uint32_t kNoEdge = UINT32_MAX;
 struct StrongComponents {
   std::vector<std::uint32_t> of;        // per node
   std::vector<std::uint32_t> sequence;  // every node, components from the highest number down
+  std::vector<std::uint32_t> mark;      // per node, what `finished` left there (below kMarkLimit)
   std::uint32_t count = 0;
 };
 
+inline constexpr std::uint32_t kMarkLimit = 1u << 31;
+
 // Tarjan's algorithm with an explicit stack, so that a chain of a million
-// nodes does not exhaust the call stack. `finished(members, of)` is called
-// as each component is numbered (count - 1 then): every edge that leaves
-// it leads to a component numbered before, whose entries in `of` are final.
+// nodes does not exhaust the call stack. `finished(members, components)` is
+// called as each component is numbered (components.count - 1 then), and
+// may set components.mark[v] for its members: every edge that leaves it
+// leads to a component numbered before, whose entries in `of` and `mark`
+// are final (until the search ends, such a mark reads with kMarkLimit
+// added). Graphs of 2^31 nodes or more are refused with
+// std::length_error.
 template <class Graph, class Finished>
 StrongComponents strongly_connected(const Graph& graph, Finished finished) {
   const std::size_t n = graph.nodes();
-  constexpr std::uint32_t kUnvisited = UINT32_MAX, kDone = UINT32_MAX - 1;
+  if (n >= kMarkLimit) throw std::length_error("a graph of more than 2147483647 nodes");
+  constexpr std::uint32_t kUnvisited = UINT32_MAX;
   StrongComponents result;
-  // order[v]: v's place in the search, kDone once v has its component.
-  // A node's low link is needed only until it gets its component, so the
-  // two share one array. The search's stack and the finished nodes share
-  // `sequence`: the stack grows from the front, finished components fill
-  // it from the back, and a node is in one or the other. The graphs
-  // searched here have a node per attribute and per dependency, and every
-  // array of that length counts.
-  std::vector<std::uint32_t> order(n, kUnvisited);
+  // mark[v] is v's place in the search while v is open, and kMarkLimit
+  // plus its mark once v has its component. A node's low link is needed
+  // only until it gets its component, so the two share `of`. The search's
+  // stack and the finished nodes share `sequence`: the stack grows from
+  // the front, finished components fill it from the back, and a node is in
+  // one or the other. The graphs searched here have a node per attribute
+  // and per dependency, and every array of that length counts.
+  std::vector<std::uint32_t>& order = result.mark;
   std::vector<std::uint32_t>& low = result.of;
   std::vector<std::uint32_t>& sequence = result.sequence;
+  order.assign(n, kUnvisited);
   low.assign(n, 0);
   sequence.resize(n);
   std::size_t top = 0, back = n;
@@ -93,7 +103,7 @@ StrongComponents strongly_connected(const Graph& graph, Finished finished) {
         if (w == kNoEdge) continue;
         if (order[w] == kUnvisited) {
           enter(w);
-        } else if (order[w] != kDone) {  // still on the stack
+        } else if (order[w] < kMarkLimit) {  // still on the stack
           low[v] = std::min(low[v], order[w]);
         }
         continue;
@@ -111,25 +121,26 @@ StrongComponents strongly_connected(const Graph& graph, Finished finished) {
         // nothing is overwritten before it is read.
         for (std::size_t i = members; i-- > 0;) {
           const std::uint32_t w = sequence[start + i];
-          order[w] = kDone;
+          order[w] = kMarkLimit;
           result.of[w] = result.count;
           sequence[back + i] = w;
         }
         top = start;
         ++result.count;
-        finished(std::span<const std::uint32_t>(sequence.data() + back, members),
-                 std::span<const std::uint32_t>(result.of));
+        finished(std::span<const std::uint32_t>(sequence.data() + back, members), result);
+        for (std::size_t i = back; i < back + members; ++i) order[sequence[i]] |= kMarkLimit;
       } else if (!calls.empty()) {
         low[calls.back().node] = std::min(low[calls.back().node], low[v]);
       }
     }
   }
+  for (std::uint32_t& m : order) m -= kMarkLimit;
   return result;
 }
 
 template <class Graph>
 StrongComponents strongly_connected(const Graph& graph) {
-  return strongly_connected(graph, [](std::span<const std::uint32_t>, std::span<const std::uint32_t>) {});
+  return strongly_connected(graph, [](std::span<const std::uint32_t>, StrongComponents&) {});
 }
 
 // A graph stored as an Index: node v's edges are list v.
@@ -191,23 +202,29 @@ namespace fdpreserve {
 template <class Graph>
 std::vector<ReachLabel> reach_labels(const Graph& graph, std::size_t wanted) {
   const std::size_t n = graph.nodes();
+  // The labels outlive what the search holds, so they are allocated first:
+  // what is freed later then lies at the heap's end and is handed back.
+  std::vector<ReachLabel> labels(std::min(wanted, n));
   // A component's height is final when it is numbered: every edge that
-  // leaves it leads to one numbered before.
-  std::vector<std::uint32_t> height;
+  // leaves it leads to one numbered before. It is kept as its members'
+  // mark. (A height is below the number of nodes, so below kMarkLimit.)
   StrongComponents components =
-      strongly_connected(graph, [&](std::span<const std::uint32_t> members, std::span<const std::uint32_t> of) {
-        const auto c = static_cast<std::uint32_t>(height.size());
+      strongly_connected(graph, [&](std::span<const std::uint32_t> members, StrongComponents& found) {
+        const std::uint32_t c = found.count - 1;
         std::uint32_t h = 0;
         for (const std::uint32_t v : members)
           for (std::uint32_t e = 0; e < graph.degree(v); ++e) {
             const std::uint32_t w = graph.edge(v, e);
-            if (w != kNoEdge && of[w] != c) h = std::max(h, height[of[w]] + 1);
+            if (w != kNoEdge && found.of[w] != c) h = std::max(h, (found.mark[w] & (kMarkLimit - 1)) + 1);
           }
-        height.push_back(h);
+        for (const std::uint32_t v : members) found.mark[v] = h;
       });
-  // Depths in decreasing order of components, which `sequence` lists.
   const std::vector<std::uint32_t>& of = components.of;
-  std::vector<std::uint32_t> depth(components.count, 0);
+  for (std::size_t v = 0; v < labels.size(); ++v) labels[v] = {of[v], 0, components.mark[v]};
+  // Depths, per component, in decreasing order of components, which
+  // `sequence` lists; the marks are done with and hold them.
+  std::vector<std::uint32_t>& depth = components.mark;
+  std::fill(depth.begin(), depth.begin() + components.count, 0);
   for (const std::uint32_t v : components.sequence) {
     const std::uint32_t c = of[v];
     for (std::uint32_t e = 0; e < graph.degree(v); ++e) {
@@ -215,12 +232,7 @@ std::vector<ReachLabel> reach_labels(const Graph& graph, std::size_t wanted) {
       if (w != kNoEdge && of[w] != c) depth[of[w]] = std::max(depth[of[w]], depth[c] + 1);
     }
   }
-  components.sequence = {};
-  std::vector<ReachLabel> labels(std::min(wanted, n));
-  for (std::size_t v = 0; v < labels.size(); ++v) {
-    const std::uint32_t c = of[v];
-    labels[v] = {c, depth[c], height[c]};
-  }
+  for (std::size_t v = 0; v < labels.size(); ++v) labels[v].depth = depth[of[v]];
   return labels;
 }
 
