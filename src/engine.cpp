@@ -408,6 +408,9 @@ class Engine {
         continue;
       }
       const std::uint32_t c = holding[frame.next++];
+      // A frame with nothing left goes before the visit, not after what
+      // the visit brings: along a chain the stack then stays short.
+      if (frame.next == holding.size() && frame.member + 1 == member_end(unit_of(a))) frames_.pop_back();
       visit(c);
       drain();
     }
@@ -451,7 +454,7 @@ class Engine {
     std::size_t kept = 0;
     for (AttributeId t : targets_) {
       if (!class_.empty() && class_member_[class_[t]] != kNone) {
-        enter(unit_of(t), add_step({unit_of(class_member_[class_[t]])}, kNone));
+        enter(unit_of(t), add_step({unit_of(class_member_[class_[t]])}));
       } else if (may_be_reached(label_[t], from) && !made_at_once(t)) {
         targets_[kept++] = t;
       }
@@ -470,7 +473,7 @@ class Engine {
     body.clear();
     for (AttributeId a : start_)
       if (may_reach_some(label_[a], toward)) body.push_back(unit_of(a));
-    const std::uint32_t step = add_step(body, kNone, closure_work_);
+    const std::uint32_t step = add_step(body, 0, closure_work_);
     for (AttributeId t : found_) enter(unit_of(t), step);
   }
 
@@ -498,7 +501,7 @@ class Engine {
         const std::uint32_t u = unit_of(l);
         if (!base_unit_[u] && std::find(body.begin(), body.end(), u) == body.end()) body.push_back(u);
       }
-      enter(unit_of(t), add_step(body, kNone));
+      enter(unit_of(t), add_step(body));
       return true;
     }
     return false;
@@ -599,31 +602,42 @@ class Engine {
 
   // ---- derivation steps and learned rules --------------------------------
 
-  // `work`: what the step's closure cost, in dependencies looked at.
-  std::uint32_t add_step(std::span<const std::uint32_t> body, std::uint32_t rule, std::size_t work = 0) {
+  // Records a step of the derivation and returns its number; `work` is
+  // what its closure cost, in dependencies looked at. A run of one left
+  // side learns nothing, so its steps are not kept (kNone).
+  std::uint32_t add_step(std::span<const std::uint32_t> body, std::uint32_t flags = 0, std::size_t work = 0) {
+    if (growing_all_) return kNone;
     constexpr std::size_t kLong = 32;  // see learn
-    steps_.push_back({offset_of(step_body_.size()), (rule == kNone ? kNoRule : rule) | (work > kLong ? kLongStep : 0)});
+    steps_.push_back({offset_of(step_body_.size()), flags | (work > kLong ? kLongStep : 0)});
     step_body_.insert(step_body_.end(), body.begin(), body.end());
     return static_cast<std::uint32_t>(steps_.size() - 1);
   }
 
-  std::uint32_t add_step(std::initializer_list<std::uint32_t> body, std::uint32_t rule) {
-    return add_step(std::span<const std::uint32_t>(body.begin(), body.size()), rule);
+  std::uint32_t add_step(std::initializer_list<std::uint32_t> body) {
+    return add_step(std::span<const std::uint32_t>(body.begin(), body.size()));
   }
 
+  // A learned rule S -> t is either kept whole (a Rule, its body in
+  // rule_body_, an Entry for each unit of S) or, when S is a single unit,
+  // as one Entry that names t: most rules cut from chains are of that kind.
   void fire_rules(std::uint32_t u) {
     for (std::uint32_t e = first_rule_[u]; e != kNone; e = entries_[e].next) {
-      const std::uint32_t r = entries_[e].rule;
-      Rule& rule = rules_[r];
+      const std::uint32_t word = entries_[e].rule;
+      const std::uint32_t target = (word & kDirect) != 0 ? word & ~kDirect : rules_[word].target;
       // A target that cannot lead to Y would only make Z grow aimlessly.
-      if (in_z(rule.target) || !relevant(first_member(rule.target))) continue;
+      if (in_z(target) || !relevant(first_member(target))) continue;
+      if ((word & kDirect) != 0) {
+        enter(target, add_step(std::span<const std::uint32_t>(&u, 1), kRuleStep));
+        continue;
+      }
+      Rule& rule = rules_[word];
       if (rule.check != check_) {
         rule.check = check_;
-        rule.missing = rule_size(r);
+        rule.missing = rule_size(word);
       }
       if (--rule.missing == 0) {
         const std::uint32_t* body = rule_body_.data() + rule.start;
-        enter(rule.target, add_step(std::span<const std::uint32_t>(body, rule_size(r)), r));
+        enter(target, add_step(std::span<const std::uint32_t>(body, rule_size(word)), kRuleStep));
       }
     }
   }
@@ -651,8 +665,8 @@ class Engine {
           if (producer_[u] != kNone && (latest == kNone || producer_[u] > latest)) latest = producer_[u];
         if (latest == kNone) break;
         const Step& step = steps_[latest];
-        const std::uint32_t rule = step.rule & kRuleBits;
-        if (rule != kNoRule && rules_[rule].target == y) break;  // known already
+        // A rule step gives its target only: y came from a rule.
+        if ((step.flags & kRuleStep) != 0 && producer_[y] == latest) break;  // known already
         next.clear();
         for (std::uint32_t u : frontier)
           if (producer_[u] != latest) next.push_back(u);
@@ -661,7 +675,7 @@ class Engine {
           const std::uint32_t u = step_body_[i];
           if (!base_unit_[u] && std::find(next.begin(), next.end(), u) == next.end()) next.push_back(u);
         }
-        long_closure = long_closure || (step.rule & kLongStep) != 0;
+        long_closure = long_closure || (step.flags & kLongStep) != 0;
         const bool worth = skipped >= kFewSteps || long_closure;
         if (next.empty() || next.size() > kLargestCut || (worth && !remember(next, y))) break;
         frontier.swap(next);
@@ -675,8 +689,9 @@ class Engine {
   }
 
   bool remember(std::span<const std::uint32_t> body, std::uint32_t target) {
-    const std::size_t cost = sizeof(Rule) + body.size() * (sizeof(std::uint32_t) + sizeof(Entry));
-    if (spent_ + cost > budget_ || rules_.size() == kRuleBits) return false;
+    const std::size_t cost =
+        body.size() == 1 ? sizeof(Entry) : sizeof(Rule) + body.size() * (sizeof(std::uint32_t) + sizeof(Entry));
+    if (spent_ + cost > budget_ || rules_.size() == kDirect) return false;
     // Every unit that enters Z fires the rules it is in: a hub in the
     // bodies of ever more rules would make every check through it longer.
     constexpr std::uint8_t kRulesPerUnit = 32;
@@ -690,18 +705,26 @@ class Engine {
     std::sort(sorted.begin(), sorted.end());
     for (std::uint32_t e = first_rule_[sorted[0]]; e != kNone; e = entries_[e].next) {
       const std::uint32_t r = entries_[e].rule;
-      if (rules_[r].target != target || rule_size(r) != sorted.size()) continue;
-      if (std::equal(sorted.begin(), sorted.end(), rule_body_.begin() + rules_[r].start)) return true;
+      if (sorted.size() == 1 ? r == (kDirect | target) : (r & kDirect) == 0 && rules_[r].target == target &&
+                                                             rule_size(r) == sorted.size() &&
+                                                             std::equal(sorted.begin(), sorted.end(),
+                                                                        rule_body_.begin() + rules_[r].start))
+        return true;
     }
-    if (rules_.empty()) {
+    if (entries_.empty()) {
       // Room for the whole budget at once: a growing vector would hold its
       // old copy beside the new one, and pages never written cost nothing.
-      rules_.reserve(budget_ / (sizeof(Rule) + sizeof(std::uint32_t) + sizeof(Entry)));
+      rules_.reserve(budget_ / (sizeof(Rule) + 2 * (sizeof(std::uint32_t) + sizeof(Entry))));
       rule_body_.reserve(budget_ / (sizeof(std::uint32_t) + sizeof(Entry)));
-      entries_.reserve(budget_ / (sizeof(std::uint32_t) + sizeof(Entry)));
+      entries_.reserve(budget_ / sizeof(Entry));
     }
     for (std::uint32_t u : sorted) ++rules_on_[u];
     spent_ += cost;
+    if (sorted.size() == 1) {
+      entries_.push_back({kDirect | target, first_rule_[sorted[0]]});
+      first_rule_[sorted[0]] = static_cast<std::uint32_t>(entries_.size() - 1);
+      return true;
+    }
     const auto r = static_cast<std::uint32_t>(rules_.size());
     rules_.push_back({static_cast<std::uint32_t>(rule_body_.size()), target, 0, 0});
     for (std::uint32_t u : sorted) {
@@ -739,10 +762,10 @@ class Engine {
   // A derivation step: the units it started from are step_body_[start, the
   // next step's start). Eight bytes, since a check along a long chain takes
   // a step per link.
-  static constexpr std::uint32_t kLongStep = 1u << 31, kRuleBits = kLongStep - 1, kNoRule = kRuleBits;
+  static constexpr std::uint32_t kLongStep = 1, kRuleStep = 2;
   struct Step {
     std::uint32_t start;
-    std::uint32_t rule;  // the learned rule it applied (kNoRule for none), and kLongStep
+    std::uint32_t flags;  // kLongStep: its closure was long; kRuleStep: a learned rule gave it
   };
   Marks in_z_, wanted_, visited_, done_;
   std::vector<std::uint32_t> wanted_units_, settle_, producer_, seen_size_;
@@ -790,6 +813,9 @@ class Engine {
     std::uint32_t start, target;  // the body is rule_body_[start, the next rule's start)
     std::uint32_t check, missing;
   };
+  // A rule, or kDirect and the target of a rule whose body is one unit
+  // (units are fewer than 2^31: the labels refuse larger graphs).
+  static constexpr std::uint32_t kDirect = 1u << 31;
   struct Entry {
     std::uint32_t rule, next;
   };
