@@ -224,7 +224,13 @@ class Engine {
           for (AttributeId r : at(rights_, k))
             if (!base_[r]) base_[r] = 1, pending.push_back(r);
     }
-    initial_missing_ = std::move(missing);
+    // Without such dependencies every left-side name counts, and the
+    // counts are the left sides' sizes.
+    if (std::find(base_.begin(), base_.end(), 1) != base_.end()) initial_missing_ = std::move(missing);
+  }
+
+  std::uint32_t initial_missing(std::uint32_t k) const {
+    return initial_missing_.empty() ? lefts_.starts[k + 1] - lefts_.starts[k] : initial_missing_[k];
   }
 
   // Y lies in Z from the start: each unit of Y is a unit of X or in the
@@ -250,8 +256,8 @@ class Engine {
   void prepare_checks() {
     if (prepared_) return;
     prepared_ = true;
-    made_by_ = sets_holding(rights_, n_);
     label_ = reach_labels(DependencyGraph{used_by_, lefts_, rights_, n_}, n_);
+    made_by_ = sets_holding(rights_, n_);
     const std::size_t units = units_are_attributes_ ? n_ : size(members_);
     in_z_ = Marks(units);
     wanted_ = Marks(units);
@@ -266,6 +272,7 @@ class Engine {
     reached_ = Marks(n_);
     target_ = Marks(n_);
     counters_.resize(size(lefts_));
+    for (std::size_t k = 0; k < counters_.size(); ++k) counters_[k] = initial_missing(static_cast<std::uint32_t>(k));
   }
 
   // F-classes: the strongly connected parts of the graph of one-name left
@@ -520,10 +527,8 @@ class Engine {
       reached_.clear();
       pending_.clear();
       cursor_active_ = false;
-      if (++generation_ == 0) {
-        for (Counter& counter : counters_) counter.generation = 0;
-        generation_ = 1;
-      }
+      for (std::uint32_t k : counted_) counters_[k] = initial_missing(k);
+      counted_.clear();
       resume_start_ = start_;
       resume_bounds_ = toward;
       resume_check_ = check_;
@@ -562,12 +567,9 @@ class Engine {
       for (std::size_t i = from; i < uses.size(); ++i) {
         const std::uint32_t k = uses[i];
         ++closure_work_;
-        Counter& counter = counters_[k];
-        if (counter.generation != generation_) {
-          counter.generation = generation_;
-          counter.missing = initial_missing_[k];
-        }
-        if (--counter.missing != 0) continue;
+        std::uint32_t& missing = counters_[k];
+        if (missing == initial_missing(k)) counted_.push_back(k);
+        if (--missing != 0) continue;
         for (AttributeId r : at(rights_, k)) {
           if (base_[r] || reached_.has(r) || !may_reach_some(label_[r], bounds_)) continue;
           reach_attribute(r);
@@ -608,6 +610,11 @@ class Engine {
   std::uint32_t add_step(std::span<const std::uint32_t> body, std::uint32_t flags = 0, std::size_t work = 0) {
     if (growing_all_) return kNone;
     constexpr std::size_t kLong = 32;  // see learn
+    // A visit that makes several targets at once from one left side gives
+    // them one step: a cut then never holds some of them without the others.
+    if (flags == 0 && work <= kLong && !steps_.empty() && steps_.back().flags == 0 &&
+        std::equal(body.begin(), body.end(), step_body_.begin() + steps_.back().start, step_body_.end()))
+      return static_cast<std::uint32_t>(steps_.size() - 1);
     steps_.push_back({offset_of(step_body_.size()), flags | (work > kLong ? kLongStep : 0)});
     step_body_.insert(step_body_.end(), body.begin(), body.end());
     return static_cast<std::uint32_t>(steps_.size() - 1);
@@ -743,7 +750,7 @@ class Engine {
   IdSetList lefts_, rights_;
   Index used_by_;
   std::vector<std::uint8_t> base_;
-  std::vector<std::uint32_t> initial_missing_;
+  std::vector<std::uint32_t> initial_missing_;  // empty when no left side is empty
   std::vector<ReachLabel> label_;
   std::vector<std::uint32_t> class_, unit_;  // both empty when units_are_attributes_
   Index members_;
@@ -790,13 +797,11 @@ class Engine {
   std::vector<AttributeId> class_member_;  // per F-class, a member in the start, or kNone
 
   // the closure
-  struct Counter {
-    std::uint32_t generation = 0;
-    std::uint32_t missing = 0;
-  };
   Marks reached_, target_;
-  std::vector<Counter> counters_;
-  std::uint32_t generation_ = 0;
+  // Per dependency, its left-side names not yet reached, kept at the
+  // initial count outside the closure under way; counted_ lists those it
+  // changed.
+  std::vector<std::uint32_t> counters_, counted_;
   std::size_t closure_work_ = 0;  // dependencies looked at by the last call
   std::vector<AttributeId> pending_;
   ReachBounds bounds_;
