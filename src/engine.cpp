@@ -207,6 +207,11 @@ class Engine {
   // give. It is in every closure, so closures start from it and counters
   // count only left-side names outside it.
   void find_base() {
+    // Without dependencies of empty left sides the closure is empty, and
+    // base_ stays empty.
+    bool any_empty = false;
+    for (std::size_t k = 0; k < size(lefts_) && !any_empty; ++k) any_empty = at(lefts_, k).empty();
+    if (!any_empty) return;
     base_.assign(n_, 0);
     std::vector<AttributeId> pending;
     std::vector<std::uint32_t> missing(size(lefts_));
@@ -224,9 +229,13 @@ class Engine {
           for (AttributeId r : at(rights_, k))
             if (!base_[r]) base_[r] = 1, pending.push_back(r);
     }
-    // Without such dependencies every left-side name counts, and the
-    // counts are the left sides' sizes.
-    if (std::find(base_.begin(), base_.end(), 1) != base_.end()) initial_missing_ = std::move(missing);
+    // Without such attributes every left-side name counts, and the counts
+    // are the left sides' sizes.
+    if (std::find(base_.begin(), base_.end(), 1) != base_.end()) {
+      initial_missing_ = std::move(missing);
+    } else {
+      base_ = {};
+    }
   }
 
   std::uint32_t initial_missing(std::uint32_t k) const {
@@ -242,7 +251,7 @@ class Engine {
     std::sort(units.begin(), units.end());
     return std::all_of(right.begin(), right.end(), [&](AttributeId y) {
       const std::uint32_t u = unit_of(y);
-      return base_unit_[u] || std::binary_search(units.begin(), units.end(), u);
+      return in_base_unit(u) || std::binary_search(units.begin(), units.end(), u);
     });
   }
 
@@ -268,7 +277,6 @@ class Engine {
     rules_on_.assign(units, 0);
     seen_size_.assign(size(components_), 0);
     seen_entered_.assign(size(components_), 0);
-    in_start_ = Marks(n_);
     reached_ = Marks(n_);
     target_ = Marks(n_);
     counters_.resize(size(lefts_));
@@ -312,9 +320,10 @@ class Engine {
     }
     // A unit in the closure of the empty set is in Z from the start, when
     // it lies in a component (a unit of several members always does).
+    if (base_.empty()) return;
     base_unit_.assign(units, 0);
     for (std::size_t a = 0; a < n_; ++a)
-      if (base_[a] && !lookup_.holding(static_cast<AttributeId>(a)).empty())
+      if (in_base(a) && !lookup_.holding(static_cast<AttributeId>(a)).empty())
         base_unit_[unit_of(static_cast<AttributeId>(a))] = 1;
   }
 
@@ -328,7 +337,12 @@ class Engine {
 
   // ---- one check: growth through the components ---------------------------
 
-  bool in_z(std::uint32_t u) const { return base_unit_[u] || in_z_.has(u); }
+  // The closure of the empty set, by attribute and by unit (both arrays
+  // are empty when it is).
+  bool in_base(AttributeId a) const { return !base_.empty() && base_[a]; }
+  bool in_base_unit(std::uint32_t u) const { return !base_unit_.empty() && base_unit_[u]; }
+
+  bool in_z(std::uint32_t u) const { return in_base_unit(u) || in_z_.has(u); }
 
   bool relevant(AttributeId a) const { return may_reach_some(label_[a], relevant_); }
 
@@ -343,7 +357,12 @@ class Engine {
     settle_.clear();
     steps_.clear();
     step_body_.clear();
-    ++check_;
+    // Rules count the units of their bodies under the check's stamp: 29
+    // bits, so once every 2^29 checks every count is dropped.
+    if ((++check_ & kStampMask) == 0) {
+      for (Rule& rule : rules_) rule.state = 0;
+      ++check_;
+    }
     entered_ = 0;
     resumable_ = false;
   }
@@ -435,7 +454,7 @@ class Engine {
     for (AttributeId a : component) {
       const std::uint32_t u = unit_of(a);
       if (in_z(u)) {
-        if (!base_unit_[u]) start_.push_back(a);
+        if (!in_base_unit(u)) start_.push_back(a);
       } else if (relevant(a)) {
         targets_.push_back(a);
       }
@@ -493,20 +512,18 @@ class Engine {
     constexpr std::size_t kFewMakers = 16, kShortLeft = 8;
     const auto makers = at(made_by_, t);
     if (makers.size() > kFewMakers) return false;
-    if (in_start_check_ != visits_) {
-      in_start_check_ = visits_;
-      in_start_.clear();
-      for (AttributeId a : start_) in_start_.add(a);
-    }
     for (std::uint32_t k : makers) {
       const auto left = at(lefts_, k);
-      if (left.empty() || left.size() > kShortLeft || !std::all_of(left.begin(), left.end(), [&](AttributeId l) { return base_[l] || in_start_.has(l); }))
+      if (left.empty() || left.size() > kShortLeft || !std::all_of(left.begin(), left.end(), [&](AttributeId l) {
+            // start_ is sorted: it is taken from a component in order.
+            return in_base(l) || std::binary_search(start_.begin(), start_.end(), l);
+          }))
         continue;
       std::vector<std::uint32_t>& body = scratch_;
       body.clear();
       for (AttributeId l : left) {
         const std::uint32_t u = unit_of(l);
-        if (!base_unit_[u] && std::find(body.begin(), body.end(), u) == body.end()) body.push_back(u);
+        if (!in_base_unit(u) && std::find(body.begin(), body.end(), u) == body.end()) body.push_back(u);
       }
       enter(unit_of(t), add_step(body));
       return true;
@@ -535,7 +552,7 @@ class Engine {
       resumable_ = true;
       bounds_ = toward;
       for (AttributeId a : start_)
-        if (may_reach_some(label_[a], toward) && !base_[a]) reach_attribute(a);
+        if (may_reach_some(label_[a], toward) && !in_base(a)) reach_attribute(a);
     }
     closure_work_ = 0;
     target_.clear();
@@ -571,7 +588,7 @@ class Engine {
         if (missing == initial_missing(k)) counted_.push_back(k);
         if (--missing != 0) continue;
         for (AttributeId r : at(rights_, k)) {
-          if (base_[r] || reached_.has(r) || !may_reach_some(label_[r], bounds_)) continue;
+          if (in_base(r) || reached_.has(r) || !may_reach_some(label_[r], bounds_)) continue;
           reach_attribute(r);
           if (target_.has(r)) {
             found_.push_back(r);
@@ -612,10 +629,13 @@ class Engine {
     constexpr std::size_t kLong = 32;  // see learn
     // A visit that makes several targets at once from one left side gives
     // them one step: a cut then never holds some of them without the others.
-    if (flags == 0 && work <= kLong && !steps_.empty() && steps_.back().flags == 0 &&
-        std::equal(body.begin(), body.end(), step_body_.begin() + steps_.back().start, step_body_.end()))
+    if (flags == 0 && work <= kLong && !steps_.empty() && step_flags(steps_.size() - 1) == 0 &&
+        std::equal(body.begin(), body.end(), step_body_.begin() + step_start(steps_.size() - 1), step_body_.end()))
       return static_cast<std::uint32_t>(steps_.size() - 1);
-    steps_.push_back({offset_of(step_body_.size()), flags | (work > kLong ? kLongStep : 0)});
+    // Past 2^30 units of bodies in one check (gigabytes), steps are no
+    // longer kept: what the check learns is cut short there, no more.
+    if (step_body_.size() + body.size() >= kStepStarts) return kNone;
+    steps_.push_back(static_cast<std::uint32_t>(step_body_.size() << 2) | flags | (work > kLong ? kLongStep : 0));
     step_body_.insert(step_body_.end(), body.begin(), body.end());
     return static_cast<std::uint32_t>(steps_.size() - 1);
   }
@@ -638,11 +658,9 @@ class Engine {
         continue;
       }
       Rule& rule = rules_[word];
-      if (rule.check != check_) {
-        rule.check = check_;
-        rule.missing = rule_size(word);
-      }
-      if (--rule.missing == 0) {
+      const std::uint32_t stamp = (check_ & kStampMask) << 3;
+      if ((rule.state & ~7u) != stamp) rule.state = stamp | rule_size(word);
+      if ((--rule.state & 7u) == 0) {
         const std::uint32_t* body = rule_body_.data() + rule.start;
         enter(target, add_step(std::span<const std::uint32_t>(body, rule_size(word)), kRuleStep));
       }
@@ -656,6 +674,7 @@ class Engine {
   // G-closure of what it started from.
   void learn() {
     constexpr std::size_t kLargestCut = 4;
+    static_assert(kLargestCut < 8, "a rule counts its body's units in three bits");
     std::vector<std::uint32_t> frontier, next;
     // A cut that only a few short steps lead from to y is found again by
     // as many visits: a rule for it would cost memory and be one more for
@@ -671,18 +690,18 @@ class Engine {
         for (std::uint32_t u : frontier)
           if (producer_[u] != kNone && (latest == kNone || producer_[u] > latest)) latest = producer_[u];
         if (latest == kNone) break;
-        const Step& step = steps_[latest];
+        const std::uint32_t flags = step_flags(latest);
         // A rule step gives its target only: y came from a rule.
-        if ((step.flags & kRuleStep) != 0 && producer_[y] == latest) break;  // known already
+        if ((flags & kRuleStep) != 0 && producer_[y] == latest) break;  // known already
         next.clear();
         for (std::uint32_t u : frontier)
           if (producer_[u] != latest) next.push_back(u);
-        const std::size_t end = latest + 1 < steps_.size() ? steps_[latest + 1].start : step_body_.size();
-        for (std::size_t i = step.start; i < end; ++i) {
+        const std::size_t end = latest + 1 < steps_.size() ? step_start(latest + 1) : step_body_.size();
+        for (std::size_t i = step_start(latest); i < end; ++i) {
           const std::uint32_t u = step_body_[i];
-          if (!base_unit_[u] && std::find(next.begin(), next.end(), u) == next.end()) next.push_back(u);
+          if (!in_base_unit(u) && std::find(next.begin(), next.end(), u) == next.end()) next.push_back(u);
         }
-        long_closure = long_closure || (step.flags & kLongStep) != 0;
+        long_closure = long_closure || (flags & kLongStep) != 0;
         const bool worth = skipped >= kFewSteps || long_closure;
         if (next.empty() || next.size() > kLargestCut || (worth && !remember(next, y))) break;
         frontier.swap(next);
@@ -733,7 +752,7 @@ class Engine {
       return true;
     }
     const auto r = static_cast<std::uint32_t>(rules_.size());
-    rules_.push_back({static_cast<std::uint32_t>(rule_body_.size()), target, 0, 0});
+    rules_.push_back({static_cast<std::uint32_t>(rule_body_.size()), target, 0});
     for (std::uint32_t u : sorted) {
       rule_body_.push_back(u);
       entries_.push_back({r, first_rule_[u]});
@@ -766,20 +785,20 @@ class Engine {
     std::uint32_t member;
     std::uint32_t next;
   };
-  // A derivation step: the units it started from are step_body_[start, the
-  // next step's start). Eight bytes, since a check along a long chain takes
-  // a step per link.
-  static constexpr std::uint32_t kLongStep = 1, kRuleStep = 2;
-  struct Step {
-    std::uint32_t start;
-    std::uint32_t flags;  // kLongStep: its closure was long; kRuleStep: a learned rule gave it
-  };
+  // A derivation step, in four bytes, since a check along a long chain
+  // takes a step per link: where the units it started from begin in
+  // step_body_ (they end where the next step's begin), and two flags.
+  static constexpr std::uint32_t kLongStep = 1;  // its closure was long
+  static constexpr std::uint32_t kRuleStep = 2;  // a learned rule gave it
+  static constexpr std::size_t kStepStarts = std::size_t{1} << 30;
+  std::size_t step_start(std::size_t i) const { return steps_[i] >> 2; }
+  std::uint32_t step_flags(std::size_t i) const { return steps_[i] & 3; }
   Marks in_z_, wanted_, visited_, done_;
   std::vector<std::uint32_t> wanted_units_, settle_, producer_, seen_size_;
   std::vector<std::uint32_t> seen_entered_;
   std::uint32_t entered_ = 0;  // units that entered Z in this check
   std::vector<Frame> frames_;
-  std::vector<Step> steps_;
+  std::vector<std::uint32_t> steps_;
   std::vector<std::uint32_t> step_body_, scratch_;
   ReachBounds relevant_;
   std::vector<AttributeId> previous_left_;
@@ -792,8 +811,7 @@ class Engine {
   // a visit
   std::vector<AttributeId> start_, targets_, found_;
   Index made_by_;  // per attribute, the dependencies whose right side holds it
-  Marks in_start_;
-  std::size_t visits_ = 0, in_start_check_ = SIZE_MAX;
+  std::size_t visits_ = 0;
   std::vector<AttributeId> class_member_;  // per F-class, a member in the start, or kNone
 
   // the closure
@@ -816,8 +834,9 @@ class Engine {
   // learned rules: for each unit, a linked list of the rules it is in
   struct Rule {
     std::uint32_t start, target;  // the body is rule_body_[start, the next rule's start)
-    std::uint32_t check, missing;
+    std::uint32_t state;          // the check's stamp << 3 | the body's units not yet in Z
   };
+  static constexpr std::uint32_t kStampMask = (1u << 29) - 1;
   // A rule, or kDirect and the target of a rule whose body is one unit
   // (units are fewer than 2^31: the labels refuse larger graphs).
   static constexpr std::uint32_t kDirect = 1u << 31;
