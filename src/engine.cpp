@@ -37,8 +37,9 @@
 // 4. Learned shortcuts. When a check succeeds, its derivation is cut from
 //    the target backwards: each cut S (a few units) has target y in Z*(S),
 //    and is kept as a rule S -> y that later checks fire like any
-//    dependency. Along a chain that every check walks, the walk is made
-//    once. What is kept is budgeted by the size of the input.
+//    dependency, when the steps it skips are enough to be worth it. Along a
+//    chain that every check walks, the walk is made once. What is kept is
+//    budgeted by the size of the input.
 //
 // The bound. A check visits a component only when the component gained a
 // unit since its last visit, so at most s times in all (s = the sum of the

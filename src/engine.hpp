@@ -45,14 +45,15 @@ class Screen;
 std::optional<std::size_t> first_unpreserved(const Schema& schema, const EngineLimits& limits,
                                              Screen&& screen);
 
+// The same, consuming what was read: the schema's dependencies and the
+// names' text are released once the engine has its own copy of what it
+// needs.
+std::optional<std::size_t> first_unpreserved(Schema&& schema, const EngineLimits& limits, Screen&& screen);
+
 // Settles dependencies while the input is still being read: the leading
 // ones that lie inside one component, or whose right side lies in their
 // left, are preserved whatever follows. Files of such dependencies are then
 // decided as they are read; otherwise the engine starts after them.
-// The same, consuming what was read: the schema's dependencies are
-// released once the engine has its own copy of them.
-std::optional<std::size_t> first_unpreserved(Schema&& schema, const EngineLimits& limits, Screen&& screen);
-
 class Screen {
  public:
   Screen();
