@@ -90,6 +90,28 @@ TEST(Engine, RingsOfAnySize) {
   }
 }
 
+// The engine's per-check sets are emptied by a generation count of two
+// bytes, which wraps every 65535 checks: an attribute that entered Z in the
+// first check and never again must not be taken as in Z when the count
+// comes round. a0 -> a2 puts a2 in Z; thousands of checks along another
+// chain follow; then dependencies that lose a2 are checked across the wrap.
+TEST(Engine, SetsEmptiedOverAndOverForgetWhatTheyHeld) {
+  constexpr int kFillers = 65500, kProbes = 64;
+  std::string text = "a0,a1\na1,a2\n";
+  for (int i = 0; i < kFillers + 2; ++i) text += "b" + std::to_string(i) + ",b" + std::to_string(i + 1) + "\n";
+  for (int j = 0; j < kProbes; ++j) text += "c" + std::to_string(j) + "\n";
+  text += "\na0->a1\na1->a2\n";
+  for (int i = 0; i < kFillers + 2; ++i) text += "b" + std::to_string(i) + "->b" + std::to_string(i + 1) + "\n";
+  text += "a0->a2\n";
+  for (int i = 0; i < kFillers; ++i) text += "b" + std::to_string(i) + "->b" + std::to_string(i + 2) + "\n";
+  for (int j = 0; j < kProbes; ++j) text += "c" + std::to_string(j) + "->a2\n";
+  const Schema schema = read_schema(text);
+  const std::vector<bool> preserved = preserved_each(schema);
+  const std::size_t probes = preserved.size() - kProbes;
+  for (std::size_t k = 0; k < preserved.size(); ++k) ASSERT_EQ(preserved[k], k < probes) << "dependency " << k;
+  EXPECT_EQ(first_unpreserved(schema), probes);
+}
+
 TEST(PassAlgorithm, VerdictTexts) {
   EXPECT_EQ(verdict_text(true), "fuggosegorzo");
   EXPECT_EQ(verdict_text(false), "nem fuggosegorzo");
