@@ -55,10 +55,10 @@ std::vector<std::uint32_t> one_name_classes(const IdSetList& lefts, const IdSetL
 void ReachBounds::add(const ReachLabel& label) {
   min_component = std::min(min_component, label.component);
   max_component = std::max(max_component, label.component);
-  min_depth = std::min(min_depth, label.depth);
-  max_depth = std::max(max_depth, label.depth);
-  min_height = std::min(min_height, label.height);
-  max_height = std::max(max_height, label.height);
+  min_depth = std::min<std::uint32_t>(min_depth, label.depth);
+  max_depth = std::max<std::uint32_t>(max_depth, label.depth);
+  min_height = std::min<std::uint32_t>(min_height, label.height);
+  max_height = std::max<std::uint32_t>(max_height, label.height);
 }
 
 }  // namespace fdpreserve
