@@ -201,40 +201,50 @@ bool ClassRoutes::derive(std::span<const AttributeId> left, std::span<const Attr
   for (AttributeId x : left) in_z_[x] = z_generation_;
   for (AttributeId y : right) {
     if (in_z_[y] == z_generation_) continue;
-    const Hop* tree = routes_to(y);
-    if (tree == nullptr) return false;
+    const std::uint32_t tree = routes_to(y);
+    if (tree == kNoRoutes) return false;
+    const std::uint32_t part = class_[y];
     AttributeId from = kNoAttribute;
     for (AttributeId x : left)
-      if (class_[x] == class_[y] && tree[place_[x]].component != kNoComponent) {
+      if (class_[x] == part && hop(tree, part, place_[x]).component != kNoComponent) {
         from = x;
         break;
       }
     if (from == kNoAttribute) return false;
     for (AttributeId a = from; a != y;) {
-      const Hop hop = tree[place_[a]];
-      a = hop.next;
+      const Hop next = hop(tree, part, place_[a]);
+      a = next.next;
       if (in_z_[a] == z_generation_) continue;
       in_z_[a] = z_generation_;
-      steps.push_back({hop.component, a});
+      steps.push_back({next.component, a});
     }
   }
   return true;
 }
 
-const ClassRoutes::Hop* ClassRoutes::routes_to(AttributeId y) {
-  if (tree_at_[y] != kUnknown) return tree_at_[y] == kNoRoutes ? nullptr : trees_[tree_at_[y]].get();
+ClassRoutes::Hop ClassRoutes::hop(std::uint32_t tree, std::uint32_t part, std::uint32_t place) const {
+  const Tree& t = trees_[tree];
+  if (!t.packed) return {t.words[2 * place], t.words[2 * place + 1]};
+  const std::uint32_t word = t.words[place];
+  const std::uint32_t component = word >> 16;
+  if (component == 0xFFFF) return {kNoComponent, kNoAttribute};
+  if (component == 0xFFFE) return {kNoComponent - 1, at(members_, part)[word & 0xFFFF]};
+  return {component, at(members_, part)[word & 0xFFFF]};
+}
+
+std::uint32_t ClassRoutes::routes_to(AttributeId y) {
+  if (tree_at_[y] != kUnknown) return tree_at_[y];
   const auto part = at(members_, class_[y]);
   // A search scans at most the components' total size: it is started
   // only while the scans so far leave that much of their budget.
   if (part.size() < 2 || hops_ + part.size() > hop_budget_ ||
       scanned_ + components_.ids.size() > scan_budget_) {
     tree_at_[y] = kNoRoutes;
-    return nullptr;
+    return kNoRoutes;
   }
   hops_ += part.size();
-  trees_.push_back(std::unique_ptr<Hop[]>(new Hop[part.size()]));
-  Hop* tree = trees_.back().get();
-  std::fill(tree, tree + part.size(), Hop{kNoComponent, kNoAttribute});
+  std::vector<Hop>& tree = search_tree_;
+  tree.assign(part.size(), Hop{kNoComponent, kNoAttribute});
   tree[place_[y]] = {kNoComponent - 1, y};  // y's own route is empty: marked reached
   ++search_;
   queue_.assign(1, y);
@@ -252,8 +262,23 @@ const ClassRoutes::Hop* ClassRoutes::routes_to(AttributeId y) {
         }
     }
   }
+  const bool packed = size(components_) < kPacked && part.size() < kPacked;
+  Tree kept{std::unique_ptr<std::uint32_t[]>(new std::uint32_t[packed ? part.size() : 2 * part.size()]), packed};
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    const Hop h = tree[i];
+    if (!packed) {
+      kept.words[2 * i] = h.component;
+      kept.words[2 * i + 1] = h.next;
+    } else if (h.component == kNoComponent) {
+      kept.words[i] = 0xFFFFu << 16;
+    } else {
+      const std::uint32_t component = h.component == kNoComponent - 1 ? 0xFFFE : h.component;
+      kept.words[i] = component << 16 | place_[h.next];
+    }
+  }
+  trees_.push_back(std::move(kept));
   tree_at_[y] = static_cast<std::uint32_t>(trees_.size() - 1);
-  return tree;
+  return tree_at_[y];
 }
 
 }  // namespace fdpreserve

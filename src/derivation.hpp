@@ -150,9 +150,11 @@ class ClassRoutes {
     AttributeId next;
   };
 
-  // The routes toward y, by place in y's part; nothing when there are none
-  // or they are over the budget.
-  const Hop* routes_to(AttributeId y);
+  // The routes toward y, by place in y's part: its tree in trees_, or
+  // kNoRoutes when there are none or they are over the budget.
+  std::uint32_t routes_to(AttributeId y);
+  // Where the member at `place` goes next in a tree, for a target of `part`.
+  Hop hop(std::uint32_t tree, std::uint32_t part, std::uint32_t place) const;
 
   const IdSetList& components_;
   const Index& holding_;
@@ -163,8 +165,16 @@ class ClassRoutes {
   std::vector<std::size_t> in_z_;
   std::size_t search_ = 0, z_generation_ = 0;
   // The routes toward each target in an array of their own: found once,
-  // never moved.
-  std::vector<std::unique_ptr<Hop[]>> trees_;
+  // never moved. A hop takes four bytes where the component and the next
+  // member's place fit in two each (kPacked), else eight: the trees are
+  // most of what an explanation holds, and they are read at random.
+  struct Tree {
+    std::unique_ptr<std::uint32_t[]> words;
+    bool packed;
+  };
+  std::vector<Tree> trees_;
+  std::vector<Hop> search_tree_;  // the tree being found
+  static constexpr std::uint32_t kPacked = 0xFFFD;  // components and places below this pack
   std::size_t hops_ = 0;  // in all the trees
   static constexpr std::uint32_t kUnknown = UINT32_MAX, kNoRoutes = UINT32_MAX - 1;
   std::vector<std::uint32_t> tree_at_;  // per target, its tree in trees_

@@ -113,6 +113,11 @@ TEST(Explain, CertificatesOfTheExamplesAndTextbookCases) {
       "A,B\nA,C\n\nA->B\nA->C\nB->C\nC->B\n",  // both lost ways, one repair
       "h,x1\nh,x2\nh,x3\n\nx1->h\nh->x1\nx2->h\nh->x2\nx3->h\nx1->x3\nx3->x2\n",
   };
+  // Routes through a cycle of one-name dependencies, with more components
+  // than a route's packed hop can name.
+  std::string many = "a,b\nb,c\n";
+  for (int i = 0; i < 70000; ++i) many += "f" + std::to_string(i) + "\n";
+  inputs.push_back(many + "\na->b\nb->c\nc->a\na->c\n");
   // The examples, and the whole-run fixtures with every hole of the format.
   for (const char* dir : {FDPRESERVE_EXAMPLES_DIR, FDPRESERVE_RUNS_DIR, FDPRESERVE_EXPLAIN_DIR})
     for (const fs::directory_entry& entry : fs::directory_iterator(dir))
