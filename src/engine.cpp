@@ -8,7 +8,6 @@
 
 #include "component_lookup.hpp"
 #include "graph.hpp"
-#include <malloc.h>
 
 // The method. For a dependency X -> Y the pass-by-pass test grows
 // Z from X: a component C adds closure(Z ∩ C) ∩ C, the closure taken under
@@ -425,8 +424,9 @@ class Engine {
       Frame& frame = frames_.back();
       const AttributeId a = member_at(frame.member);
       const auto holding = lookup_.holding(a);
+      const bool last_member = frame.member + 1 == member_end(unit_of(a));
       if (frame.next == holding.size()) {
-        if (frame.member + 1 == member_end(unit_of(a))) {
+        if (last_member) {
           frames_.pop_back();
         } else {
           ++frame.member;
@@ -437,7 +437,7 @@ class Engine {
       const std::uint32_t c = holding[frame.next++];
       // A frame with nothing left goes before the visit, not after what
       // the visit brings: along a chain the stack then stays short.
-      if (frame.next == holding.size() && frame.member + 1 == member_end(unit_of(a))) frames_.pop_back();
+      if (frame.next == holding.size() && last_member) frames_.pop_back();
       visit(c);
       drain();
     }
@@ -465,7 +465,6 @@ class Engine {
       return;
     }
     // Z ∩ c only grows: the same size means nothing new since the last visit.
-    ++visits_;
     const bool unchanged = visited_.has(c) && seen_size_[c] == start_.size();
     visited_.add(c);
     seen_size_[c] = static_cast<std::uint32_t>(start_.size());
@@ -732,11 +731,12 @@ class Engine {
     std::sort(sorted.begin(), sorted.end());
     for (std::uint32_t e = first_rule_[sorted[0]]; e != kNone; e = entries_[e].next) {
       const std::uint32_t r = entries_[e].rule;
-      if (sorted.size() == 1 ? r == (kDirect | target) : (r & kDirect) == 0 && rules_[r].target == target &&
-                                                             rule_size(r) == sorted.size() &&
-                                                             std::equal(sorted.begin(), sorted.end(),
-                                                                        rule_body_.begin() + rules_[r].start))
+      if (sorted.size() == 1) {
+        if (r == (kDirect | target)) return true;
+      } else if ((r & kDirect) == 0 && rules_[r].target == target && rule_size(r) == sorted.size() &&
+                 std::equal(sorted.begin(), sorted.end(), rule_body_.begin() + rules_[r].start)) {
         return true;
+      }
     }
     if (entries_.empty()) {
       // Room for the whole budget at once: a growing vector would hold its
@@ -812,7 +812,6 @@ class Engine {
   // a visit
   std::vector<AttributeId> start_, targets_, found_;
   Index made_by_;  // per attribute, the dependencies whose right side holds it
-  std::size_t visits_ = 0;
   std::vector<AttributeId> class_member_;  // per F-class, a member in the start, or kNone
 
   // the closure
