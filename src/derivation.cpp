@@ -227,8 +227,8 @@ ClassRoutes::Hop ClassRoutes::hop(std::uint32_t tree, std::uint32_t part, std::u
   if (!t.packed) return {t.words[2 * place], t.words[2 * place + 1]};
   const std::uint32_t word = t.words[place];
   const std::uint32_t component = word >> 16;
-  if (component == 0xFFFF) return {kNoComponent, kNoAttribute};
-  if (component == 0xFFFE) return {kNoComponent - 1, at(members_, part)[word & 0xFFFF]};
+  if (component == kPackedUnreached) return {kNoComponent, kNoAttribute};
+  if (component == kPackedTarget) return {kNoComponent - 1, at(members_, part)[word & 0xFFFF]};
   return {component, at(members_, part)[word & 0xFFFF]};
 }
 
@@ -270,9 +270,9 @@ std::uint32_t ClassRoutes::routes_to(AttributeId y) {
       kept.words[2 * i] = h.component;
       kept.words[2 * i + 1] = h.next;
     } else if (h.component == kNoComponent) {
-      kept.words[i] = 0xFFFFu << 16;
+      kept.words[i] = kPackedUnreached << 16;
     } else {
-      const std::uint32_t component = h.component == kNoComponent - 1 ? 0xFFFE : h.component;
+      const std::uint32_t component = h.component == kNoComponent - 1 ? kPackedTarget : h.component;
       kept.words[i] = component << 16 | place_[h.next];
     }
   }

@@ -95,7 +95,7 @@ class Growth {
   std::vector<AttributeId> class_member_ = std::vector<AttributeId>(n_);
   std::size_t class_generation_ = 0;
   std::vector<std::size_t> needed_ = std::vector<std::size_t>(n_, 0);
-  std::vector<std::size_t> queued_, left_size_;
+  std::vector<std::size_t> queued_;
   std::size_t work_cap_ = SIZE_MAX;
   bool capped_ = false;
   std::vector<std::uint32_t> work_, dirty_goals_;
@@ -174,7 +174,10 @@ class ClassRoutes {
   };
   std::vector<Tree> trees_;
   std::vector<Hop> search_tree_;  // the tree being found
+  // A packed hop: the component in the high half (or one of the two marks
+  // below), the next member's place in the low half.
   static constexpr std::uint32_t kPacked = 0xFFFD;  // components and places below this pack
+  static constexpr std::uint32_t kPackedUnreached = 0xFFFF, kPackedTarget = 0xFFFE;
   std::size_t hops_ = 0;  // in all the trees
   static constexpr std::uint32_t kUnknown = UINT32_MAX, kNoRoutes = UINT32_MAX - 1;
   std::vector<std::uint32_t> tree_at_;  // per target, its tree in trees_
