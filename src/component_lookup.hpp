@@ -25,6 +25,9 @@ class ComponentLookup {
     return id < size(holding_) ? at(holding_, id) : std::span<const std::uint32_t>();
   }
 
+  // The same for every attribute below `attributes`, as one index.
+  const Index& holding_index() const { return holding_; }
+
   // Whether some component holds every attribute of both sides (sorted).
   // `components` are the ones the lookup was made from (they may have
   // moved since). Not const: it may index an attribute that is in many

@@ -22,13 +22,14 @@ namespace fdpreserve {
 // can be checked step by step.
 class Growth {
  public:
+  // `holding`: for each attribute, the components that hold it.
   // `classes`: each attribute's part of the cycles of one-name left sides
   // (one_name_classes); a member of a part that Z meets in a component is
   // added without taking a closure.
-  Growth(const IdSetList& components, const IdSetList& lefts, const IdSetList& rights, std::size_t attributes,
-         std::vector<std::uint32_t> classes)
+  Growth(const IdSetList& components, const Index& holding, const IdSetList& lefts, const IdSetList& rights,
+         std::size_t attributes, std::vector<std::uint32_t> classes)
       : components_(components), lefts_(lefts), rights_(rights), n_(attributes),
-        holding_(sets_holding(components, attributes)), uses_(sets_holding(lefts, attributes)),
+        holding_(holding), uses_(sets_holding(lefts, attributes)),
         counters_(size(lefts)), reached_(attributes, 0), in_z_(attributes, 0), class_(std::move(classes)),
         class_seen_(attributes, 0) {
     for (std::size_t k = 0; k < size(lefts); ++k)
@@ -58,7 +59,6 @@ class Growth {
 
   const std::vector<AttributeId>& z() const { return z_; }
   const std::vector<GrowthStep>& steps() const { return steps_; }
-  const Index& holding() const { return holding_; }
   const std::vector<std::uint32_t>& classes() const { return class_; }
   std::span<const AttributeId> added(const GrowthStep& step) const {
     return {added_.data() + step.added_at, step.added_size};
@@ -84,7 +84,8 @@ class Growth {
   const IdSetList& lefts_;
   const IdSetList& rights_;
   std::size_t n_;
-  Index holding_, uses_;
+  const Index& holding_;
+  Index uses_;
   std::vector<std::uint32_t> empty_left_;
   std::vector<std::pair<std::size_t, std::size_t>> counters_;
   std::vector<std::size_t> reached_, in_z_, want_;
