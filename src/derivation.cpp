@@ -163,6 +163,10 @@ void Growth::keep_needed_by(std::span<const AttributeId> target) {
 }
 
 void Growth::close(const std::vector<AttributeId>& from, const std::vector<AttributeId>& wanted) {
+  if (size(uses_) != n_) {
+    uses_ = sets_holding(lefts_, n_);
+    counters_.resize(size(lefts_));
+  }
   ++generation_;
   std::size_t left = wanted.size();
   std::vector<AttributeId>& pending = pending_;

@@ -29,8 +29,7 @@ class Growth {
   Growth(const IdSetList& components, const Index& holding, const IdSetList& lefts, const IdSetList& rights,
          std::size_t attributes, std::vector<std::uint32_t> classes)
       : components_(components), lefts_(lefts), rights_(rights), n_(attributes),
-        holding_(holding), uses_(sets_holding(lefts, attributes)),
-        counters_(size(lefts)), reached_(attributes, 0), in_z_(attributes, 0), class_(std::move(classes)),
+        holding_(holding), reached_(attributes, 0), in_z_(attributes, 0), class_(std::move(classes)),
         class_seen_(attributes, 0) {
     for (std::size_t k = 0; k < size(lefts); ++k)
       if (at(lefts, k).empty()) empty_left_.push_back(static_cast<std::uint32_t>(k));
@@ -85,6 +84,9 @@ class Growth {
   const IdSetList& rights_;
   std::size_t n_;
   const Index& holding_;
+  // For each attribute, the dependencies whose left side holds it, and a
+  // counter per dependency: made by the first closure taken, since many
+  // explanations take none.
   Index uses_;
   std::vector<std::uint32_t> empty_left_;
   std::vector<std::pair<std::size_t, std::size_t>> counters_;

@@ -73,6 +73,25 @@ Reading read_with_positions(std::string_view text) {
   bool arrow_in_components = false;
   Position arrow_at;
   std::set<std::pair<int, AttributeId>> noticed;  // (kind, name) already warned about
+  // Room for the most lines and names the text can hold, made once: lists
+  // grown by doubling would copy themselves and touch twice their memory,
+  // and fresh memory is much of what reading costs. Room never used is
+  // never touched.
+  {
+    std::size_t lines = 1, names = 1;
+    for (const char b : text) {
+      lines += b == '\n';
+      names += b == '\n' || b == ',' || b == '-';
+    }
+    r.component_at.reserve(lines);
+    r.dependency_at.reserve(lines);
+    r.lefts.starts.reserve(lines + 1);
+    r.rights.starts.reserve(lines + 1);
+    r.components.starts.reserve(lines + 1);
+    r.lefts.ids.reserve(names);
+    r.rights.ids.reserve(names);
+    r.components.ids.reserve(names);
+  }
 
   enum Where { kComponent, kLeft, kRight };
   const auto take = [&](Where where) {
