@@ -207,6 +207,10 @@ bool ClassRoutes::derive(std::span<const AttributeId> left, std::span<const Attr
     if (in_z_[y] == z_generation_) continue;
     const std::uint32_t tree = routes_to(y);
     if (tree == kNoRoutes) return false;
+    if (trees_[tree].layout == Layout::by_component) {
+      if (!walk_by_component(trees_[tree].words.get(), left, y, steps)) return false;
+      continue;
+    }
     const std::uint32_t part = class_[y];
     AttributeId from = kNoAttribute;
     for (AttributeId x : left)
@@ -226,9 +230,29 @@ bool ClassRoutes::derive(std::span<const AttributeId> left, std::span<const Attr
   return true;
 }
 
+bool ClassRoutes::walk_by_component(const std::uint32_t* words, std::span<const AttributeId> left, AttributeId y,
+                                    std::vector<Step>& steps) {
+  std::uint32_t best = kNoComponent, distance = kFar;
+  for (AttributeId x : left)
+    if (class_[x] == class_[y])
+      for (std::uint32_t c : at(holding_, x))
+        if (words[3 * c] < distance) distance = words[3 * c], best = c;
+  if (best == kNoComponent) return false;
+  // Each component on the way holds the member the route came in by, which
+  // Z has, and the one it leaves by; the last holds y.
+  for (std::uint32_t c = best;; c = words[3 * c + 2]) {
+    const AttributeId a = words[3 * c + 1];
+    if (in_z_[a] != z_generation_) {
+      in_z_[a] = z_generation_;
+      steps.push_back({c, a});
+    }
+    if (words[3 * c] == 0) return true;
+  }
+}
+
 ClassRoutes::Hop ClassRoutes::hop(std::uint32_t tree, std::uint32_t part, std::uint32_t place) const {
   const Tree& t = trees_[tree];
-  if (!t.packed) return {t.words[2 * place], t.words[2 * place + 1]};
+  if (t.layout == Layout::wide) return {t.words[2 * place], t.words[2 * place + 1]};
   const std::uint32_t word = t.words[place];
   const std::uint32_t component = word >> 16;
   if (component == kPackedUnreached) return {kNoComponent, kNoAttribute};
@@ -239,14 +263,24 @@ ClassRoutes::Hop ClassRoutes::hop(std::uint32_t tree, std::uint32_t part, std::u
 std::uint32_t ClassRoutes::routes_to(AttributeId y) {
   if (tree_at_[y] != kUnknown) return tree_at_[y];
   const auto part = at(members_, class_[y]);
+  const bool packed = size(components_) < kPacked && part.size() < kPacked;
+  const bool by_component = size(components_) < part.size();
+  const std::size_t words = by_component ? 3 * size(components_) : packed ? part.size() : 2 * part.size();
   // A search scans at most the components' total size: it is started
   // only while the scans so far leave that much of their budget.
-  if (part.size() < 2 || hops_ + part.size() > hop_budget_ ||
+  if (part.size() < 2 || words_ + words > word_budget_ ||
       scanned_ + components_.ids.size() > scan_budget_) {
     tree_at_[y] = kNoRoutes;
     return kNoRoutes;
   }
-  hops_ += part.size();
+  words_ += words;
+  if (by_component) {
+    Tree kept{std::unique_ptr<std::uint32_t[]>(new std::uint32_t[words]), Layout::by_component};
+    find_by_component(y, kept.words.get());
+    trees_.push_back(std::move(kept));
+    tree_at_[y] = static_cast<std::uint32_t>(trees_.size() - 1);
+    return tree_at_[y];
+  }
   std::vector<Hop>& tree = search_tree_;
   tree.assign(part.size(), Hop{kNoComponent, kNoAttribute});
   tree[place_[y]] = {kNoComponent - 1, y};  // y's own route is empty: marked reached
@@ -266,8 +300,7 @@ std::uint32_t ClassRoutes::routes_to(AttributeId y) {
         }
     }
   }
-  const bool packed = size(components_) < kPacked && part.size() < kPacked;
-  Tree kept{std::unique_ptr<std::uint32_t[]>(new std::uint32_t[packed ? part.size() : 2 * part.size()]), packed};
+  Tree kept{std::unique_ptr<std::uint32_t[]>(new std::uint32_t[words]), packed ? Layout::packed : Layout::wide};
   for (std::size_t i = 0; i < part.size(); ++i) {
     const Hop h = tree[i];
     if (!packed) {
@@ -283,6 +316,35 @@ std::uint32_t ClassRoutes::routes_to(AttributeId y) {
   trees_.push_back(std::move(kept));
   tree_at_[y] = static_cast<std::uint32_t>(trees_.size() - 1);
   return tree_at_[y];
+}
+
+void ClassRoutes::find_by_component(AttributeId y, std::uint32_t* words) {
+  // Breadth first from the components that hold y: a component first
+  // reached from a member of one at distance d is at distance d + 1, and
+  // its route leaves by that member to that component.
+  const std::size_t count = size(components_);
+  for (std::size_t c = 0; c < count; ++c) words[3 * c] = kFar;
+  ++search_;
+  queue_.clear();
+  for (std::uint32_t c : at(holding_, y)) {
+    words[3 * c] = 0, words[3 * c + 1] = y, words[3 * c + 2] = c;
+    queue_.push_back(c);
+  }
+  left_by_[y] = search_;
+  for (std::size_t head = 0; head < queue_.size(); ++head) {
+    const std::uint32_t c = queue_[head];
+    const auto members = at(components_, c);
+    scanned_ += members.size();
+    for (AttributeId m : members) {
+      if (class_[m] != class_[y] || left_by_[m] == search_) continue;
+      left_by_[m] = search_;
+      for (std::uint32_t next : at(holding_, m))
+        if (words[3 * next] == kFar) {
+          words[3 * next] = words[3 * c] + 1, words[3 * next + 1] = m, words[3 * next + 2] = c;
+          queue_.push_back(next);
+        }
+    }
+  }
 }
 
 }  // namespace fdpreserve

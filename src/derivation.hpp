@@ -121,6 +121,12 @@ class Growth {
 // in one large part would cost their product. So the routes kept, and the
 // searches made, are held to a budget in the size of the input; past it,
 // and for targets the routes cannot reach, a growth derives.
+//
+// When the file has fewer components than the part has members, the routes
+// are kept per component instead: for each component, how far it is from
+// one holding y, and the member by which a route leaves it. That takes less
+// room, and a dependency then starts from the left side's member nearest
+// to y.
 class ClassRoutes {
  public:
   struct Step {
@@ -129,11 +135,11 @@ class ClassRoutes {
   };
 
   ClassRoutes(const IdSetList& components, const Index& holding, const std::vector<std::uint32_t>& classes,
-              std::size_t hop_budget, std::size_t scan_budget)
+              std::size_t word_budget, std::size_t scan_budget)
       : components_(components), holding_(holding), class_(classes),
         members_(group_by(classes, classes.empty() ? 0 : *std::max_element(classes.begin(), classes.end()) + 1)),
-        place_(classes.size()), seen_(size(components), 0), in_z_(classes.size(), 0),
-        tree_at_(classes.size(), kUnknown), hop_budget_(hop_budget), scan_budget_(scan_budget) {
+        place_(classes.size()), seen_(size(components), 0), in_z_(classes.size(), 0), left_by_(classes.size(), 0),
+        tree_at_(classes.size(), kUnknown), word_budget_(word_budget), scan_budget_(scan_budget) {
     for (std::size_t k = 0; k < size(members_); ++k) {
       const auto part = at(members_, k);
       for (std::size_t i = 0; i < part.size(); ++i) place_[part[i]] = static_cast<std::uint32_t>(i);
@@ -158,6 +164,12 @@ class ClassRoutes {
   std::uint32_t routes_to(AttributeId y);
   // Where the member at `place` goes next in a tree, for a target of `part`.
   Hop hop(std::uint32_t tree, std::uint32_t part, std::uint32_t place) const;
+  // The routes toward y through components, as the words of a tree.
+  void find_by_component(AttributeId y, std::uint32_t* words);
+  // Steps from the member of `left` nearest to y along a tree of
+  // components; false when none reaches y.
+  bool walk_by_component(const std::uint32_t* words, std::span<const AttributeId> left, AttributeId y,
+                         std::vector<Step>& steps);
 
   const IdSetList& components_;
   const Index& holding_;
@@ -166,26 +178,32 @@ class ClassRoutes {
   std::vector<std::uint32_t> place_;  // each attribute's place in its part
   std::vector<std::size_t> seen_;  // per component, the search that scanned it
   std::vector<std::size_t> in_z_;
+  std::vector<std::size_t> left_by_;  // per member, the search that went on from it
   std::size_t search_ = 0, z_generation_ = 0;
   // The routes toward each target in an array of their own: found once,
   // never moved. A hop takes four bytes where the component and the next
   // member's place fit in two each (kPacked), else eight: the trees are
   // most of what an explanation holds, and they are read at random.
+  // By component, three words each: the distance in steps from a
+  // component that holds y (kFar: none), the member a route leaves by, and
+  // the component it goes on to.
+  enum class Layout { packed, wide, by_component };
   struct Tree {
     std::unique_ptr<std::uint32_t[]> words;
-    bool packed;
+    Layout layout;
   };
+  static constexpr std::uint32_t kFar = UINT32_MAX;
   std::vector<Tree> trees_;
   std::vector<Hop> search_tree_;  // the tree being found
   // A packed hop: the component in the high half (or one of the two marks
   // below), the next member's place in the low half.
   static constexpr std::uint32_t kPacked = 0xFFFD;  // components and places below this pack
   static constexpr std::uint32_t kPackedUnreached = 0xFFFF, kPackedTarget = 0xFFFE;
-  std::size_t hops_ = 0;  // in all the trees
+  std::size_t words_ = 0;  // in all the trees
   static constexpr std::uint32_t kUnknown = UINT32_MAX, kNoRoutes = UINT32_MAX - 1;
   std::vector<std::uint32_t> tree_at_;  // per target, its tree in trees_
-  std::vector<AttributeId> queue_;
-  std::size_t hop_budget_, scan_budget_, scanned_ = 0;
+  std::vector<AttributeId> queue_;  // members, or components when by component
+  std::size_t word_budget_, scan_budget_, scanned_ = 0;
 };
 
 }  // namespace fdpreserve

@@ -334,7 +334,7 @@ void explain(std::string_view input, ExplanationSink& sink) {
   ComponentLookup lookup(schema.components, n);
   Growth growth(schema.components, lookup.holding_index(), read.lefts, read.rights, n,
                 one_name_classes(read.lefts, read.rights, n));
-  // Routes keep a hop (4 or 8 bytes) for up to four per name of the input, and
+  // Routes keep up to four words (16 bytes) per name of the input, and
   // their searches scan up to sixteen components' members per name.
   const std::size_t names = read.lefts.ids.size() + read.rights.ids.size() + schema.components.ids.size();
   ClassRoutes routes(schema.components, lookup.holding_index(), growth.classes(), 4 * names + 4096, 16 * names + 4096);
