@@ -207,8 +207,8 @@ bool ClassRoutes::derive(std::span<const AttributeId> left, std::span<const Attr
     if (in_z_[y] == z_generation_) continue;
     const std::uint32_t tree = routes_to(y);
     if (tree == kNoRoutes) return false;
-    if (trees_[tree].layout == Layout::by_component) {
-      if (!walk_by_component(trees_[tree].words.get(), left, y, steps)) return false;
+    if (size(components_) < at(members_, class_[y]).size()) {
+      if (!walk_by_component(left, y, steps)) return false;
       continue;
     }
     const std::uint32_t part = class_[y];
@@ -230,24 +230,30 @@ bool ClassRoutes::derive(std::span<const AttributeId> left, std::span<const Attr
   return true;
 }
 
-bool ClassRoutes::walk_by_component(const std::uint32_t* words, std::span<const AttributeId> left, AttributeId y,
-                                    std::vector<Step>& steps) {
+bool ClassRoutes::walk_by_component(std::span<const AttributeId> left, AttributeId y, std::vector<Step>& steps) {
+  const auto into = at(holding_, y);
+  const std::uint32_t* trees = trees_at_.data() + tree_at_[y];
   std::uint32_t best = kNoComponent, distance = kFar;
-  for (AttributeId x : left)
-    if (class_[x] == class_[y])
-      for (std::uint32_t c : at(holding_, x))
-        if (words[3 * c] < distance) distance = words[3 * c], best = c;
+  const std::uint32_t* words = nullptr;
+  for (std::size_t j = 0; j < into.size(); ++j) {
+    const std::uint32_t* tree = trees_[trees[j]].words.get();
+    for (AttributeId x : left)
+      if (class_[x] == class_[y])
+        for (std::uint32_t c : at(holding_, x))
+          if (tree[3 * c] < distance) distance = tree[3 * c], best = c, words = tree;
+  }
   if (best == kNoComponent) return false;
   // Each component on the way holds the member the route came in by, which
   // Z has, and the one it leaves by; the last holds y.
-  for (std::uint32_t c = best;; c = words[3 * c + 2]) {
-    const AttributeId a = words[3 * c + 1];
-    if (in_z_[a] != z_generation_) {
-      in_z_[a] = z_generation_;
-      steps.push_back({c, a});
-    }
-    if (words[3 * c] == 0) return true;
-  }
+  const auto add = [&](std::uint32_t c, AttributeId a) {
+    if (in_z_[a] == z_generation_) return;
+    in_z_[a] = z_generation_;
+    steps.push_back({c, a});
+  };
+  std::uint32_t c = best;
+  for (; words[3 * c] != 0; c = words[3 * c + 2]) add(c, words[3 * c + 1]);
+  add(c, y);
+  return true;
 }
 
 ClassRoutes::Hop ClassRoutes::hop(std::uint32_t tree, std::uint32_t part, std::uint32_t place) const {
@@ -265,22 +271,10 @@ std::uint32_t ClassRoutes::routes_to(AttributeId y) {
   const auto part = at(members_, class_[y]);
   const bool packed = size(components_) < kPacked && part.size() < kPacked;
   const bool by_component = size(components_) < part.size();
-  const std::size_t words = by_component ? 3 * size(components_) : packed ? part.size() : 2 * part.size();
-  // A search scans at most the components' total size: it is started
-  // only while the scans so far leave that much of their budget.
-  if (part.size() < 2 || words_ + words > word_budget_ ||
-      scanned_ + components_.ids.size() > scan_budget_) {
-    tree_at_[y] = kNoRoutes;
-    return kNoRoutes;
-  }
-  words_ += words;
-  if (by_component) {
-    Tree kept{std::unique_ptr<std::uint32_t[]>(new std::uint32_t[words]), Layout::by_component};
-    find_by_component(y, kept.words.get());
-    trees_.push_back(std::move(kept));
-    tree_at_[y] = static_cast<std::uint32_t>(trees_.size() - 1);
-    return tree_at_[y];
-  }
+  if (part.size() < 2) return tree_at_[y] = kNoRoutes;
+  if (by_component) return routes_by_component(y) ? tree_at_[y] : (tree_at_[y] = kNoRoutes);
+  const std::size_t words = packed ? part.size() : 2 * part.size();
+  if (!afford(words)) return tree_at_[y] = kNoRoutes;
   std::vector<Hop>& tree = search_tree_;
   tree.assign(part.size(), Hop{kNoComponent, kNoAttribute});
   tree[place_[y]] = {kNoComponent - 1, y};  // y's own route is empty: marked reached
@@ -318,25 +312,52 @@ std::uint32_t ClassRoutes::routes_to(AttributeId y) {
   return tree_at_[y];
 }
 
-void ClassRoutes::find_by_component(AttributeId y, std::uint32_t* words) {
-  // Breadth first from the components that hold y: a component first
-  // reached from a member of one at distance d is at distance d + 1, and
-  // its route leaves by that member to that component.
+bool ClassRoutes::afford(std::size_t words) {
+  // A search scans at most the components' total size: it is started
+  // only while the scans so far leave that much of their budget.
+  if (words_ + words > word_budget_ || scanned_ + components_.ids.size() > scan_budget_) return false;
+  words_ += words;
+  return true;
+}
+
+bool ClassRoutes::routes_by_component(AttributeId y) {
+  const std::uint32_t part = class_[y];
+  const std::size_t list = trees_at_.size();
+  for (std::uint32_t into : at(holding_, y)) {
+    const auto [found, made] = tree_into_.try_emplace(std::uint64_t{into} << 32 | part, 0);
+    if (made) {
+      const std::size_t words = 3 * size(components_);
+      if (!afford(words)) {
+        tree_into_.erase(found);
+        trees_at_.resize(list);
+        return false;
+      }
+      Tree kept{std::unique_ptr<std::uint32_t[]>(new std::uint32_t[words]), Layout::by_component};
+      find_into(into, part, kept.words.get());
+      trees_.push_back(std::move(kept));
+      found->second = static_cast<std::uint32_t>(trees_.size() - 1);
+    }
+    trees_at_.push_back(found->second);
+  }
+  tree_at_[y] = static_cast<std::uint32_t>(list);
+  return true;
+}
+
+void ClassRoutes::find_into(std::uint32_t into, std::uint32_t part, std::uint32_t* words) {
+  // Breadth first from `into`: a component first reached from a member of
+  // one at distance d is at distance d + 1, and its route leaves by that
+  // member to that component.
   const std::size_t count = size(components_);
   for (std::size_t c = 0; c < count; ++c) words[3 * c] = kFar;
   ++search_;
-  queue_.clear();
-  for (std::uint32_t c : at(holding_, y)) {
-    words[3 * c] = 0, words[3 * c + 1] = y, words[3 * c + 2] = c;
-    queue_.push_back(c);
-  }
-  left_by_[y] = search_;
+  words[3 * into] = 0;
+  queue_.assign(1, into);
   for (std::size_t head = 0; head < queue_.size(); ++head) {
     const std::uint32_t c = queue_[head];
     const auto members = at(components_, c);
     scanned_ += members.size();
     for (AttributeId m : members) {
-      if (class_[m] != class_[y] || left_by_[m] == search_) continue;
+      if (class_[m] != part || left_by_[m] == search_) continue;
       left_by_[m] = search_;
       for (std::uint32_t next : at(holding_, m))
         if (words[3 * next] == kFar) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "graph.hpp"
@@ -122,11 +123,13 @@ class Growth {
 // searches made, are held to a budget in the size of the input; past it,
 // and for targets the routes cannot reach, a growth derives.
 //
-// When the file has fewer components than the part has members, the routes
-// are kept per component instead: for each component, how far it is from
-// one holding y, and the member by which a route leaves it. That takes less
-// room, and a dependency then starts from the left side's member nearest
-// to y.
+// When the file has fewer components than the part has members, routes
+// are kept between components instead: a tree into a component C tells,
+// for every component, how many steps it is from C and the member by
+// which a route leaves it. Every target that C holds shares that tree, so
+// a part takes at most one search per component, fewer than per target.
+// A dependency then starts from the left side's member nearest to one of
+// the components that hold its target.
 class ClassRoutes {
  public:
   struct Step {
@@ -164,12 +167,16 @@ class ClassRoutes {
   std::uint32_t routes_to(AttributeId y);
   // Where the member at `place` goes next in a tree, for a target of `part`.
   Hop hop(std::uint32_t tree, std::uint32_t part, std::uint32_t place) const;
-  // The routes toward y through components, as the words of a tree.
-  void find_by_component(AttributeId y, std::uint32_t* words);
-  // Steps from the member of `left` nearest to y along a tree of
-  // components; false when none reaches y.
-  bool walk_by_component(const std::uint32_t* words, std::span<const AttributeId> left, AttributeId y,
-                         std::vector<Step>& steps);
+  // The trees into each component that holds y, listed from
+  // trees_at_[tree_at_[y]]; false when they are over the budget.
+  bool routes_by_component(AttributeId y);
+  // Takes `words` of the budget for a search, if the budgets allow one.
+  bool afford(std::size_t words);
+  // The routes inside `part` into component `into`, as the words of a tree.
+  void find_into(std::uint32_t into, std::uint32_t part, std::uint32_t* words);
+  // Steps from the member of `left` nearest to a component that holds y;
+  // false when none reaches one.
+  bool walk_by_component(std::span<const AttributeId> left, AttributeId y, std::vector<Step>& steps);
 
   const IdSetList& components_;
   const Index& holding_;
@@ -184,9 +191,9 @@ class ClassRoutes {
   // never moved. A hop takes four bytes where the component and the next
   // member's place fit in two each (kPacked), else eight: the trees are
   // most of what an explanation holds, and they are read at random.
-  // By component, three words each: the distance in steps from a
-  // component that holds y (kFar: none), the member a route leaves by, and
-  // the component it goes on to.
+  // By component, three words each: the distance in steps to the
+  // component the tree goes into (kFar: none), the member a route leaves
+  // by, and the component it goes on to.
   enum class Layout { packed, wide, by_component };
   struct Tree {
     std::unique_ptr<std::uint32_t[]> words;
@@ -201,7 +208,9 @@ class ClassRoutes {
   static constexpr std::uint32_t kPackedUnreached = 0xFFFF, kPackedTarget = 0xFFFE;
   std::size_t words_ = 0;  // in all the trees
   static constexpr std::uint32_t kUnknown = UINT32_MAX, kNoRoutes = UINT32_MAX - 1;
-  std::vector<std::uint32_t> tree_at_;  // per target, its tree in trees_
+  std::vector<std::uint32_t> tree_at_;  // per target, its tree in trees_, or its list in trees_at_
+  std::vector<std::uint32_t> trees_at_;  // a list per target: the trees into the components holding it
+  std::unordered_map<std::uint64_t, std::uint32_t> tree_into_;  // by (component, part)
   std::vector<AttributeId> queue_;  // members, or components when by component
   std::size_t word_budget_, scan_budget_, scanned_ = 0;
 };
