@@ -349,6 +349,11 @@ void explain(std::string_view input, ExplanationSink& sink) {
   for (std::size_t r = 0; r < n; ++r) rank[order[r]] = static_cast<AttributeId>(r);
   std::vector<AttributeId> sorted;
   const auto name_into = [&](Names& out, std::span<const AttributeId> ids) {
+    if (ids.size() == 1) {  // every step of a route, and most sides
+      out.resize(1);
+      out[0].assign(schema.names[ids[0]]);
+      return;
+    }
     sorted.assign(ids.begin(), ids.end());
     std::sort(sorted.begin(), sorted.end(), [&](AttributeId a, AttributeId b) { return rank[a] < rank[b]; });
     out.resize(sorted.size());
