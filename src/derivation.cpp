@@ -207,7 +207,7 @@ bool ClassRoutes::derive(std::span<const AttributeId> left, std::span<const Attr
     if (in_z_[y] == z_generation_) continue;
     const std::uint32_t tree = routes_to(y);
     if (tree == kNoRoutes) return false;
-    if (size(components_) < at(members_, class_[y]).size()) {
+    if (by_component(class_[y])) {
       if (!walk_by_component(left, y, steps)) return false;
       continue;
     }
@@ -270,9 +270,8 @@ std::uint32_t ClassRoutes::routes_to(AttributeId y) {
   if (tree_at_[y] != kUnknown) return tree_at_[y];
   const auto part = at(members_, class_[y]);
   const bool packed = size(components_) < kPacked && part.size() < kPacked;
-  const bool by_component = size(components_) < part.size();
   if (part.size() < 2) return tree_at_[y] = kNoRoutes;
-  if (by_component) return routes_by_component(y) ? tree_at_[y] : (tree_at_[y] = kNoRoutes);
+  if (by_component(class_[y])) return routes_by_component(y) ? tree_at_[y] : (tree_at_[y] = kNoRoutes);
   const std::size_t words = packed ? part.size() : 2 * part.size();
   if (!afford(words)) return tree_at_[y] = kNoRoutes;
   std::vector<Hop>& tree = search_tree_;

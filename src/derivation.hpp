@@ -167,6 +167,8 @@ class ClassRoutes {
   std::uint32_t routes_to(AttributeId y);
   // Where the member at `place` goes next in a tree, for a target of `part`.
   Hop hop(std::uint32_t tree, std::uint32_t part, std::uint32_t place) const;
+  // Whether the routes inside a part are kept between components.
+  bool by_component(std::uint32_t part) const { return size(components_) < at(members_, part).size(); }
   // The trees into each component that holds y, listed from
   // trees_at_[tree_at_[y]]; false when they are over the budget.
   bool routes_by_component(AttributeId y);
