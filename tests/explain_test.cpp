@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 
+#include "certificate.hpp"
 #include "closure.hpp"
 #include "derivation.hpp"
 #include "explain.hpp"
@@ -24,84 +25,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-AttributeSet as_set(const Names& names) { return AttributeSet(names.begin(), names.end()); }
-
-// Z grown from `start` by the pass-by-pass rule until nothing changes.
-AttributeSet grown(const AttributeSetList& components, const AttributeSetList& dependencies, AttributeSet z) {
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (const AttributeSet& c : components) {
-      const AttributeSet more = unio(z, inters(lez(dependencies, inters(z, c)), c));
-      if (more != z) z = more, changed = true;
-    }
-  }
-  return z;
-}
-
 // Checks an explanation of `input` against the definitions alone.
 ::testing::AssertionResult certified(const std::string& input, const Explanation& e) {
-  const Schema schema = read_schema(input);
-  const AttributeSetList components = component_sets(schema), dependencies = dependency_sets(schema);
-  const auto fail = [&](const std::string& what) {
-    return ::testing::AssertionFailure() << what << " in:\n" << input;
-  };
-  if (e.components.size() != components.size()) return fail("another number of components");
-  for (std::size_t c = 0; c < components.size(); ++c)
-    if (as_set(e.components[c]) != components[c]) return fail("component " + std::to_string(c) + " read otherwise");
-  if (2 * e.dependencies.size() != dependencies.size()) return fail("another number of dependencies");
-  bool lost_any = false;
-  for (std::size_t k = 0; k < e.dependencies.size(); ++k) {
-    const DependencyExplanation& d = e.dependencies[k];
-    const AttributeSet& x = dependencies[2 * k];
-    const AttributeSet& y = dependencies[2 * k + 1];
-    if (d.index != k || as_set(d.left) != x || as_set(d.right) != y) return fail("dependency " + std::to_string(k) + " read otherwise");
-    const bool holds = partof(y, grown(components, dependencies, x));
-    switch (d.status) {
-      case Status::trivial:
-        if (!partof(y, x)) return fail("a trivial dependency whose right side is not in its left");
-        break;
-      case Status::inside:
-        if (d.component >= components.size() || !partof(unio(x, y), components[d.component]))
-          return fail("an inside dependency outside its component");
-        break;
-      case Status::derived: {
-        AttributeSet z = x;
-        for (const DerivationStep& step : d.steps) {
-          if (step.component >= components.size()) return fail("a step through no component");
-          const AttributeSet& c = components[step.component];
-          const AttributeSet allowed = inters(lez(dependencies, inters(z, c)), c);
-          if (step.added.empty() || !partof(as_set(step.added), allowed)) return fail("a step that adds what it may not");
-          z = unio(z, as_set(step.added));
-        }
-        if (!partof(y, z)) return fail("a derivation that does not reach the right side");
-        break;
-      }
-      case Status::lost: {
-        lost_any = true;
-        const AttributeSet z = as_set(d.closure);
-        if (!partof(x, z)) return fail("a closure without its left side");
-        for (const AttributeSet& c : components)
-          if (!partof(inters(lez(dependencies, inters(z, c)), c), z)) return fail("a closure that a component adds to");
-        if (z != grown(components, dependencies, x)) return fail("a closure other than the growth's");
-        AttributeSet missing;
-        for (const std::string& name : y)
-          if (!z.count(name)) missing.insert(name);
-        if (missing.empty() || as_set(d.missing) != missing) return fail("wrong missing attributes");
-        break;
-      }
-    }
-    if ((d.status == Status::lost) == holds) return fail("dependency " + std::to_string(k) + " has the wrong status");
-  }
-  if (e.preserved() != !first_unpreserved_by_passes(components, dependencies)) return fail("the wrong verdict");
-  // The repair: at most one component for each lost dependency, and with
-  // them every dependency holds.
-  std::size_t lost = 0;
-  for (const DependencyExplanation& d : e.dependencies) lost += d.status == Status::lost;
-  if (e.repair.size() > lost || (lost_any && e.repair.empty())) return fail("a repair of the wrong size");
-  AttributeSetList repaired = components;
-  for (const Names& component : e.repair) repaired.push_back(as_set(component));
-  if (first_unpreserved_by_passes(repaired, dependencies)) return fail("a repair that does not repair");
-  return ::testing::AssertionSuccess();
+  const std::string fault = certificate_fault(input, e);
+  if (fault.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << fault << " in:\n" << input;
 }
 
 TEST(Explain, CertificatesOfTheExamplesAndTextbookCases) {

@@ -2,8 +2,9 @@
 // the reader, the screen and the engine. Checks that the output is exactly
 // the input, two line ends and a verdict line; that the verdict does not
 // depend on how the input is cut into chunks or on learned rules; that the
-// explanation agrees; and,
-// for small inputs, that it agrees with the pass-by-pass algorithm.
+// explanation agrees; and, for small inputs, that the verdict agrees with
+// the pass-by-pass algorithm and every certificate of the explanation
+// holds by the definitions alone.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "certificate.hpp"
 #include "check.hpp"
 #include "explain.hpp"
 #include "preservation.hpp"
@@ -97,6 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto reference = first_unpreserved_by_passes(component_sets(checked.schema),
                                                        dependency_sets(checked.schema));
     if (reference != verdict.first_unpreserved) fail("the engine and the pass algorithm disagree");
+    const std::string fault = certificate_fault(std::string(input), explanation);
+    if (!fault.empty()) fail(("the explanation's certificates: " + fault).c_str());
   }
   return 0;
 }
