@@ -189,6 +189,21 @@ TEST(Explain, RoutesBetweenComponentsStayWithinTheirBudget) {
   EXPECT_EQ(steps.size(), 1u);
 }
 
+// A left-side name that runs over line ends moves the position to its own
+// last line: what follows on that line is placed by its column there.
+TEST(Explain, PositionsAfterANameThatRunsOverLineEnds) {
+  const Explanation e = explain("a,b\n\nx\n\ny-> b\nb->a\n");
+  ASSERT_EQ(e.dependencies.size(), 2u);
+  EXPECT_EQ(e.dependencies[0].at.line, 3u);
+  EXPECT_EQ(e.dependencies[1].at.line, 6u);
+  EXPECT_EQ(e.dependencies[1].at.column, 1u);
+  const auto space = std::find_if(e.warnings.begin(), e.warnings.end(),
+                                  [](const Warning& w) { return w.kind == "space"; });
+  ASSERT_NE(space, e.warnings.end());
+  EXPECT_EQ(space->at.line, 5u);
+  EXPECT_EQ(space->at.column, 4u);
+}
+
 TEST(Explain, JsonIsValidAndGivesBackEveryNameByteForByte) {
   std::mt19937 random(255);
   std::uniform_int_distribution<int> byte(0, 255), length(0, 6);
