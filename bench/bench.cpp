@@ -1,6 +1,8 @@
 // Runs fdpreserve on generated workloads and prints wall time and peak
 // memory, beside the pass-by-pass reference (where it finishes in time) and
-// beside cp of the same file, the floor for reading and writing it.
+// beside cp of the same file, the floor for reading and writing it; then
+// the explanation (--json) of the same file, and its time against the
+// classic run's.
 //
 //   fdpreserve_bench [--quick] [--runs N] [--reference-timeout SECONDS]
 
@@ -28,12 +30,12 @@ namespace {
 // The median time and the largest peak over several runs, after one run to
 // warm the caches; runs of a few milliseconds are repeated more, since the
 // time to start a process alone varies by a millisecond.
-Measure run(const std::vector<std::string>& argv, int runs, double timeout) {
-  const Measure warm = run_once(argv, timeout);
+Measure run(const std::vector<std::string>& argv, int runs, double timeout, const std::string& output = {}) {
+  const Measure warm = run_once(argv, timeout, output);
   if (!warm.finished) return warm;
   if (warm.seconds < 0.05) runs = std::max(runs, 21);
   std::vector<Measure> all;
-  for (int i = 0; i < runs; ++i) all.push_back(run_once(argv, timeout));
+  for (int i = 0; i < runs; ++i) all.push_back(run_once(argv, timeout, output));
   std::sort(all.begin(), all.end(), [](auto& a, auto& b) { return a.seconds < b.seconds; });
   Measure median = all[all.size() / 2];
   for (const auto& m : all) median.peak_mb = std::max(median.peak_mb, m.peak_mb);
@@ -109,15 +111,17 @@ int main(int argc, char** argv) {
   const fs::path dir = fs::temp_directory_path() / ("fdpreserve-bench-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::string input = (dir / "input").string(), ours = (dir / "ours").string(),
-                    theirs = (dir / "reference").string(), copy = (dir / "copy").string();
+                    theirs = (dir / "reference").string(), copy = (dir / "copy").string(),
+                    report = (dir / "report.json").string();
 
-  std::printf("%-38s %9s | %-22s | %-22s | %-22s | %9s %7s %8s\n", "workload", "input MB",
-              "fdpreserve", "reference", "cp", "ref/ours", "ours/cp", "peak/in");
+  std::printf("%-38s %9s | %-22s | %-22s | %-22s | %9s %7s %8s | %-22s %9s\n", "workload", "input MB",
+              "fdpreserve", "reference", "cp", "ref/ours", "ours/cp", "peak/in", "fdpreserve --json", "json/ours");
   for (const Workload& w : workloads) {
     w.write(input);
     const double input_mb = static_cast<double>(fs::file_size(input)) / (1024.0 * 1024.0);
     const Measure m = run({FDPRESERVE_BIN, input, ours}, runs, 3600);
     const Measure c = run({"cp", input, copy}, runs, 3600);
+    const Measure j = run({FDPRESERVE_BIN, "--json", input}, runs, 3600, report);
     std::optional<Measure> r;
     if (w.with_reference) {
       r = run_once({FDPRESERVE_REFERENCE_BIN, input, theirs}, reference_timeout);
@@ -128,9 +132,9 @@ int main(int argc, char** argv) {
     }
     char ratio[32] = "-";
     if (r) std::snprintf(ratio, sizeof ratio, "%s%.0f", r->finished ? "" : ">", r->seconds / m.seconds);
-    std::printf("%-38s %9.2f | %-22s | %-22s | %-22s | %9s %7.1f %8.2f\n", w.name.c_str(), input_mb,
+    std::printf("%-38s %9.2f | %-22s | %-22s | %-22s | %9s %7.1f %8.2f | %-22s %9.1f\n", w.name.c_str(), input_mb,
                 cell(m).c_str(), r ? cell(*r).c_str() : "-", cell(c).c_str(), ratio,
-                m.seconds / c.seconds, m.peak_mb / input_mb);
+                m.seconds / c.seconds, m.peak_mb / input_mb, cell(j).c_str(), j.seconds / m.seconds);
     std::fflush(stdout);
     std::string verdict = read_all(ours);
     verdict = verdict.substr(verdict.rfind('\n', verdict.size() - 2) + 1);

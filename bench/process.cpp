@@ -1,5 +1,6 @@
 #include "process.hpp"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,13 +13,18 @@
 
 namespace fdpreserve::bench {
 
-Measure run_once(const std::vector<std::string>& argv, double timeout) {
+Measure run_once(const std::vector<std::string>& argv, double timeout, const std::string& output) {
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
     std::vector<char*> raw;
     for (const auto& arg : argv) raw.push_back(const_cast<char*>(arg.c_str()));
     raw.push_back(nullptr);
+    if (!output.empty()) {
+      const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || ::dup2(fd, 1) < 0) std::_Exit(127);
+      ::close(fd);
+    }
     ::execvp(raw[0], raw.data());
     std::_Exit(127);
   }
@@ -45,7 +51,8 @@ Measure run_once(const std::vector<std::string>& argv, double timeout) {
   const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
   measure.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   measure.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  if (measure.finished && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+  const bool ok = WIFEXITED(status) && (WEXITSTATUS(status) == 0 || (!output.empty() && WEXITSTATUS(status) == 1));
+  if (measure.finished && !ok) {
     std::fprintf(stderr, "bench: %s failed\n", argv[0].c_str());
     std::exit(1);
   }

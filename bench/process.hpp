@@ -13,7 +13,9 @@ struct Measure {
   bool finished = true;    // false when stopped at the time limit
 };
 
-// One run; exits the benchmark when the command fails.
-Measure run_once(const std::vector<std::string>& argv, double timeout);
+// One run; exits the benchmark when the command fails. With `output`, the
+// command's standard output goes to that file, and its status may also be 1
+// (the --json and --explain modes' "not preserved").
+Measure run_once(const std::vector<std::string>& argv, double timeout, const std::string& output = {});
 
 }  // namespace fdpreserve::bench
