@@ -1,5 +1,6 @@
 #include "report.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <ostream>
@@ -38,7 +39,36 @@ void append_hex4(std::string& out, unsigned value) {
 
 void append_json_string(std::string& out, std::string_view bytes);
 
+bool plain_json(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char b) {
+    const auto c = static_cast<unsigned char>(b);
+    return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+  });
+}
+
 void append_json_names(std::string& out, const Names& names) {
+  // Most lists are of plain names: they are written in one piece, into
+  // room made once. A report holds millions of them.
+  std::size_t room = 2;
+  bool plain = true;
+  for (const std::string& name : names) {
+    room += name.size() + 3;
+    plain = plain && plain_json(name);
+  }
+  if (plain) {
+    std::size_t at = out.size();
+    out.resize(at + room - (names.empty() ? 0 : 1));
+    char* p = out.data() + at;
+    *p++ = '[';
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (i) *p++ = ',';
+      *p++ = '"';
+      p = std::copy(names[i].begin(), names[i].end(), p);
+      *p++ = '"';
+    }
+    *p = ']';
+    return;
+  }
   out += '[';
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i) out += ',';
