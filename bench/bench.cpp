@@ -2,7 +2,7 @@
 // memory, beside the pass-by-pass reference (where it finishes in time) and
 // beside cp of the same file, the floor for reading and writing it; then
 // the explanation (--json) of the same file, and its time against the
-// classic run's.
+// classic run's (the median ratio of paired runs).
 //
 //   fdpreserve_bench [--quick] [--runs N] [--reference-timeout SECONDS]
 
@@ -40,6 +40,21 @@ Measure run(const std::vector<std::string>& argv, int runs, double timeout, cons
   Measure median = all[all.size() / 2];
   for (const auto& m : all) median.peak_mb = std::max(median.peak_mb, m.peak_mb);
   return median;
+}
+
+// The median, over runs of the two commands in turn, of the ratio of their
+// times: pairing keeps the ratio steady when the machine's speed drifts
+// (other work, the writeback of earlier runs' files) between runs.
+double paired_ratio(const std::vector<std::string>& a, const std::string& a_output,
+                    const std::vector<std::string>& b, int runs, double timeout) {
+  run_once(a, timeout, a_output), run_once(b, timeout);
+  std::vector<double> ratios;
+  for (int i = 0; i < runs; ++i) {
+    const double ta = run_once(a, timeout, a_output).seconds;
+    ratios.push_back(ta / run_once(b, timeout).seconds);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  return ratios[ratios.size() / 2];
 }
 
 std::string read_all(const fs::path& path) {
@@ -122,6 +137,8 @@ int main(int argc, char** argv) {
     const Measure m = run({FDPRESERVE_BIN, input, ours}, runs, 3600);
     const Measure c = run({"cp", input, copy}, runs, 3600);
     const Measure j = run({FDPRESERVE_BIN, "--json", input}, runs, 3600, report);
+    const double json_ratio = paired_ratio({FDPRESERVE_BIN, "--json", input}, report, {FDPRESERVE_BIN, input, ours},
+                                           std::max(runs, m.seconds < 0.2 ? 11 : 3), 3600);
     std::optional<Measure> r;
     if (w.with_reference) {
       r = run_once({FDPRESERVE_REFERENCE_BIN, input, theirs}, reference_timeout);
@@ -134,7 +151,7 @@ int main(int argc, char** argv) {
     if (r) std::snprintf(ratio, sizeof ratio, "%s%.0f", r->finished ? "" : ">", r->seconds / m.seconds);
     std::printf("%-38s %9.2f | %-22s | %-22s | %-22s | %9s %7.1f %8.2f | %-22s %9.1f\n", w.name.c_str(), input_mb,
                 cell(m).c_str(), r ? cell(*r).c_str() : "-", cell(c).c_str(), ratio,
-                m.seconds / c.seconds, m.peak_mb / input_mb, cell(j).c_str(), j.seconds / m.seconds);
+                m.seconds / c.seconds, m.peak_mb / input_mb, cell(j).c_str(), json_ratio);
     std::fflush(stdout);
     std::string verdict = read_all(ours);
     verdict = verdict.substr(verdict.rfind('\n', verdict.size() - 2) + 1);
