@@ -73,25 +73,23 @@ Reading read_with_positions(std::string_view text) {
   bool arrow_in_components = false;
   Position arrow_at;
   std::set<std::pair<int, AttributeId>> noticed;  // (kind, name) already warned about
-  // Room for the most lines and names the text can hold, made once: lists
-  // grown by doubling would copy themselves and touch twice their memory,
-  // and fresh memory is much of what reading costs. Room never used is
-  // never touched.
-  {
+  // Room for the most dependencies and names the rest of the text can
+  // hold, made once the dependencies begin: lists grown by doubling would
+  // copy themselves and touch twice their memory, and fresh memory is much
+  // of what reading costs. Room never used is never touched. (The
+  // components are few, as a rule, and grow as they come.)
+  const auto make_room = [&](std::size_t from) {
     std::size_t lines = 1, names = 1;
-    for (const char b : text) {
+    for (const char b : text.substr(from)) {
       lines += b == '\n';
       names += b == '\n' || b == ',' || b == '-';
     }
-    r.component_at.reserve(lines);
     r.dependency_at.reserve(lines);
     r.lefts.starts.reserve(lines + 1);
     r.rights.starts.reserve(lines + 1);
-    r.components.starts.reserve(lines + 1);
     r.lefts.ids.reserve(names);
     r.rights.ids.reserve(names);
-    r.components.ids.reserve(names);
-  }
+  };
 
   enum Where { kComponent, kLeft, kRight };
   const auto take = [&](Where where) {
@@ -178,6 +176,7 @@ Reading read_with_positions(std::string_view text) {
                          "a component line that ends in \",\" ended the components and was dropped");
           set.clear();
           phase = Phase::LeftStart;
+          make_room(i);
           break;
         }
         phase = Phase::ComponentName;
