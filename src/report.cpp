@@ -39,11 +39,12 @@ void append_hex4(std::string& out, unsigned value) {
 
 void append_json_string(std::string& out, std::string_view bytes);
 
+// A byte that a JSON string holds as it is: printable ASCII other than '"'
+// and '\\'.
+bool plain_json_byte(unsigned char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; }
+
 bool plain_json(std::string_view bytes) {
-  return std::all_of(bytes.begin(), bytes.end(), [](char b) {
-    const auto c = static_cast<unsigned char>(b);
-    return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
-  });
+  return std::all_of(bytes.begin(), bytes.end(), [](char b) { return plain_json_byte(static_cast<unsigned char>(b)); });
 }
 
 void append_json_names(std::string& out, const Names& names) {
@@ -133,10 +134,9 @@ void append_json_string(std::string& out, std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t left = bytes.size();
   while (left > 0) {
-    // Printable ASCII other than '"' and '\\' (most names, whole) goes in
-    // one piece.
+    // Plain bytes (most names, whole) go in one piece.
     std::size_t plain = 0;
-    while (plain < left && p[plain] >= 0x20 && p[plain] < 0x7f && p[plain] != '"' && p[plain] != '\\') ++plain;
+    while (plain < left && plain_json_byte(p[plain])) ++plain;
     if (plain > 0) {
       out.append(reinterpret_cast<const char*>(p), plain);
       p += plain;
