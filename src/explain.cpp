@@ -153,16 +153,9 @@ Reading read_with_positions(std::string_view text) {
   // Most bytes are inside names: a name's bytes are taken as one run, and
   // the position moves past them at once.
   const auto take_run = [&](std::size_t& i, std::size_t end) {
-    const std::string_view run = text.substr(i, end - i);
-    name.append(run);
-    // Only a left-side name runs over line ends.
-    if (const std::size_t last = run.rfind('\n'); last == std::string_view::npos) {
-      at.column += run.size();
-    } else {
-      at.line += static_cast<std::size_t>(std::count(run.begin(), run.end(), '\n'));
-      at.column = run.size() - last;
-    }
-    i = end - 1;  // the loop's step moves to `end`
+    name.append(text.data() + i, end - i);
+    for (; i < end; ++i) advance(text[i]);
+    --i;  // the loop's step moves to `end`
   };
 
   for (std::size_t i = 0; i < text.size(); ++i) {
