@@ -236,7 +236,7 @@ bool ClassRoutes::walk_by_component(std::span<const AttributeId> left, Attribute
   std::uint32_t best = kNoComponent, distance = kFar;
   const std::uint32_t* words = nullptr;
   for (std::size_t j = 0; j < into.size(); ++j) {
-    const std::uint32_t* tree = trees_[trees[j]].words.get();
+    const std::uint32_t* tree = trees_into_[trees[j]].get();
     for (AttributeId x : left)
       if (class_[x] == class_[y])
         for (std::uint32_t c : at(holding_, x))
@@ -258,7 +258,7 @@ bool ClassRoutes::walk_by_component(std::span<const AttributeId> left, Attribute
 
 ClassRoutes::Hop ClassRoutes::hop(std::uint32_t tree, std::uint32_t part, std::uint32_t place) const {
   const Tree& t = trees_[tree];
-  if (t.layout == Layout::wide) return {t.words[2 * place], t.words[2 * place + 1]};
+  if (!t.packed) return {t.words[2 * place], t.words[2 * place + 1]};
   const std::uint32_t word = t.words[place];
   const std::uint32_t component = word >> 16;
   if (component == kPackedUnreached) return {kNoComponent, kNoAttribute};
@@ -269,9 +269,9 @@ ClassRoutes::Hop ClassRoutes::hop(std::uint32_t tree, std::uint32_t part, std::u
 std::uint32_t ClassRoutes::routes_to(AttributeId y) {
   if (tree_at_[y] != kUnknown) return tree_at_[y];
   const auto part = at(members_, class_[y]);
-  const bool packed = size(components_) < kPacked && part.size() < kPacked;
   if (part.size() < 2) return tree_at_[y] = kNoRoutes;
   if (by_component(class_[y])) return routes_by_component(y) ? tree_at_[y] : (tree_at_[y] = kNoRoutes);
+  const bool packed = size(components_) < kPacked && part.size() < kPacked;
   const std::size_t words = packed ? part.size() : 2 * part.size();
   if (!afford(words)) return tree_at_[y] = kNoRoutes;
   std::vector<Hop>& tree = search_tree_;
@@ -293,7 +293,7 @@ std::uint32_t ClassRoutes::routes_to(AttributeId y) {
         }
     }
   }
-  Tree kept{std::unique_ptr<std::uint32_t[]>(new std::uint32_t[words]), packed ? Layout::packed : Layout::wide};
+  Tree kept{std::unique_ptr<std::uint32_t[]>(new std::uint32_t[words]), packed};
   for (std::size_t i = 0; i < part.size(); ++i) {
     const Hop h = tree[i];
     if (!packed) {
@@ -331,10 +331,9 @@ bool ClassRoutes::routes_by_component(AttributeId y) {
         trees_at_.resize(list);
         return false;
       }
-      Tree kept{std::unique_ptr<std::uint32_t[]>(new std::uint32_t[words]), Layout::by_component};
-      find_into(into, part, kept.words.get());
-      trees_.push_back(std::move(kept));
-      found->second = static_cast<std::uint32_t>(trees_.size() - 1);
+      trees_into_.emplace_back(new std::uint32_t[words]);
+      find_into(into, part, trees_into_.back().get());
+      found->second = static_cast<std::uint32_t>(trees_into_.size() - 1);
     }
     trees_at_.push_back(found->second);
   }

@@ -193,16 +193,16 @@ class ClassRoutes {
   // never moved. A hop takes four bytes where the component and the next
   // member's place fit in two each (kPacked), else eight: the trees are
   // most of what an explanation holds, and they are read at random.
-  // By component, three words each: the distance in steps to the
-  // component the tree goes into (kFar: none), the member a route leaves
-  // by, and the component it goes on to.
-  enum class Layout { packed, wide, by_component };
   struct Tree {
     std::unique_ptr<std::uint32_t[]> words;
-    Layout layout;
+    bool packed;
   };
-  static constexpr std::uint32_t kFar = UINT32_MAX;
   std::vector<Tree> trees_;
+  // The trees into components, three words per component: the distance in
+  // steps to the component the tree goes into (kFar: none), the member a
+  // route leaves by, and the component it goes on to.
+  std::vector<std::unique_ptr<std::uint32_t[]>> trees_into_;
+  static constexpr std::uint32_t kFar = UINT32_MAX;
   std::vector<Hop> search_tree_;  // the tree being found
   // A packed hop: the component in the high half (or one of the two marks
   // below), the next member's place in the low half.
@@ -211,8 +211,8 @@ class ClassRoutes {
   std::size_t words_ = 0;  // in all the trees
   static constexpr std::uint32_t kUnknown = UINT32_MAX, kNoRoutes = UINT32_MAX - 1;
   std::vector<std::uint32_t> tree_at_;  // per target, its tree in trees_, or its list in trees_at_
-  std::vector<std::uint32_t> trees_at_;  // a list per target: the trees into the components holding it
-  std::unordered_map<std::uint64_t, std::uint32_t> tree_into_;  // by (component, part)
+  std::vector<std::uint32_t> trees_at_;  // a list per target: its trees in trees_into_
+  std::unordered_map<std::uint64_t, std::uint32_t> tree_into_;  // in trees_into_, by (component, part)
   std::vector<AttributeId> queue_;  // members, or components when by component
   std::size_t word_budget_, scan_budget_, scanned_ = 0;
 };
