@@ -17,6 +17,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "process.hpp"
@@ -27,34 +28,46 @@ using namespace fdpreserve::bench;
 
 namespace {
 
-// The median time and the largest peak over several runs, after one run to
-// warm the caches; runs of a few milliseconds are repeated more, since the
-// time to start a process alone varies by a millisecond.
-Measure run(const std::vector<std::string>& argv, int runs, double timeout, const std::string& output = {}) {
-  const Measure warm = run_once(argv, timeout, output);
-  if (!warm.finished) return warm;
-  if (warm.seconds < 0.05) runs = std::max(runs, 21);
-  std::vector<Measure> all;
-  for (int i = 0; i < runs; ++i) all.push_back(run_once(argv, timeout, output));
+// The median time, with the largest peak, of several runs.
+Measure median_of(std::vector<Measure> all) {
   std::sort(all.begin(), all.end(), [](auto& a, auto& b) { return a.seconds < b.seconds; });
   Measure median = all[all.size() / 2];
   for (const auto& m : all) median.peak_mb = std::max(median.peak_mb, m.peak_mb);
   return median;
 }
 
-// The median, over runs of the two commands in turn, of the ratio of their
-// times: pairing keeps the ratio steady when the machine's speed drifts
-// (other work, the writeback of earlier runs' files) between runs.
-double paired_ratio(const std::vector<std::string>& a, const std::string& a_output,
-                    const std::vector<std::string>& b, int runs, double timeout) {
+// The median time and the largest peak over several runs, after one run to
+// warm the caches; runs of a few milliseconds are repeated more, since the
+// time to start a process alone varies by a millisecond.
+Measure run(const std::vector<std::string>& argv, int runs, double timeout) {
+  const Measure warm = run_once(argv, timeout);
+  if (!warm.finished) return warm;
+  if (warm.seconds < 0.05) runs = std::max(runs, 21);
+  std::vector<Measure> all;
+  for (int i = 0; i < runs; ++i) all.push_back(run_once(argv, timeout));
+  return median_of(std::move(all));
+}
+
+// Command a measured in runs of a and b in turn: a's median time and
+// largest peak, and the median of the ratio of a's time to b's. Pairing
+// keeps the ratio steady when the machine's speed drifts (other work, the
+// writeback of earlier runs' files) between runs.
+struct Paired {
+  Measure a;
+  double ratio;
+};
+
+Paired run_paired(const std::vector<std::string>& a, const std::string& a_output,
+                  const std::vector<std::string>& b, int runs, double timeout) {
   run_once(a, timeout, a_output), run_once(b, timeout);
+  std::vector<Measure> all;
   std::vector<double> ratios;
   for (int i = 0; i < runs; ++i) {
-    const double ta = run_once(a, timeout, a_output).seconds;
-    ratios.push_back(ta / run_once(b, timeout).seconds);
+    all.push_back(run_once(a, timeout, a_output));
+    ratios.push_back(all.back().seconds / run_once(b, timeout).seconds);
   }
   std::sort(ratios.begin(), ratios.end());
-  return ratios[ratios.size() / 2];
+  return {median_of(std::move(all)), ratios[ratios.size() / 2]};
 }
 
 std::string read_all(const fs::path& path) {
@@ -136,9 +149,8 @@ int main(int argc, char** argv) {
     const double input_mb = static_cast<double>(fs::file_size(input)) / (1024.0 * 1024.0);
     const Measure m = run({FDPRESERVE_BIN, input, ours}, runs, 3600);
     const Measure c = run({"cp", input, copy}, runs, 3600);
-    const Measure j = run({FDPRESERVE_BIN, "--json", input}, runs, 3600, report);
-    const double json_ratio = paired_ratio({FDPRESERVE_BIN, "--json", input}, report, {FDPRESERVE_BIN, input, ours},
-                                           std::max(runs, m.seconds < 0.2 ? 11 : 3), 3600);
+    const Paired j = run_paired({FDPRESERVE_BIN, "--json", input}, report, {FDPRESERVE_BIN, input, ours},
+                                std::max(runs, m.seconds < 0.2 ? 11 : 3), 3600);
     std::optional<Measure> r;
     if (w.with_reference) {
       r = run_once({FDPRESERVE_REFERENCE_BIN, input, theirs}, reference_timeout);
@@ -151,7 +163,7 @@ int main(int argc, char** argv) {
     if (r) std::snprintf(ratio, sizeof ratio, "%s%.0f", r->finished ? "" : ">", r->seconds / m.seconds);
     std::printf("%-38s %9.2f | %-22s | %-22s | %-22s | %9s %7.1f %8.2f | %-22s %9.1f\n", w.name.c_str(), input_mb,
                 cell(m).c_str(), r ? cell(*r).c_str() : "-", cell(c).c_str(), ratio,
-                m.seconds / c.seconds, m.peak_mb / input_mb, cell(j).c_str(), json_ratio);
+                m.seconds / c.seconds, m.peak_mb / input_mb, cell(j.a).c_str(), j.ratio);
     std::fflush(stdout);
     std::string verdict = read_all(ours);
     verdict = verdict.substr(verdict.rfind('\n', verdict.size() - 2) + 1);
