@@ -24,7 +24,7 @@ AttributeSet grown(const AttributeSetList& components, const AttributeSetList& d
 
 }  // namespace
 
-std::string certificate_fault(const std::string& input, const Explanation& e) {
+std::string certificate_fault(std::string_view input, const Explanation& e) {
   const Schema schema = read_schema(input);
   const AttributeSetList components = component_sets(schema), dependencies = dependency_sets(schema);
   if (e.components.size() != components.size()) return "another number of components";

@@ -6,12 +6,13 @@
 // inputs.
 
 #include <string>
+#include <string_view>
 
 #include "explain.hpp"
 
 namespace fdpreserve {
 
 // What is wrong with the explanation of `input`, or empty when nothing is.
-std::string certificate_fault(const std::string& input, const Explanation& explanation);
+std::string certificate_fault(std::string_view input, const Explanation& explanation);
 
 }  // namespace fdpreserve

@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto reference = first_unpreserved_by_passes(component_sets(checked.schema),
                                                        dependency_sets(checked.schema));
     if (reference != verdict.first_unpreserved) fail("the engine and the pass algorithm disagree");
-    const std::string fault = certificate_fault(std::string(input), explanation);
+    const std::string fault = certificate_fault(input, explanation);
     if (!fault.empty()) fail(("the explanation's certificates: " + fault).c_str());
   }
   return 0;
