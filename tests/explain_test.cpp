@@ -10,14 +10,10 @@
 #include <set>
 
 #include "certificate.hpp"
-#include "closure.hpp"
 #include "derivation.hpp"
 #include "explain.hpp"
 #include "generate.hpp"
-#include "preservation.hpp"
-#include "reader.hpp"
 #include "report.hpp"
-#include "set_ops.hpp"
 #include "support.hpp"
 
 namespace fdpreserve {
