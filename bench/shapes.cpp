@@ -177,6 +177,29 @@ std::string ring_windows(std::size_t n) {
   return out;
 }
 
+// Names the name table's fast hash sends to one slot: flipping the top bit
+// of one eight-byte block flips bits 63 and 34 of the state after it, which
+// the next block flips back. The chain over them is inside its components.
+std::string colliding_names(std::size_t n) {
+  std::size_t bits = 1;
+  while ((std::size_t{1} << bits) < n) ++bits;
+  const auto name = [&](std::size_t i) {
+    std::string text(16 * bits, 'a');
+    for (std::size_t b = 0; b < bits; ++b)
+      if ((i >> b) & 1) {
+        text[16 * b + 7] ^= '\x80';
+        text[16 * b + 15] ^= '\x80';
+        text[16 * b + 12] ^= 0x04;
+      }
+    return text;
+  };
+  std::string out;
+  for (std::size_t i = 0; i + 1 < n; ++i) line(out, {name(i), name(i + 1)});
+  out += '\n';
+  for (std::size_t i = 0; i + 1 < n; ++i) dependency(out, name(i), name(i + 1));
+  return out;
+}
+
 // The comparison: components {ai, bi}, and ai->bi inside each.
 std::string plain(std::size_t n) {
   std::string out;
@@ -203,6 +226,7 @@ std::vector<Shape> worst_case_shapes() {
       {"chain with underivable extras", chain_with_extras},
       {"composite keys, never covered", composite_keys},
       {"ring in overlapping windows", ring_windows},
+      {"names made to collide in the name table", colliding_names},
   };
 }
 

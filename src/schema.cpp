@@ -1,13 +1,17 @@
 #include "schema.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <random>
 
 namespace fdpreserve {
 namespace detail {
 
-void grow(Interner& interner) {
-  const std::size_t capacity = interner.slots.empty() ? 64 : interner.slots.size() * 2;
+namespace {
+
+// Every name placed anew by its tag in a table of `capacity` slots.
+void place_all(Interner& interner, std::size_t capacity) {
   std::vector<std::uint32_t> slots(capacity, 0);
   const std::size_t mask = capacity - 1;
   for (std::size_t id = 0; id < interner.names.size(); ++id) {
@@ -18,6 +22,10 @@ void grow(Interner& interner) {
   interner.slots = std::move(slots);
 }
 
+}  // namespace
+
+void grow(Interner& interner) { place_all(interner, interner.slots.empty() ? 64 : interner.slots.size() * 2); }
+
 AttributeId add_name(Interner& interner, std::string_view name, std::uint32_t tag,
                      std::size_t slot) {
   const auto id = static_cast<AttributeId>(interner.names.size());
@@ -25,6 +33,84 @@ AttributeId add_name(Interner& interner, std::string_view name, std::uint32_t ta
   interner.tags.push_back(tag);
   interner.slots[slot] = id + 1;
   return id;
+}
+
+}  // namespace detail
+
+namespace {
+
+std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+
+struct SipState {
+  std::uint64_t v0, v1, v2, v3;
+  void round() {
+    v0 += v1, v1 = rotl(v1, 13), v1 ^= v0, v0 = rotl(v0, 32);
+    v2 += v3, v3 = rotl(v3, 16), v3 ^= v2;
+    v0 += v3, v3 = rotl(v3, 21), v3 ^= v0;
+    v2 += v1, v1 = rotl(v1, 17), v1 ^= v2, v2 = rotl(v2, 32);
+  }
+  void absorb(std::uint64_t m) {
+    v3 ^= m;
+    round();
+    v0 ^= m;
+  }
+};
+
+// A key no input can know: the system's random source, and should it
+// fail, the clock and where the table lives.
+void draw_key(Interner& interner) {
+  std::uint64_t a = 0, b = 0;
+  try {
+    std::random_device source;
+    a = (std::uint64_t{source()} << 32) ^ source();
+    b = (std::uint64_t{source()} << 32) ^ source();
+  } catch (...) {
+  }
+  a ^= static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  b ^= reinterpret_cast<std::uintptr_t>(&interner) * 0x9e3779b97f4a7c15ull;
+  interner.key[0] = a;
+  interner.key[1] = b;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::uint64_t keyed_hash(std::string_view name, const std::uint64_t key[2]) {
+  SipState s{key[0] ^ 0x736f6d6570736575ull, key[1] ^ 0x646f72616e646f6dull, key[0] ^ 0x6c7967656e657261ull,
+             key[1] ^ 0x7465646279746573ull};
+  const char* p = name.data();
+  const std::size_t n = name.size();
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) s.absorb(load8(p + i));
+  std::uint64_t last = std::uint64_t{n & 0xff} << 56;
+  for (std::size_t j = 0; i + j < n; ++j) last |= std::uint64_t{static_cast<unsigned char>(p[i + j])} << (8 * j);
+  s.absorb(last);
+  s.v2 ^= 0xff;
+  s.round(), s.round(), s.round();
+  return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+}
+
+void turn_keyed(Interner& interner) {
+  interner.keyed = true;
+  draw_key(interner);
+  for (std::size_t id = 0; id < interner.names.size(); ++id)
+    interner.tags[id] = static_cast<std::uint32_t>(keyed_hash(interner.names[id], interner.key));
+  place_all(interner, interner.slots.size());
+}
+
+AttributeId intern_slow(Interner& interner, std::string_view name) {
+  if (!interner.keyed) turn_keyed(interner);
+  if (2 * (interner.names.size() + 1) > interner.slots.size()) grow(interner);
+  const auto tag = static_cast<std::uint32_t>(keyed_hash(name, interner.key));
+  const std::size_t mask = interner.slots.size() - 1;
+  std::size_t slot = tag & mask;
+  while (const std::uint32_t entry = interner.slots[slot]) {
+    const std::size_t id = entry - 1;
+    if (interner.tags[id] == tag && same_name(interner.names[id], name)) return static_cast<AttributeId>(id);
+    slot = (slot + 1) & mask;
+  }
+  return add_name(interner, name, tag, slot);
 }
 
 }  // namespace detail

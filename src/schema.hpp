@@ -41,13 +41,29 @@ class NameTable {
 };
 
 // Maps names to dense ids 0, 1, 2, ... in order of first appearance.
+//
+// Invariant: no lookup probes more than kLongestProbe slots. The table
+// starts with a fast hash; a probe that runs longer (which random names
+// make about never: the table is at most half full) means the names were
+// made to collide, and every tag is recomputed once with a keyed hash
+// (SipHash-1-3 under a key drawn for this table), which no one who reads
+// this code can aim at. Ids depend only on the order of first appearance,
+// so the output is the same whichever hash placed the names.
 struct Interner {
   NameTable names;
   // The low half of each name's hash, by id: it places the name in the
   // table and spares most name comparisons, and growing never rehashes text.
   std::vector<std::uint32_t> tags;
   std::vector<std::uint32_t> slots;  // open addressing: id + 1, or 0 when free
+  bool keyed = false;                 // tags come from the keyed hash
+  std::uint64_t key[2] = {0, 0};      // drawn when the table turns keyed
 };
+
+// Past this many probes one lookup turns the table keyed. A bound on
+// every lookup, whatever the input: each costs at most this many slot reads
+// and tag comparisons before the switch, and the switch costs one pass over
+// the names, once.
+inline constexpr std::size_t kLongestProbe = 48;
 
 namespace detail {
 
@@ -109,9 +125,17 @@ inline bool same_name(std::string_view stored, std::string_view name) {
   return true;
 }
 
+// SipHash-1-3 of a name under a 128-bit key.
+std::uint64_t keyed_hash(std::string_view name, const std::uint64_t key[2]);
+
 void grow(Interner& interner);
 AttributeId add_name(Interner& interner, std::string_view name, std::uint32_t tag,
                      std::size_t slot);
+// Draws a key and places every name again by the keyed hash.
+void turn_keyed(Interner& interner);
+// The lookup once the table is keyed, or after a long probe: out of line,
+// since the reader's loop needs only the fast path.
+AttributeId intern_slow(Interner& interner, std::string_view name);
 
 }  // namespace detail
 
@@ -119,11 +143,13 @@ AttributeId add_name(Interner& interner, std::string_view name, std::uint32_t ta
 // reader calls it for every name of the input.
 inline AttributeId intern(Interner& interner, std::string_view name) {
   using namespace detail;
+  if (interner.keyed) return intern_slow(interner, name);
   if (2 * (interner.names.size() + 1) > interner.slots.size()) grow(interner);
   const auto tag = static_cast<std::uint32_t>(hash_name(name));
   const std::size_t mask = interner.slots.size() - 1;
   std::size_t slot = tag & mask;
-  while (const std::uint32_t entry = interner.slots[slot]) {
+  for (std::size_t probes = 0; const std::uint32_t entry = interner.slots[slot]; ++probes) {
+    if (probes == kLongestProbe) return intern_slow(interner, name);
     const std::size_t id = entry - 1;
     if (interner.tags[id] == tag && same_name(interner.names[id], name))
       return static_cast<AttributeId>(id);

@@ -121,5 +121,44 @@ TEST(Reader, NamesAreInternedOnce) {
   EXPECT_EQ(schema.dependencies.count, 2u);
 }
 
+// Names of 16 * bits bytes that the fast hash sends to one slot whatever
+// its start: flipping the top bit of one eight-byte block flips bits 63 and
+// 34 of the state after it, which the next block flips back.
+std::vector<std::string> colliding_names(int bits) {
+  std::vector<std::string> names;
+  for (int i = 0; i < (1 << bits); ++i) {
+    std::string name(16 * bits, 'a');
+    for (int b = 0; b < bits; ++b)
+      if ((i >> b) & 1) {
+        name[16 * b + 7] ^= '\x80';
+        name[16 * b + 15] ^= '\x80';
+        name[16 * b + 12] ^= 0x04;
+      }
+    names.push_back(name);
+  }
+  return names;
+}
+
+TEST(NameTable, NamesMadeToCollideTurnTheTableKeyedAndKeepTheirIds) {
+  const std::vector<std::string> names = colliding_names(8);
+  ASSERT_EQ(detail::hash_name(names[0]), detail::hash_name(names[255]));
+  Interner interner;
+  for (std::size_t id = 0; id < names.size(); ++id) {
+    ASSERT_EQ(intern(interner, names[id]), id);
+    // The fast hash is given up once a probe runs long, and not before.
+    ASSERT_EQ(interner.keyed, id > kLongestProbe);
+  }
+  for (std::size_t id = names.size(); id-- > 0;) EXPECT_EQ(intern(interner, names[id]), id);
+  EXPECT_EQ(intern(interner, "A"), names.size());
+  EXPECT_EQ(interner.names.size(), names.size() + 1);
+}
+
+TEST(NameTable, FewNamesStayWithTheFastHash) {
+  Interner interner;
+  for (int i = 0; i < 100000; ++i) intern(interner, "col_" + std::to_string(i));
+  EXPECT_FALSE(interner.keyed);
+  EXPECT_EQ(intern(interner, "col_777"), 777u);
+}
+
 }  // namespace
 }  // namespace fdpreserve
