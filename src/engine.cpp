@@ -139,7 +139,8 @@ class Engine {
         n_(names),
         lefts_(std::move(lefts)),
         rights_(std::move(rights)),
-        used_by_(sets_holding(lefts_, n_, by_size(lefts_))) {
+        used_by_(sets_holding(lefts_, n_, by_size(lefts_))),
+        use_(limits.mechanisms) {
     find_base();
     form_units();
     const std::size_t occurrences = lefts_.ids.size() + rights_.ids.size() + components_.ids.size();
@@ -159,7 +160,8 @@ class Engine {
     // on, Z grows toward every attribute, not only toward Y, and each check
     // takes it up where the one before stopped. A left side checked against
     // each attribute of a chain in turn then costs one walk, not one each.
-    const bool again = std::equal(left.begin(), left.end(), previous_left_.begin(), previous_left_.end());
+    const bool again = use_.shared_runs &&
+                       std::equal(left.begin(), left.end(), previous_left_.begin(), previous_left_.end());
     if (again && growing_all_) {
       wanted_.clear();
       wanted_units_.clear();
@@ -196,7 +198,7 @@ class Engine {
     // A run of one left side shares its growth, which the next check of the
     // run takes up: what this one found is there already, and rules cut
     // from it would only fill the budget.
-    if (!growing_all_) learn();
+    if (!growing_all_ && use_.learned_rules) learn();
     return true;
   }
 
@@ -265,7 +267,13 @@ class Engine {
   void prepare_checks() {
     if (prepared_) return;
     prepared_ = true;
-    label_ = reach_labels(DependencyGraph{used_by_, lefts_, rights_, n_}, n_);
+    // Without labels every attribute may reach every other: all labels
+    // equal pass every test.
+    if (use_.labels) {
+      label_ = reach_labels(DependencyGraph{used_by_, lefts_, rights_, n_}, n_);
+    } else {
+      label_.assign(n_, ReachLabel{});
+    }
     made_by_ = sets_holding(rights_, n_);
     const std::size_t units = units_are_attributes_ ? n_ : size(members_);
     in_z_ = Marks(units);
@@ -286,13 +294,13 @@ class Engine {
   // F-classes: the strongly connected parts of the graph of one-name left
   // sides. Units: F-class members that share a component, merged.
   void form_units() {
-    class_ = one_name_classes(lefts_, rights_, n_);
+    if (use_.units) class_ = one_name_classes(lefts_, rights_, n_);
     // Often no two attributes determine each other through one-name
     // dependencies (the classes are numbered densely, so there are n_ of
     // them): every unit is then one attribute, and arrays of classes and
     // units would only repeat the attribute ids.
     std::uint32_t units = 0;
-    if (n_ == 0 || *std::max_element(class_.begin(), class_.end()) + std::size_t{1} == n_) {
+    if (n_ == 0 || class_.empty() || *std::max_element(class_.begin(), class_.end()) + std::size_t{1} == n_) {
       class_ = {};
       units_are_attributes_ = true;
       units = static_cast<std::uint32_t>(n_);
@@ -396,6 +404,7 @@ class Engine {
     constexpr std::size_t kGoalSize = 64;  // members scanned per goal visit, in all
     goals_.clear();
     goals_seen_ = UINT32_MAX;
+    if (!use_.goals) return;
     std::size_t total = 0;
     for (std::uint32_t u : wanted_units_)
       for (std::uint32_t p = member_begin(u); p != member_end(u); ++p)
@@ -510,6 +519,7 @@ class Engine {
   // left sides, are looked at, so the test costs a constant.
   bool made_at_once(AttributeId t) {
     constexpr std::size_t kFewMakers = 16, kShortLeft = 8;
+    if (!use_.one_step) return false;
     const auto makers = at(made_by_, t);
     if (makers.size() > kFewMakers) return false;
     for (std::uint32_t k : makers) {
@@ -538,7 +548,7 @@ class Engine {
   // are followed. When the previous closure of this check began from the
   // same start with the same bounds, it is taken up where it stopped.
   void close(const ReachBounds& toward) {
-    const bool same = resumable_ && resume_check_ == check_ && resume_start_ == start_ &&
+    const bool same = use_.resumed_closures && resumable_ && resume_check_ == check_ && resume_start_ == start_ &&
                       same_bounds(resume_bounds_, toward);
     if (!same) {
       reached_.clear();
@@ -777,6 +787,7 @@ class Engine {
   bool units_are_attributes_ = false;
   std::vector<std::uint8_t> base_unit_;
   bool prepared_ = false;
+  EngineMechanisms use_;
 
   // the check
   // A unit that entered Z and whose components are being visited: the

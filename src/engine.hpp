@@ -14,11 +14,26 @@
 
 namespace fdpreserve {
 
+// The engine's mechanisms, each of which a test can turn off. Each is exact
+// on its own, so the verdicts stay the same with any of them off; only the
+// time changes. A cross-check that fails with one mechanism on and passes
+// with it off points at that mechanism.
+struct EngineMechanisms {
+  bool units = true;             // G-equivalent attributes merged; F-class members met in a component
+  bool labels = true;            // reachability labels rule out what cannot lead to the target
+  bool goals = true;             // the components of the targets visited whenever Z grows
+  bool one_step = true;          // targets a dependency gives straight from a visit's start
+  bool learned_rules = true;     // rules cut from successful checks
+  bool shared_runs = true;       // checks of one left side in a row share one growth
+  bool resumed_closures = true;  // a closure from the same start taken up where it stopped
+};
+
 struct EngineLimits {
   // Memory for what one check learns for the next ones; the engine also
   // keeps it within a few bytes per name of the input. Past it, checks
   // learn nothing more (the verdicts are the same, only slower).
   std::size_t cache_bytes = std::size_t{256} << 20;
+  EngineMechanisms mechanisms;
 };
 
 // Index (0-based, in input order) of the first dependency that the

@@ -50,8 +50,8 @@ std::optional<std::size_t> first_lost_of_each(const Schema& schema) {
                                          const std::optional<std::size_t>& expected) {
   const std::pair<const char*, std::optional<std::size_t>> runs[] = {
       {"parsed", first_unpreserved(schema)},
-      {"nothing learned", first_unpreserved(schema, EngineLimits{.cache_bytes = 0})},
-      {"a rule or two learned", first_unpreserved(schema, EngineLimits{.cache_bytes = 96})},
+      {"nothing learned", first_unpreserved(schema, EngineLimits{.cache_bytes = 0, .mechanisms = {}})},
+      {"a rule or two learned", first_unpreserved(schema, EngineLimits{.cache_bytes = 96, .mechanisms = {}})},
       {"streamed", streamed(input, true)},
       {"streamed, deciding only", streamed(input, false)},
       {"deciding every dependency", first_lost_of_each(schema)},
@@ -180,6 +180,48 @@ TEST(CrossCheck, EngineAgreesOnStructuredFilesAtMidScale) {
     tally.add(expected);
   }
   tally.expect_each_at_least(30);
+}
+
+// Each mechanism of the engine turned off in turn: the verdicts must not
+// change, so a cross-check that fails with a mechanism on and passes with it
+// off points at that mechanism. The files mix the shapes each mechanism is
+// for.
+TEST(CrossCheck, EngineAgreesWithEachMechanismOff) {
+  using Switch = bool EngineMechanisms::*;
+  const std::pair<const char*, Switch> switches[] = {
+      {"units", &EngineMechanisms::units},
+      {"labels", &EngineMechanisms::labels},
+      {"goals", &EngineMechanisms::goals},
+      {"one-step targets", &EngineMechanisms::one_step},
+      {"learned rules", &EngineMechanisms::learned_rules},
+      {"shared runs", &EngineMechanisms::shared_runs},
+      {"resumed closures", &EngineMechanisms::resumed_closures},
+  };
+  std::mt19937 random(53);
+  std::vector<std::string> inputs;
+  for (int round = 0; round < 1500; ++round) {
+    testing::Shape shape;
+    shape.attributes = 3 + round % 9;
+    shape.max_components = 1 + round % 7;
+    shape.max_dependencies = 2 + round % 12;
+    shape.max_side = 1 + round % 4;
+    inputs.push_back(testing::random_input(random, shape));
+  }
+  for (int round = 0; round < 600; ++round) inputs.push_back(testing::random_chained_input(random, 3 + round % 14));
+  for (int round = 0; round < 30; ++round) inputs.push_back(testing::random_structured_input(random));
+  for (const std::string& input : inputs) {
+    const Schema schema = read_schema(input);
+    const auto expected = testing::first_unpreserved_by_growth(component_sets(schema), dependency_sets(schema));
+    for (const auto& [name, mechanism] : switches) {
+      EngineLimits limits;
+      limits.mechanisms.*mechanism = false;
+      ASSERT_EQ(first_unpreserved(schema, limits), expected) << "with " << name << " off, on:\n" << input;
+      const std::vector<bool> each = preserved_each(schema, limits);
+      const auto lost = std::find(each.begin(), each.end(), false);
+      ASSERT_EQ(lost == each.end() ? std::nullopt : std::optional<std::size_t>(lost - each.begin()), expected)
+          << "deciding every dependency with " << name << " off, on:\n" << input;
+    }
+  }
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   expected += '\n';
   if (output != expected) fail("the output is not the input, two line ends and the verdict");
 
-  if (first_unpreserved(checked.schema, EngineLimits{.cache_bytes = 0}) != verdict.first_unpreserved)
+  if (first_unpreserved(checked.schema, EngineLimits{.cache_bytes = 0, .mechanisms = {}}) != verdict.first_unpreserved)
     fail("the verdict depends on learned rules");
   if (check(checked.schema).first_unpreserved != verdict.first_unpreserved)
     fail("the verdict depends on the screen");
