@@ -177,6 +177,30 @@ std::string ring_windows(std::size_t n) {
   return out;
 }
 
+// A chain whose every link needs `width` names at once (groups Gi, each
+// name of Gi+1 determined by all of Gi), entered from p and from q, with
+// the checks alternating between the two toward the last group: wider
+// than a learned rule once could hold.
+std::string wide_chain(std::size_t n, std::size_t width) {
+  const std::size_t length = std::max<std::size_t>(n / (2 * width), 4);
+  const auto group = [&](std::size_t i) {
+    std::string names;
+    for (std::size_t k = 0; k < width; ++k) names += (k ? "," : "") + v('g', i * width + k);
+    return names;
+  };
+  std::string out;
+  for (std::size_t i = 0; i < length; ++i) out += group(i) + "," + group(i + 1) + "\n";
+  line(out, {"p", group(0)});
+  line(out, {"q", group(0)});
+  out += '\n';
+  for (std::size_t j = 0; j < length / 2; ++j)
+    for (const char* from : {"p", "q"}) dependency(out, from, v('g', length * width + j % width));
+  dependency(out, "p", group(0));
+  dependency(out, "q", group(0));
+  for (std::size_t i = 0; i < length; ++i) dependency(out, group(i), group(i + 1));
+  return out;
+}
+
 // Names the name table's fast hash sends to one slot: flipping the top bit
 // of one eight-byte block flips bits 63 and 34 of the state after it, which
 // the next block flips back. The chain over them is inside its components.
@@ -227,6 +251,7 @@ std::vector<Shape> worst_case_shapes() {
       {"composite keys, never covered", composite_keys},
       {"ring in overlapping windows", ring_windows},
       {"names made to collide in the name table", colliding_names},
+      {"chain of 5-name links, checked from two left sides", [](std::size_t n) { return wide_chain(n, 5); }},
   };
 }
 

@@ -280,6 +280,7 @@ class Engine {
     wanted_ = Marks(units);
     visited_ = Marks(size(components_));
     done_ = Marks(size(components_));
+    in_cut_ = Marks(units);
     producer_.assign(units, kNone);
     first_rule_.assign(units, kNone);
     rules_on_.assign(units, 0);
@@ -365,10 +366,10 @@ class Engine {
     settle_.clear();
     steps_.clear();
     step_body_.clear();
-    // Rules count the units of their bodies under the check's stamp: 29
-    // bits, so once every 2^29 checks every count is dropped.
-    if ((++check_ & kStampMask) == 0) {
-      for (Rule& rule : rules_) rule.state = 0;
+    // Rules count the units of their bodies under the check's stamp, so
+    // once every 2^32 checks every count is dropped.
+    if (++check_ == 0) {
+      for (Rule& rule : rules_) rule.stamp = 0;
       ++check_;
     }
     entered_ = 0;
@@ -636,7 +637,7 @@ class Engine {
   // side learns nothing, so its steps are not kept (kNone).
   std::uint32_t add_step(std::span<const std::uint32_t> body, std::uint32_t flags = 0, std::size_t work = 0) {
     if (growing_all_) return kNone;
-    constexpr std::size_t kLong = 32;  // see learn
+    constexpr std::size_t kLong = 32;  // kLongClosure, see learn
     // A visit that makes several targets at once from one left side gives
     // them one step: a cut then never holds some of them without the others.
     if (flags == 0 && work <= kLong && !steps_.empty() && step_flags(steps_.size() - 1) == 0 &&
@@ -668,9 +669,8 @@ class Engine {
         continue;
       }
       Rule& rule = rules_[word];
-      const std::uint32_t stamp = (check_ & kStampMask) << 3;
-      if ((rule.state & ~7u) != stamp) rule.state = stamp | rule_size(word);
-      if ((--rule.state & 7u) == 0) {
+      if (rule.stamp != check_) rule.stamp = check_, rule.missing = rule_size(word);
+      if (--rule.missing == 0) {
         const std::uint32_t* body = rule_body_.data() + rule.start;
         enter(target, add_step(std::span<const std::uint32_t>(body, rule_size(word)), kRuleStep));
       }
@@ -682,20 +682,30 @@ class Engine {
   // behind it is replaced by what that step started from. Every frontier
   // S has the target in Z*(S), since each step's result lies in the
   // G-closure of what it started from.
+  //
+  // What a rule costs and saves. A rule S -> y costs a count per unit of S
+  // each time S's units enter Z, and memory in proportion to |S|; it saves
+  // the visits it skips, each at least a scan of a component, and a long
+  // closure saves more than kLongClosure. It is kept when what it saves is
+  // at least kFewSteps and at least |S|: so rules never cost more to fire
+  // than the work they spare, and a chain whose links need many names at
+  // once learns as a chain of single names does, a rule every few links.
+  //
+  // What cutting costs: each frontier is walked once per step it goes
+  // back. That is held to a few times the check's own steps, so learning
+  // never costs more than a constant times the check it learns from; past
+  // that allowance the rules found so far are kept and cutting stops.
   void learn() {
-    constexpr std::size_t kLargestCut = 4;
-    static_assert(kLargestCut < 8, "a rule counts its body's units in three bits");
     std::vector<std::uint32_t> frontier, next;
-    // A cut that only a few short steps lead from to y is found again by
-    // as many visits: a rule for it would cost memory and be one more for
-    // its units to fire. A rule pays when it skips kFewSteps steps or a
-    // long closure, so a check along a chain of any length makes at most
-    // kFewSteps steps before a rule takes it to the end.
-    constexpr std::size_t kFewSteps = 4;
+    constexpr std::size_t kFewSteps = 4, kLongClosure = 32;
+    std::size_t work = 0;
+    const std::size_t allowance = 4 * (step_body_.size() + steps_.size() + wanted_units_.size());
     for (std::uint32_t y : wanted_units_) {
       frontier.assign({y});
       bool long_closure = false;
       for (std::size_t skipped = 1;; ++skipped) {
+        work += frontier.size();
+        if (work > allowance) return;
         std::uint32_t latest = kNone;
         for (std::uint32_t u : frontier)
           if (producer_[u] != kNone && (latest == kNone || producer_[u] > latest)) latest = producer_[u];
@@ -704,16 +714,19 @@ class Engine {
         // A rule step gives its target only: y came from a rule.
         if ((flags & kRuleStep) != 0 && producer_[y] == latest) break;  // known already
         next.clear();
+        in_cut_.clear();
         for (std::uint32_t u : frontier)
-          if (producer_[u] != latest) next.push_back(u);
+          if (producer_[u] != latest) next.push_back(u), in_cut_.add(u);
         const std::size_t end = latest + 1 < steps_.size() ? step_start(latest + 1) : step_body_.size();
+        work += end - step_start(latest);
         for (std::size_t i = step_start(latest); i < end; ++i) {
           const std::uint32_t u = step_body_[i];
-          if (!in_base_unit(u) && std::find(next.begin(), next.end(), u) == next.end()) next.push_back(u);
+          if (!in_base_unit(u) && in_cut_.insert(u)) next.push_back(u);
         }
         long_closure = long_closure || (flags & kLongStep) != 0;
-        const bool worth = skipped >= kFewSteps || long_closure;
-        if (next.empty() || next.size() > kLargestCut || (worth && !remember(next, y))) break;
+        const std::size_t saved = skipped + (long_closure ? kLongClosure : 0);
+        const bool worth = saved >= kFewSteps && saved >= next.size();
+        if (next.empty() || (worth && !remember(next, y))) break;
         frontier.swap(next);
       }
     }
@@ -763,7 +776,7 @@ class Engine {
       return true;
     }
     const auto r = static_cast<std::uint32_t>(rules_.size());
-    rules_.push_back({static_cast<std::uint32_t>(rule_body_.size()), target, 0});
+    rules_.push_back({static_cast<std::uint32_t>(rule_body_.size()), target, 0, 0});
     for (std::uint32_t u : sorted) {
       rule_body_.push_back(u);
       entries_.push_back({r, first_rule_[u]});
@@ -805,7 +818,7 @@ class Engine {
   static constexpr std::size_t kStepStarts = std::size_t{1} << 30;
   std::size_t step_start(std::size_t i) const { return steps_[i] >> 2; }
   std::uint32_t step_flags(std::size_t i) const { return steps_[i] & 3; }
-  Marks in_z_, wanted_, visited_, done_;
+  Marks in_z_, wanted_, visited_, done_, in_cut_;
   std::vector<std::uint32_t> wanted_units_, settle_, producer_, seen_size_;
   std::vector<std::uint32_t> seen_entered_;
   std::uint32_t entered_ = 0;  // units that entered Z in this check
@@ -845,9 +858,9 @@ class Engine {
   // learned rules: for each unit, a linked list of the rules it is in
   struct Rule {
     std::uint32_t start, target;  // the body is rule_body_[start, the next rule's start)
-    std::uint32_t state;          // the check's stamp << 3 | the body's units not yet in Z
+    std::uint32_t stamp;          // the check that counted it last
+    std::uint32_t missing;        // in that check, the body's units not yet in Z
   };
-  static constexpr std::uint32_t kStampMask = (1u << 29) - 1;
   // A rule, or kDirect and the target of a rule whose body is one unit
   // (units are fewer than 2^31: the labels refuse larger graphs).
   static constexpr std::uint32_t kDirect = 1u << 31;
