@@ -488,10 +488,13 @@ class Engine {
       if (!class_.empty() && class_member_[class_[a]] == kNone) class_member_[class_[a]] = a;
     }
     std::size_t kept = 0;
+    // The visit has scanned the component; looking for one-step targets
+    // may cost about as much again.
+    std::size_t allowance = 2 * component.size();
     for (AttributeId t : targets_) {
       if (!class_.empty() && class_member_[class_[t]] != kNone) {
         enter(unit_of(t), add_step({unit_of(class_member_[class_[t]])}));
-      } else if (may_be_reached(label_[t], from) && !made_at_once(t)) {
+      } else if (may_be_reached(label_[t], from) && !made_at_once(t, allowance)) {
         targets_[kept++] = t;
       }
     }
@@ -516,16 +519,17 @@ class Engine {
   // A target that a dependency gives straight from the start (its left side
   // lies in the start and what every closure holds): such a target needs no
   // closure, so a start shared by many components, a hub, is not closed
-  // again for each. Only targets that few dependencies give, and only short
-  // left sides, are looked at, so the test costs a constant.
-  bool made_at_once(AttributeId t) {
-    constexpr std::size_t kFewMakers = 16, kShortLeft = 8;
+  // again for each. The makers looked at are paid for from `allowance`, a
+  // name of a left side each: with the allowance in proportion to the
+  // component the visit has scanned, the test at most doubles the visit's
+  // cost, however wide the left sides or many the makers.
+  bool made_at_once(AttributeId t, std::size_t& allowance) {
     if (!use_.one_step) return false;
-    const auto makers = at(made_by_, t);
-    if (makers.size() > kFewMakers) return false;
-    for (std::uint32_t k : makers) {
+    for (std::uint32_t k : at(made_by_, t)) {
       const auto left = at(lefts_, k);
-      if (left.empty() || left.size() > kShortLeft || !std::all_of(left.begin(), left.end(), [&](AttributeId l) {
+      if (left.size() + 1 > allowance) return false;
+      allowance -= left.size() + 1;
+      if (left.empty() || !std::all_of(left.begin(), left.end(), [&](AttributeId l) {
             // start_ is sorted: it is taken from a component in order.
             return in_base(l) || std::binary_search(start_.begin(), start_.end(), l);
           }))

@@ -161,18 +161,15 @@ std::vector<std::uint32_t> one_name_classes(const IdSetList& lefts, const IdSetL
 // only if they share a component, or u's component has a higher number, a
 // smaller depth (longest path from a source) and a larger height (longest
 // path to a sink). A filter for searches, never a proof that u reaches v.
-// Depth and height stop at 65535: a cap keeps every "at most" between two
-// of them, so no test turns false that was true, and past it fewer pairs
-// are ruled out, no more. Eight bytes a label, one per attribute.
+// Twelve bytes a label, one per attribute. Depth and height are whole
+// words: a cap would keep every test sound but blind the filter past it,
+// and a spine deeper than the cap would make every check below it walk
+// branches that cannot lead to its target.
 struct ReachLabel {
   std::uint32_t component = 0;
-  std::uint16_t depth = 0;
-  std::uint16_t height = 0;
+  std::uint32_t depth = 0;
+  std::uint32_t height = 0;
 };
-
-inline std::uint16_t capped(std::uint32_t value) {
-  return static_cast<std::uint16_t>(std::min<std::uint32_t>(value, UINT16_MAX));
-}
 
 // Labels for the nodes below `wanted` (the others only carry paths).
 template <class Graph>
@@ -227,7 +224,7 @@ std::vector<ReachLabel> reach_labels(const Graph& graph, std::size_t wanted) {
         for (const std::uint32_t v : members) found.mark[v] = h;
       });
   const std::vector<std::uint32_t>& of = components.of;
-  for (std::size_t v = 0; v < labels.size(); ++v) labels[v] = {of[v], 0, capped(components.mark[v])};
+  for (std::size_t v = 0; v < labels.size(); ++v) labels[v] = {of[v], 0, components.mark[v]};
   // Depths, per component, in decreasing order of components, which
   // `sequence` lists; the marks are done with and hold them.
   std::vector<std::uint32_t>& depth = components.mark;
@@ -239,7 +236,7 @@ std::vector<ReachLabel> reach_labels(const Graph& graph, std::size_t wanted) {
       if (w != kNoEdge && of[w] != c) depth[of[w]] = std::max(depth[of[w]], depth[c] + 1);
     }
   }
-  for (std::size_t v = 0; v < labels.size(); ++v) labels[v].depth = capped(depth[of[v]]);
+  for (std::size_t v = 0; v < labels.size(); ++v) labels[v].depth = depth[of[v]];
   return labels;
 }
 

@@ -40,7 +40,7 @@ constexpr std::string_view kHelp =
     "           warnings, every dependency with its proof, the lost ones\n"
     "           with a counterexample, a repair, and the verdict\n"
     "--json     the same as one JSON object per FILE and line (format 1)\n"
-    "A FILE of \"-\" is standard input.\n"
+    "A FILE of \"-\" is standard input; \"--\" ends the options.\n"
     "-h, --help     this text;  -V, --version  the version\n"
     "\n"
     "INPUT: one component per line, attribute names separated by \",\";\n"
@@ -319,6 +319,11 @@ int explain_files(const std::vector<std::string>& files, bool json, std::ostream
     if (const int error = read_whole(file, text); error != 0) {
       const std::string why = std::strerror(error);
       err << "fdpreserve: cannot read " << quoted(file) << ": " << why << '\n';
+      // The classic mode's INPUT OUTPUT given to a report mode: the report
+      // goes to standard output, and says so.
+      if (error == ENOENT && files.size() == 2 && &file == &files.back())
+        err << "fdpreserve: the report is written to standard output; to keep it in a file: fdpreserve "
+            << (json ? "--json " : "--explain ") << quoted(files.front()) << " > " << quoted(file) << '\n';
       if (json) out << json_error(file, "cannot read: " + why);
       status = kTrouble;
       continue;
@@ -377,30 +382,76 @@ std::optional<TransferFailure> copy_and_check(int in, int out) {
   return std::nullopt;
 }
 
+namespace {
+
+bool is_mode(std::string_view arg) { return arg == "--explain" || arg == "--json"; }
+
+// A first argument that begins with "--" is an option unless a file of that
+// name exists: the classic mode has always taken any two paths.
+bool taken_as_option(std::string_view arg) {
+  if (arg.size() < 2 || arg.substr(0, 2) != "--") return false;
+  struct stat info;
+  return ::stat(std::string(arg).c_str(), &info) != 0;
+}
+
+// --explain FILE... and --json FILE...: "--" ends the options; any other
+// option after the mode is a mistake, said as such rather than taken for a
+// file.
+int option_mode(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
+  const std::string_view mode = args[0];
+  std::vector<std::string> files;
+  bool options_done = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (!options_done && arg == "--") {
+      options_done = true;
+    } else if (!options_done && arg.size() > 2 && arg.substr(0, 2) == "--") {
+      if (is_mode(arg))
+        err << "fdpreserve: cannot use " << arg << ": " << mode << " is given already, and a run has one mode\n";
+      else
+        err << "fdpreserve: cannot use " << quoted(arg) << ": unknown option\n";
+      err << kUsage;
+      return kExitUsage;
+    } else {
+      files.emplace_back(arg);
+    }
+  }
+  if (files.empty()) {
+    err << kUsage;
+    return kExitUsage;
+  }
+  return explain_files(files, mode == "--json", out, err);
+}
+
+}  // namespace
+
 int run_command_line(int argc, const char* const* argv, std::ostream& out,
                      std::ostream& err) {
-  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  const std::string_view first = args.empty() ? std::string_view() : args[0];
+  const bool option = taken_as_option(first);
+  if ((first == "-h" && args.size() == 1) || (option && first == "--help")) {
     out << kHelp;
     return kExitOk;
   }
-  if (argc == 2 && (std::string_view(argv[1]) == "--version" || std::string_view(argv[1]) == "-V")) {
+  if ((first == "-V" && args.size() == 1) || (option && first == "--version")) {
     out << "fdpreserve " << version() << '\n';
     return kExitOk;
   }
-  if (argc >= 2 && (std::string_view(argv[1]) == "--explain" || std::string_view(argv[1]) == "--json")) {
-    if (argc < 3) {
-      err << kUsage;
-      return kExitUsage;
-    }
-    return explain_files(std::vector<std::string>(argv + 2, argv + argc), std::string_view(argv[1]) == "--json",
-                         out, err);
+  if (option && is_mode(first)) return option_mode(args, out, err);
+  std::size_t input = 0;
+  if (option && first == "--") {
+    input = 1;
+  } else if (option) {
+    err << "fdpreserve: cannot use " << quoted(first) << ": unknown option\n" << kUsage;
+    return kExitUsage;
   }
-  if (argc < 3) {
+  if (args.size() < input + 2) {
     err << kUsage;
     return kExitUsage;
   }
   // Arguments past the second are ignored, as they always have been.
-  return check_files(argv[1], argv[2], err);
+  return check_files(std::string(args[input]), std::string(args[input + 1]), err);
 }
 
 }  // namespace fdpreserve

@@ -125,6 +125,49 @@ TEST(Run, CommandLineUsageHelpAndVersion) {
   EXPECT_EQ(version.out.rfind("fdpreserve ", 0), 0u);
 }
 
+// The option modes read their options as a Unix tool does: "--" ends
+// them, an unknown one or a second mode is a usage error, and a first
+// argument that looks like an option is a file only when such a file exists.
+TEST(Run, OptionsAreReadAsOptions) {
+  ScratchDir dir;
+  const std::string in = (dir / "in.txt").string();
+  write_file(dir / "in.txt", kBasic);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* err_begins;  // "" for no message
+  };
+  const Case cases[] = {
+      {{"--frobnicate", in, (dir / "out").string()}, 2, "fdpreserve: cannot use '--frobnicate': unknown option\n"},
+      {{"--json", "--explain", in}, 2, "fdpreserve: cannot use --explain: --json is given already"},
+      {{"--explain", "--bogus", in}, 2, "fdpreserve: cannot use '--bogus': unknown option\n"},
+      {{"--explain"}, 2, "usage: "},
+      {{"--explain", "--"}, 2, "usage: "},
+      {{"--explain", "--", in}, 0, ""},
+      {{"--json", in, "--", in}, 0, ""},
+      {{"--", in, (dir / "out").string()}, 0, ""},
+      {{"--explain", in, (dir / "out.txt").string()}, 2,
+       "fdpreserve: cannot read '"},
+  };
+  for (const Case& c : cases) {
+    const auto result = run_tool(c.args);
+    EXPECT_EQ(result.status, c.status) << c.args[0] << " " << result.err;
+    EXPECT_EQ(result.err.rfind(c.err_begins, 0), 0u) << result.err;
+    if (*c.err_begins == '\0') {
+      EXPECT_EQ(result.err, "");
+    }
+  }
+  EXPECT_EQ(read_file(dir / "out"), kBasicOut);
+  // The report modes' usual slip, INPUT OUTPUT after --explain, is named.
+  const auto slip = run_tool({"--explain", in, (dir / "out.txt").string()});
+  EXPECT_NE(slip.err.find("the report is written to standard output"), std::string::npos) << slip.err;
+  // A file whose name begins with "--" is still an input in the classic mode.
+  write_file(dir / "--odd", kBasic);
+  const auto odd = run_shell("cd '" + dir.path.string() + "' && '" FDPRESERVE_BIN "' --odd out2");
+  EXPECT_EQ(odd.status, 0) << odd.err;
+  EXPECT_EQ(read_file(dir / "out2"), kBasicOut);
+}
+
 struct FailureCase {
   const char* name;
   // Prepares the scratch folder; returns {input, output} paths.
