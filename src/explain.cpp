@@ -251,6 +251,9 @@ Reading read_with_positions(std::string_view text) {
       close_dependency();
       break;
     case Phase::LeftName:
+      // Line ends alone after the last dependency are the empty lines many
+      // editors leave at the end of a file: nothing was dropped.
+      if (set.empty() && name.find_first_not_of("\r\n") == std::string::npos) break;
       take(kLeft);  // not kept, but a mistake in it is worth telling
       [[fallthrough]];
     case Phase::LeftStart:
