@@ -280,7 +280,6 @@ class Engine {
     wanted_ = Marks(units);
     visited_ = Marks(size(components_));
     done_ = Marks(size(components_));
-    in_cut_ = Marks(units);
     producer_.assign(units, kNone);
     first_rule_.assign(units, kNone);
     rules_on_.assign(units, 0);
@@ -489,8 +488,9 @@ class Engine {
     }
     std::size_t kept = 0;
     // The visit has scanned the component; looking for one-step targets
-    // may cost about as much again.
-    std::size_t allowance = 2 * component.size();
+    // may cost a few times as much again.
+    std::size_t allowance = 4 * component.size();
+    last_maker_ = kNone;
     for (AttributeId t : targets_) {
       if (!class_.empty() && class_member_[class_[t]] != kNone) {
         enter(unit_of(t), add_step({unit_of(class_member_[class_[t]])}));
@@ -521,25 +521,30 @@ class Engine {
   // closure, so a start shared by many components, a hub, is not closed
   // again for each. The makers looked at are paid for from `allowance`, a
   // name of a left side each: with the allowance in proportion to the
-  // component the visit has scanned, the test at most doubles the visit's
+  // component the visit has scanned, the test costs at most a few times the visit's
   // cost, however wide the left sides or many the makers.
   bool made_at_once(AttributeId t, std::size_t& allowance) {
     if (!use_.one_step) return false;
     for (std::uint32_t k : at(made_by_, t)) {
       const auto left = at(lefts_, k);
-      if (left.size() + 1 > allowance) return false;
-      allowance -= left.size() + 1;
-      if (left.empty() || !std::all_of(left.begin(), left.end(), [&](AttributeId l) {
-            // start_ is sorted: it is taken from a component in order.
-            return in_base(l) || std::binary_search(start_.begin(), start_.end(), l);
-          }))
-        continue;
+      // Targets of one visit often share their maker (X -> Y with Y wide):
+      // the last one tested is not paid for again.
+      if (k != last_maker_) {
+        if (left.size() + 1 > allowance) return false;
+        allowance -= left.size() + 1;
+        last_maker_ = k;
+        last_maker_holds_ = !left.empty() && std::all_of(left.begin(), left.end(), [&](AttributeId l) {
+          // start_ is sorted: it is taken from a component in order.
+          return in_base(l) || std::binary_search(start_.begin(), start_.end(), l);
+        });
+      }
+      if (!last_maker_holds_) continue;
       std::vector<std::uint32_t>& body = scratch_;
       body.clear();
-      for (AttributeId l : left) {
-        const std::uint32_t u = unit_of(l);
-        if (!in_base_unit(u) && std::find(body.begin(), body.end(), u) == body.end()) body.push_back(u);
-      }
+      for (AttributeId l : left)
+        if (!in_base_unit(unit_of(l))) body.push_back(unit_of(l));
+      std::sort(body.begin(), body.end());
+      body.erase(std::unique(body.begin(), body.end()), body.end());
       enter(unit_of(t), add_step(body));
       return true;
     }
@@ -718,14 +723,14 @@ class Engine {
         // A rule step gives its target only: y came from a rule.
         if ((flags & kRuleStep) != 0 && producer_[y] == latest) break;  // known already
         next.clear();
-        in_cut_.clear();
+        wanted_.clear();
         for (std::uint32_t u : frontier)
-          if (producer_[u] != latest) next.push_back(u), in_cut_.add(u);
+          if (producer_[u] != latest) next.push_back(u), wanted_.add(u);
         const std::size_t end = latest + 1 < steps_.size() ? step_start(latest + 1) : step_body_.size();
         work += end - step_start(latest);
         for (std::size_t i = step_start(latest); i < end; ++i) {
           const std::uint32_t u = step_body_[i];
-          if (!in_base_unit(u) && in_cut_.insert(u)) next.push_back(u);
+          if (!in_base_unit(u) && wanted_.insert(u)) next.push_back(u);
         }
         long_closure = long_closure || (flags & kLongStep) != 0;
         const std::size_t saved = skipped + (long_closure ? kLongClosure : 0);
@@ -822,7 +827,9 @@ class Engine {
   static constexpr std::size_t kStepStarts = std::size_t{1} << 30;
   std::size_t step_start(std::size_t i) const { return steps_[i] >> 2; }
   std::uint32_t step_flags(std::size_t i) const { return steps_[i] & 3; }
-  Marks in_z_, wanted_, visited_, done_, in_cut_;
+  // wanted_ also marks the units of a cut while learn walks back: the
+  // check is over then, and the next one clears it before use.
+  Marks in_z_, wanted_, visited_, done_;
   std::vector<std::uint32_t> wanted_units_, settle_, producer_, seen_size_;
   std::vector<std::uint32_t> seen_entered_;
   std::uint32_t entered_ = 0;  // units that entered Z in this check
@@ -840,6 +847,8 @@ class Engine {
   // a visit
   std::vector<AttributeId> start_, targets_, found_;
   Index made_by_;  // per attribute, the dependencies whose right side holds it
+  std::uint32_t last_maker_ = kNone;  // the maker made_at_once tested last in this visit
+  bool last_maker_holds_ = false;     // whether its left side lies in the start
   std::vector<AttributeId> class_member_;  // per F-class, a member in the start, or kNone
 
   // the closure
