@@ -521,8 +521,8 @@ class Engine {
   // closure, so a start shared by many components, a hub, is not closed
   // again for each. The makers looked at are paid for from `allowance`, a
   // name of a left side each: with the allowance in proportion to the
-  // component the visit has scanned, the test costs at most a few times the visit's
-  // cost, however wide the left sides or many the makers.
+  // component the visit has scanned, the test costs at most a few times
+  // the visit, however wide the left sides or many the makers.
   bool made_at_once(AttributeId t, std::size_t& allowance) {
     if (!use_.one_step) return false;
     for (std::uint32_t k : at(made_by_, t)) {
