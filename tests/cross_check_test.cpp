@@ -36,8 +36,8 @@ std::optional<std::size_t> streamed(const std::string& input, bool keep_schema) 
 }
 
 // The first dependency that the engine, deciding every one, finds lost.
-std::optional<std::size_t> first_lost_of_each(const Schema& schema) {
-  const std::vector<bool> each = preserved_each(schema);
+std::optional<std::size_t> first_lost_of_each(const Schema& schema, const EngineLimits& limits = {}) {
+  const std::vector<bool> each = preserved_each(schema, limits);
   const auto lost = std::find(each.begin(), each.end(), false);
   if (lost == each.end()) return std::nullopt;
   return static_cast<std::size_t>(lost - each.begin());
@@ -216,9 +216,7 @@ TEST(CrossCheck, EngineAgreesWithEachMechanismOff) {
       EngineLimits limits;
       limits.mechanisms.*mechanism = false;
       ASSERT_EQ(first_unpreserved(schema, limits), expected) << "with " << name << " off, on:\n" << input;
-      const std::vector<bool> each = preserved_each(schema, limits);
-      const auto lost = std::find(each.begin(), each.end(), false);
-      ASSERT_EQ(lost == each.end() ? std::nullopt : std::optional<std::size_t>(lost - each.begin()), expected)
+      ASSERT_EQ(first_lost_of_each(schema, limits), expected)
           << "deciding every dependency with " << name << " off, on:\n" << input;
     }
   }
