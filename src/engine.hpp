@@ -28,6 +28,22 @@ struct EngineMechanisms {
   bool resumed_closures = true;  // a closure from the same start taken up where it stopped
 };
 
+// Every switch of EngineMechanisms with its name, for tests and tools that
+// turn them off one by one or in sets.
+struct EngineMechanismSwitch {
+  const char* name;
+  bool EngineMechanisms::*on;
+};
+inline constexpr EngineMechanismSwitch kEngineMechanismSwitches[] = {
+    {"units", &EngineMechanisms::units},
+    {"labels", &EngineMechanisms::labels},
+    {"goals", &EngineMechanisms::goals},
+    {"one-step targets", &EngineMechanisms::one_step},
+    {"learned rules", &EngineMechanisms::learned_rules},
+    {"shared runs", &EngineMechanisms::shared_runs},
+    {"resumed closures", &EngineMechanisms::resumed_closures},
+};
+
 struct EngineLimits {
   // Memory for what one check learns for the next ones; the engine also
   // keeps it within a few bytes per name of the input. Past it, checks

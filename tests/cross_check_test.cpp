@@ -187,16 +187,6 @@ TEST(CrossCheck, EngineAgreesOnStructuredFilesAtMidScale) {
 // off points at that mechanism. The files mix the shapes each mechanism is
 // for.
 TEST(CrossCheck, EngineAgreesWithEachMechanismOff) {
-  using Switch = bool EngineMechanisms::*;
-  const std::pair<const char*, Switch> switches[] = {
-      {"units", &EngineMechanisms::units},
-      {"labels", &EngineMechanisms::labels},
-      {"goals", &EngineMechanisms::goals},
-      {"one-step targets", &EngineMechanisms::one_step},
-      {"learned rules", &EngineMechanisms::learned_rules},
-      {"shared runs", &EngineMechanisms::shared_runs},
-      {"resumed closures", &EngineMechanisms::resumed_closures},
-  };
   std::mt19937 random(53);
   std::vector<std::string> inputs;
   for (int round = 0; round < 1500; ++round) {
@@ -212,7 +202,7 @@ TEST(CrossCheck, EngineAgreesWithEachMechanismOff) {
   for (const std::string& input : inputs) {
     const Schema schema = read_schema(input);
     const auto expected = testing::first_unpreserved_by_growth(component_sets(schema), dependency_sets(schema));
-    for (const auto& [name, mechanism] : switches) {
+    for (const auto& [name, mechanism] : kEngineMechanismSwitches) {
       EngineLimits limits;
       limits.mechanisms.*mechanism = false;
       ASSERT_EQ(first_unpreserved(schema, limits), expected) << "with " << name << " off, on:\n" << input;

@@ -80,12 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // last byte: none of them may change the verdict.
   if (size > 0) {
     EngineLimits limits;
-    EngineMechanisms& use = limits.mechanisms;
-    bool EngineMechanisms::*const switches[] = {&EngineMechanisms::units, &EngineMechanisms::labels,
-                                                &EngineMechanisms::goals, &EngineMechanisms::one_step,
-                                                &EngineMechanisms::learned_rules, &EngineMechanisms::shared_runs,
-                                                &EngineMechanisms::resumed_closures};
-    for (std::size_t i = 0; i < std::size(switches); ++i) use.*switches[i] = ((data[size - 1] >> i) & 1) == 0;
+    for (std::size_t i = 0; i < std::size(kEngineMechanismSwitches); ++i)
+      limits.mechanisms.*kEngineMechanismSwitches[i].on = ((data[size - 1] >> i) & 1) == 0;
     if (first_unpreserved(checked.schema, limits) != verdict.first_unpreserved)
       fail("the verdict depends on which mechanisms of the engine are on");
   }
