@@ -646,16 +646,15 @@ class Engine {
   // side learns nothing, so its steps are not kept (kNone).
   std::uint32_t add_step(std::span<const std::uint32_t> body, std::uint32_t flags = 0, std::size_t work = 0) {
     if (growing_all_) return kNone;
-    constexpr std::size_t kLong = 32;  // kLongClosure, see learn
     // A visit that makes several targets at once from one left side gives
     // them one step: a cut then never holds some of them without the others.
-    if (flags == 0 && work <= kLong && !steps_.empty() && step_flags(steps_.size() - 1) == 0 &&
+    if (flags == 0 && work <= kLongClosure && !steps_.empty() && step_flags(steps_.size() - 1) == 0 &&
         std::equal(body.begin(), body.end(), step_body_.begin() + step_start(steps_.size() - 1), step_body_.end()))
       return static_cast<std::uint32_t>(steps_.size() - 1);
     // Past 2^30 units of bodies in one check (gigabytes), steps are no
     // longer kept: what the check learns is cut short there, no more.
     if (step_body_.size() + body.size() >= kStepStarts) return kNone;
-    steps_.push_back(static_cast<std::uint32_t>(step_body_.size() << 2) | flags | (work > kLong ? kLongStep : 0));
+    steps_.push_back(static_cast<std::uint32_t>(step_body_.size() << 2) | flags | (work > kLongClosure ? kLongStep : 0));
     step_body_.insert(step_body_.end(), body.begin(), body.end());
     return static_cast<std::uint32_t>(steps_.size() - 1);
   }
@@ -706,7 +705,7 @@ class Engine {
   // that allowance the rules found so far are kept and cutting stops.
   void learn() {
     std::vector<std::uint32_t> frontier, next;
-    constexpr std::size_t kFewSteps = 4, kLongClosure = 32;
+    constexpr std::size_t kFewSteps = 4;
     std::size_t work = 0;
     const std::size_t allowance = 4 * (step_body_.size() + steps_.size() + wanted_units_.size());
     for (std::uint32_t y : wanted_units_) {
@@ -823,6 +822,8 @@ class Engine {
   // takes a step per link: where the units it started from begin in
   // step_body_ (they end where the next step's begin), and two flags.
   static constexpr std::uint32_t kLongStep = 1;  // its closure was long
+  // A closure is long past this many dependencies looked at.
+  static constexpr std::size_t kLongClosure = 32;
   static constexpr std::uint32_t kRuleStep = 2;  // a learned rule gave it
   static constexpr std::size_t kStepStarts = std::size_t{1} << 30;
   std::size_t step_start(std::size_t i) const { return steps_[i] >> 2; }
