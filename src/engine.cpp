@@ -365,12 +365,10 @@ class Engine {
     settle_.clear();
     steps_.clear();
     step_body_.clear();
-    // Rules count the units of their bodies under the check's stamp, so
-    // once every 2^32 checks every count is dropped.
-    if (++check_ == 0) {
-      for (Rule& rule : rules_) rule.stamp = 0;
-      ++check_;
-    }
+    // The rules this check began to count start afresh.
+    for (std::uint32_t r : counting_) rules_[r].missing = 0;
+    counting_.clear();
+    if (++check_ == 0) ++check_;
     entered_ = 0;
     resumable_ = false;
   }
@@ -677,7 +675,10 @@ class Engine {
         continue;
       }
       Rule& rule = rules_[word];
-      if (rule.stamp != check_) rule.stamp = check_, rule.missing = rule_size(word);
+      if (rule.missing == 0) {
+        rule.missing = rule_size(word);
+        counting_.push_back(word);
+      }
       if (--rule.missing == 0) {
         const std::uint32_t* body = rule_body_.data() + rule.start;
         enter(target, add_step(std::span<const std::uint32_t>(body, rule_size(word)), kRuleStep));
@@ -699,10 +700,22 @@ class Engine {
   // than the work they spare, and a chain whose links need many names at
   // once learns as a chain of single names does, a rule every few links.
   //
+  // A step that a rule gave is cut back like any other: a check that
+  // walked far before a rule took it to y learns what spares that walk.
+  //
+  // Which cuts are sure of room. The cut nearest the left side may use the
+  // whole budget: a later check from the same left side meets it at once,
+  // and it is the one that spares the whole walk. The others, kept from
+  // the target backwards as they are found, may use only half of it, so
+  // that a budget spent on long walks still has room for the cuts that
+  // spare them. (Without that reserve, a file whose rules outgrow the
+  // budget has its last targets reached only by rules near them, and every
+  // check toward them walks the rest of the way again.)
+  //
   // What cutting costs: each frontier is walked once per step it goes
   // back. That is held to a few times the check's own steps, so learning
   // never costs more than a constant times the check it learns from; past
-  // that allowance the rules found so far are kept and cutting stops.
+  // that allowance the cuts found so far are kept and cutting stops.
   void learn() {
     std::vector<std::uint32_t> frontier, next;
     constexpr std::size_t kFewSteps = 4;
@@ -710,17 +723,19 @@ class Engine {
     const std::size_t allowance = 4 * (step_body_.size() + steps_.size() + wanted_units_.size());
     for (std::uint32_t y : wanted_units_) {
       frontier.assign({y});
-      bool long_closure = false;
+      last_cut_.clear();
+      bool long_closure = false, out_of_work = false, middle_kept = true;
       for (std::size_t skipped = 1;; ++skipped) {
         work += frontier.size();
-        if (work > allowance) return;
+        if (work > allowance) {
+          out_of_work = true;
+          break;
+        }
         std::uint32_t latest = kNone;
         for (std::uint32_t u : frontier)
           if (producer_[u] != kNone && (latest == kNone || producer_[u] > latest)) latest = producer_[u];
         if (latest == kNone) break;
         const std::uint32_t flags = step_flags(latest);
-        // A rule step gives its target only: y came from a rule.
-        if ((flags & kRuleStep) != 0 && producer_[y] == latest) break;  // known already
         next.clear();
         wanted_.clear();
         for (std::uint32_t u : frontier)
@@ -731,12 +746,18 @@ class Engine {
           const std::uint32_t u = step_body_[i];
           if (!in_base_unit(u) && wanted_.insert(u)) next.push_back(u);
         }
+        if (next.empty()) break;
         long_closure = long_closure || (flags & kLongStep) != 0;
         const std::size_t saved = skipped + (long_closure ? kLongClosure : 0);
-        const bool worth = saved >= kFewSteps && saved >= next.size();
-        if (next.empty() || (worth && !remember(next, y))) break;
+        if (saved >= kFewSteps && saved >= next.size()) {
+          // The cut kept aside so far is not the nearest the left side.
+          if (!last_cut_.empty() && middle_kept) middle_kept = remember(last_cut_, y, budget_ / 2);
+          last_cut_.assign(next.begin(), next.end());
+        }
         frontier.swap(next);
       }
+      if (!last_cut_.empty() && !remember(last_cut_, y, budget_)) return;
+      if (out_of_work) return;
     }
   }
 
@@ -745,10 +766,12 @@ class Engine {
     return static_cast<std::uint32_t>(end - rules_[r].start);
   }
 
-  bool remember(std::span<const std::uint32_t> body, std::uint32_t target) {
+  // Keeps the rule body -> target unless that would spend more than
+  // `limit` of the budget in all; false when it is not kept for that.
+  bool remember(std::span<const std::uint32_t> body, std::uint32_t target, std::size_t limit) {
     const std::size_t cost =
         body.size() == 1 ? sizeof(Entry) : sizeof(Rule) + body.size() * (sizeof(std::uint32_t) + sizeof(Entry));
-    if (spent_ + cost > budget_ || rules_.size() == kDirect) return false;
+    if (spent_ + cost > limit || rules_.size() == kDirect) return false;
     // Every unit that enters Z fires the rules it is in: a hub in the
     // bodies of ever more rules would make every check through it longer.
     constexpr std::uint8_t kRulesPerUnit = 32;
@@ -784,7 +807,7 @@ class Engine {
       return true;
     }
     const auto r = static_cast<std::uint32_t>(rules_.size());
-    rules_.push_back({static_cast<std::uint32_t>(rule_body_.size()), target, 0, 0});
+    rules_.push_back({static_cast<std::uint32_t>(rule_body_.size()), target, 0});
     for (std::uint32_t u : sorted) {
       rule_body_.push_back(u);
       entries_.push_back({r, first_rule_[u]});
@@ -831,6 +854,7 @@ class Engine {
   // wanted_ also marks the units of a cut while learn walks back: the
   // check is over then, and the next one clears it before use.
   Marks in_z_, wanted_, visited_, done_;
+  std::vector<std::uint32_t> last_cut_;  // the cut nearest the left side that learn has found so far
   std::vector<std::uint32_t> wanted_units_, settle_, producer_, seen_size_;
   std::vector<std::uint32_t> seen_entered_;
   std::uint32_t entered_ = 0;  // units that entered Z in this check
@@ -872,8 +896,9 @@ class Engine {
   // learned rules: for each unit, a linked list of the rules it is in
   struct Rule {
     std::uint32_t start, target;  // the body is rule_body_[start, the next rule's start)
-    std::uint32_t stamp;          // the check that counted it last
-    std::uint32_t missing;        // in that check, the body's units not yet in Z
+    // In this check, the body's units not yet in Z; 0 before the first
+    // enters (and after the rule fired: each unit enters once a check).
+    std::uint32_t missing;
   };
   // A rule, or kDirect and the target of a rule whose body is one unit
   // (units are fewer than 2^31: the labels refuse larger graphs).
@@ -882,6 +907,7 @@ class Engine {
     std::uint32_t rule, next;
   };
   std::vector<Rule> rules_;
+  std::vector<std::uint32_t> counting_;  // the rules whose count this check has begun
   std::vector<std::uint32_t> rule_body_, first_rule_;
   std::vector<std::uint8_t> rules_on_;  // per unit, the rules it is in (up to a cap)
   std::vector<Entry> entries_;
