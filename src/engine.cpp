@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
+#include <stdexcept>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -133,14 +135,19 @@ class Engine {
  public:
   // Names are ids below `names`; their text is not needed.
   Engine(const IdSetList& components, std::size_t names, ComponentLookup& lookup, IdSetList lefts,
-         IdSetList rights, const EngineLimits& limits)
+         IdSetList rights, const EngineLimits& limits, bool tracing = false)
       : components_(components),
         lookup_(lookup),
         n_(names),
         lefts_(std::move(lefts)),
         rights_(std::move(rights)),
         used_by_(sets_holding(lefts_, n_, by_size(lefts_))),
-        use_(limits.mechanisms) {
+        use_(limits.mechanisms),
+        tracing_(tracing) {
+    // A proof names attributes, and a unit's members would each need a
+    // route to the member that entered: a proving engine keeps units
+    // apart (every other mechanism is the same).
+    if (tracing_) use_.units = false;
     find_base();
     form_units();
     const std::size_t occurrences = lefts_.ids.size() + rights_.ids.size() + components_.ids.size();
@@ -153,8 +160,10 @@ class Engine {
   bool preserved(std::size_t k) {
     const auto left = at(lefts_, k);
     const auto right = at(rights_, k);
-    if (trivially_preserved(components_, left, right, lookup_)) return true;
-    if (!prepared_ && units_cover(left, right)) return true;
+    // A proving engine takes every check through the growth, which its
+    // proofs are read from.
+    if (!tracing_ && trivially_preserved(components_, left, right, lookup_)) return true;
+    if (!tracing_ && !prepared_ && units_cover(left, right)) return true;
     prepare_checks();
     // Checks of one left side in a row share one growth: from the second
     // on, Z grows toward every attribute, not only toward Y, and each check
@@ -162,6 +171,7 @@ class Engine {
     // each attribute of a chain in turn then costs one walk, not one each.
     const bool again = use_.shared_runs &&
                        std::equal(left.begin(), left.end(), previous_left_.begin(), previous_left_.end());
+    if (tracing_ && !again) cited_.clear();
     if (again && growing_all_) {
       wanted_.clear();
       wanted_units_.clear();
@@ -176,6 +186,7 @@ class Engine {
         in_z_.add(u);
         producer_[u] = kNone;
         settle_.push_back(u);
+        if (tracing_) z_units_.push_back(u), from_left_.add(u);
       }
     }
     previous_left_.assign(left.begin(), left.end());
@@ -287,6 +298,15 @@ class Engine {
     seen_entered_.assign(size(components_), 0);
     reached_ = Marks(n_);
     target_ = Marks(n_);
+    if (tracing_) {
+      via_.assign(units, kNone);
+      from_left_ = Marks(units);
+      cited_ = Marks(units);
+      cited_by_.assign(units, kNone);
+      needed_ = Marks(units);
+      for (std::size_t a = 0; a < n_; ++a)
+        if (in_base_unit(unit_of(static_cast<AttributeId>(a)))) base_held_.push_back(static_cast<AttributeId>(a));
+    }
     counters_.resize(size(lefts_));
     for (std::size_t k = 0; k < counters_.size(); ++k) counters_[k] = initial_missing(static_cast<std::uint32_t>(k));
   }
@@ -369,16 +389,19 @@ class Engine {
     for (std::uint32_t r : counting_) rules_[r].missing = 0;
     counting_.clear();
     if (++check_ == 0) ++check_;
+    if (tracing_) from_left_.clear(), z_units_.clear();
     entered_ = 0;
     resumable_ = false;
   }
 
-  // A unit enters Z; `step` is the derivation step that gave it.
-  void enter(std::uint32_t u, std::uint32_t step) {
+  // A unit enters Z; `step` is the derivation step that gave it, and `via`
+  // the component or the learned rule that added it (kept for proofs).
+  void enter(std::uint32_t u, std::uint32_t step, std::uint32_t via) {
     if (in_z(u)) return;
     in_z_.add(u);
     ++entered_;
     producer_[u] = step;
+    if (tracing_) via_[u] = via, z_units_.push_back(u);
     if (wanted_.has(u)) --missing_;
     settle_.push_back(u);
   }
@@ -491,8 +514,8 @@ class Engine {
     last_maker_ = kNone;
     for (AttributeId t : targets_) {
       if (!class_.empty() && class_member_[class_[t]] != kNone) {
-        enter(unit_of(t), add_step({unit_of(class_member_[class_[t]])}));
-      } else if (may_be_reached(label_[t], from) && !made_at_once(t, allowance)) {
+        enter(unit_of(t), add_step({unit_of(class_member_[class_[t]])}), c);
+      } else if (may_be_reached(label_[t], from) && !made_at_once(t, c, allowance)) {
         targets_[kept++] = t;
       }
     }
@@ -511,7 +534,7 @@ class Engine {
     for (AttributeId a : start_)
       if (may_reach_some(label_[a], toward)) body.push_back(unit_of(a));
     const std::uint32_t step = add_step(body, 0, closure_work_);
-    for (AttributeId t : found_) enter(unit_of(t), step);
+    for (AttributeId t : found_) enter(unit_of(t), step, c);
   }
 
   // A target that a dependency gives straight from the start (its left side
@@ -521,7 +544,7 @@ class Engine {
   // name of a left side each: with the allowance in proportion to the
   // component the visit has scanned, the test costs at most a few times
   // the visit, however wide the left sides or many the makers.
-  bool made_at_once(AttributeId t, std::size_t& allowance) {
+  bool made_at_once(AttributeId t, std::uint32_t c, std::size_t& allowance) {
     if (!use_.one_step) return false;
     for (std::uint32_t k : at(made_by_, t)) {
       const auto left = at(lefts_, k);
@@ -543,7 +566,7 @@ class Engine {
         if (!in_base_unit(unit_of(l))) body.push_back(unit_of(l));
       std::sort(body.begin(), body.end());
       body.erase(std::unique(body.begin(), body.end()), body.end());
-      enter(unit_of(t), add_step(body));
+      enter(unit_of(t), add_step(body), c);
       return true;
     }
     return false;
@@ -643,7 +666,8 @@ class Engine {
   // what its closure cost, in dependencies looked at. A run of one left
   // side learns nothing, so its steps are not kept (kNone).
   std::uint32_t add_step(std::span<const std::uint32_t> body, std::uint32_t flags = 0, std::size_t work = 0) {
-    if (growing_all_) return kNone;
+    // (A proving engine keeps them: its proofs are read from them.)
+    if (growing_all_ && !tracing_) return kNone;
     // A visit that makes several targets at once from one left side gives
     // them one step: a cut then never holds some of them without the others.
     if (flags == 0 && work <= kLongClosure && !steps_.empty() && step_flags(steps_.size() - 1) == 0 &&
@@ -671,7 +695,8 @@ class Engine {
       // A target that cannot lead to Y would only make Z grow aimlessly.
       if (in_z(target) || !relevant(first_member(target))) continue;
       if ((word & kDirect) != 0) {
-        enter(target, add_step(std::span<const std::uint32_t>(&u, 1), kRuleStep));
+        enter(target, add_step(std::span<const std::uint32_t>(&u, 1), kRuleStep),
+              tracing_ ? kViaLemma | entry_proof_[e] : kNone);
         continue;
       }
       Rule& rule = rules_[word];
@@ -681,10 +706,22 @@ class Engine {
       }
       if (--rule.missing == 0) {
         const std::uint32_t* body = rule_body_.data() + rule.start;
-        enter(target, add_step(std::span<const std::uint32_t>(body, rule_size(word)), kRuleStep));
+        enter(target, add_step(std::span<const std::uint32_t>(body, rule_size(word)), kRuleStep),
+              tracing_ ? kViaLemma | rule_proof_[word] : kNone);
       }
     }
   }
+
+  // Where a proof lies in walk_: the walk removed units from the frontier
+  // in walk_[0, at), from the target back. `anchor` is the rule kept last
+  // for the same target (its cut lies at walk_[anchor_at]), or kNone: a
+  // rule's proof then runs only to that cut and cites that rule for the
+  // rest, so that the cuts of one walk share it, each unit proved once.
+  struct ProofPlace {
+    std::size_t at = 0;
+    std::uint32_t anchor = kNone;
+    std::size_t anchor_at = 0;
+  };
 
   // Cuts each derivation of a wanted unit from the target backwards: the
   // frontier starts as the step that gave the target; the latest step
@@ -724,6 +761,9 @@ class Engine {
     for (std::uint32_t y : wanted_units_) {
       frontier.assign({y});
       last_cut_.clear();
+      walk_.clear();
+      ProofPlace place;
+      std::size_t last_cut_at = 0;
       bool long_closure = false, out_of_work = false, middle_kept = true;
       for (std::size_t skipped = 1;; ++skipped) {
         work += frontier.size();
@@ -738,8 +778,10 @@ class Engine {
         const std::uint32_t flags = step_flags(latest);
         next.clear();
         wanted_.clear();
-        for (std::uint32_t u : frontier)
+        for (std::uint32_t u : frontier) {
           if (producer_[u] != latest) next.push_back(u), wanted_.add(u);
+          else if (tracing_) walk_.push_back(u);
+        }
         const std::size_t end = latest + 1 < steps_.size() ? step_start(latest + 1) : step_body_.size();
         work += end - step_start(latest);
         for (std::size_t i = step_start(latest); i < end; ++i) {
@@ -751,12 +793,17 @@ class Engine {
         const std::size_t saved = skipped + (long_closure ? kLongClosure : 0);
         if (saved >= kFewSteps && saved >= next.size()) {
           // The cut kept aside so far is not the nearest the left side.
-          if (!last_cut_.empty() && middle_kept) middle_kept = remember(last_cut_, y, budget_ / 2);
+          if (!last_cut_.empty() && middle_kept) {
+            place.at = last_cut_at;
+            middle_kept = remember(last_cut_, y, budget_ / 2, place);
+          }
           last_cut_.assign(next.begin(), next.end());
+          last_cut_at = walk_.size();
         }
         frontier.swap(next);
       }
-      if (!last_cut_.empty() && !remember(last_cut_, y, budget_)) return;
+      place.at = last_cut_at;
+      if (!last_cut_.empty() && !remember(last_cut_, y, budget_, place)) return;
       if (out_of_work) return;
     }
   }
@@ -768,7 +815,9 @@ class Engine {
 
   // Keeps the rule body -> target unless that would spend more than
   // `limit` of the budget in all; false when it is not kept for that.
-  bool remember(std::span<const std::uint32_t> body, std::uint32_t target, std::size_t limit) {
+  // A proving engine keeps the rule's proof too (see ProofPlace), and
+  // moves the place's anchor to the rule kept or found.
+  bool remember(std::span<const std::uint32_t> body, std::uint32_t target, std::size_t limit, ProofPlace& place) {
     const std::size_t cost =
         body.size() == 1 ? sizeof(Entry) : sizeof(Rule) + body.size() * (sizeof(std::uint32_t) + sizeof(Entry));
     if (spent_ + cost > limit || rules_.size() == kDirect) return false;
@@ -786,12 +835,13 @@ class Engine {
     for (std::uint32_t e = first_rule_[sorted[0]]; e != kNone; e = entries_[e].next) {
       const std::uint32_t r = entries_[e].rule;
       if (sorted.size() == 1) {
-        if (r == (kDirect | target)) return true;
+        if (r == (kDirect | target)) return found_again(place, tracing_ ? entry_proof_[e] : kNone);
       } else if ((r & kDirect) == 0 && rules_[r].target == target && rule_size(r) == sorted.size() &&
                  std::equal(sorted.begin(), sorted.end(), rule_body_.begin() + rules_[r].start)) {
-        return true;
+        return found_again(place, tracing_ ? rule_proof_[r] : kNone);
       }
     }
+    const std::uint32_t proof = tracing_ ? keep_proof(sorted, target, place) : kNone;
     if (entries_.empty()) {
       // Room for the whole budget at once: a growing vector would hold its
       // old copy beside the new one, and pages never written cost nothing.
@@ -803,18 +853,156 @@ class Engine {
     spent_ += cost;
     if (sorted.size() == 1) {
       entries_.push_back({kDirect | target, first_rule_[sorted[0]]});
+      if (tracing_) entry_proof_.push_back(proof);
       first_rule_[sorted[0]] = static_cast<std::uint32_t>(entries_.size() - 1);
       return true;
     }
     const auto r = static_cast<std::uint32_t>(rules_.size());
     rules_.push_back({static_cast<std::uint32_t>(rule_body_.size()), target, 0});
+    if (tracing_) rule_proof_.push_back(proof);
     for (std::uint32_t u : sorted) {
       rule_body_.push_back(u);
       entries_.push_back({r, first_rule_[u]});
+      if (tracing_) entry_proof_.push_back(proof);
       first_rule_[u] = static_cast<std::uint32_t>(entries_.size() - 1);
     }
     return true;
   }
+
+  // ---- proofs ---------------------------------------------------------------
+  //
+  // A proving engine records, for each unit that enters Z, what added it:
+  // a component (a visit's closure, a member of an F-class, or a
+  // dependency whose left side the visit's start holds) or a learned rule.
+  // A step's units lie in the component it visited, so a unit added "via"
+  // component c lies in closure(Z ∩ c) ∩ c for the Z of its step. A
+  // rule's proof is written when the rule is kept, from the same walk
+  // that cut it; so proofs cost what learning costs, no more.
+
+  bool found_again(ProofPlace& place, std::uint32_t proof) {
+    if (proof != kNone) place.anchor = proof, place.anchor_at = place.at;
+    return true;
+  }
+
+  // Proofs in one pool: the target, the body's size and units, the
+  // steps' count and (via, unit) for each, in the order they apply.
+  std::uint32_t keep_proof(std::span<const std::uint32_t> body, std::uint32_t target, ProofPlace& place) {
+    const auto id = static_cast<std::uint32_t>(proof_start_.size());
+    proof_start_.push_back(proof_pool_.size());
+    proof_pool_.push_back(target);
+    proof_pool_.push_back(static_cast<std::uint32_t>(body.size()));
+    proof_pool_.insert(proof_pool_.end(), body.begin(), body.end());
+    const std::size_t from = place.anchor == kNone ? 0 : place.anchor_at;
+    proof_pool_.push_back(static_cast<std::uint32_t>(place.at - from + (place.anchor == kNone ? 0 : 1)));
+    for (std::size_t i = place.at; i-- > from;) {
+      proof_pool_.push_back(via_[walk_[i]]);
+      proof_pool_.push_back(walk_[i]);
+    }
+    if (place.anchor != kNone) {
+      proof_pool_.push_back(kViaLemma | place.anchor);
+      proof_pool_.push_back(target);
+    }
+    place.anchor = id;
+    place.anchor_at = place.at;
+    return id;
+  }
+
+ public:
+  // The proof of the check just made, which found dependency k preserved:
+  // the units its right side needed, back to its left side, each with what
+  // added it, in the order they entered. A unit of the right side of an
+  // earlier dependency of the same left side is taken from that one.
+  void prove(std::size_t k, std::vector<ProofStep>& proof) {
+    std::vector<Need>& needs = needs_;
+    needs.clear();
+    needed_.clear();
+    std::vector<std::uint32_t>& stack = scratch_;
+    stack.clear();
+    for (AttributeId y : at(rights_, k))
+      if (needed_.insert(unit_of(y))) stack.push_back(unit_of(y));
+    while (!stack.empty()) {
+      const std::uint32_t u = stack.back();
+      stack.pop_back();
+      if (from_left_.has(u)) continue;
+      if (cited_.has(u)) {
+        needs.push_back({0, cited_by_[u], ProofStep::By::dependency, first_member(u)});
+        continue;
+      }
+      if (!in_z_.has(u)) {  // in the closure of the empty set, and in a component
+        if (!in_base_unit(u)) throw std::logic_error("a unit outside Z");
+        needs.push_back({0, lookup_.holding(first_member(u))[0], ProofStep::By::component, first_member(u)});
+        continue;
+      }
+      const std::uint32_t step = producer_[u];
+      if (step == kNone) throw std::logic_error("a unit of Z without a step");
+      const std::uint32_t via = via_[u];
+      needs.push_back({step + 1, via & ~kViaLemma,
+                       (via & kViaLemma) != 0 ? ProofStep::By::lemma : ProofStep::By::component, first_member(u)});
+      const std::size_t end = step + 1 < steps_.size() ? step_start(step + 1) : step_body_.size();
+      for (std::size_t i = step_start(step); i < end; ++i)
+        if (needed_.insert(step_body_[i])) stack.push_back(step_body_[i]);
+    }
+    std::sort(needs.begin(), needs.end(), [](const Need& a, const Need& b) {
+      return std::tie(a.order, a.by, a.source, a.added) < std::tie(b.order, b.by, b.source, b.added);
+    });
+    proof.clear();
+    for (std::size_t i = 0; i < needs.size(); ++i) {
+      const Need& need = needs[i];
+      if (i == 0 || need.order != needs[i - 1].order || need.by != needs[i - 1].by ||
+          need.source != needs[i - 1].source)
+        proof.push_back({need.by, need.source, {}});
+      proof.back().added.push_back(need.added);
+    }
+    // Later checks from the same left side take these from k.
+    for (AttributeId y : at(rights_, k)) {
+      const std::uint32_t u = unit_of(y);
+      if (!from_left_.has(u) && cited_.insert(u)) cited_by_[u] = static_cast<std::uint32_t>(k);
+    }
+  }
+
+  // After a check that failed: Z grown to the whole closure of the left
+  // side through the components (the check grew it only toward its
+  // target), listed in `z`.
+  void complete(std::vector<AttributeId>& z) {
+    if (!growing_all_) {
+      relevant_ = ReachBounds::everything();
+      wanted_.clear();
+      wanted_units_.clear();
+      goals_.clear();
+      missing_ = SIZE_MAX;
+      done_.clear();
+      visited_.clear();
+      frames_.clear();
+      // The units in Z have had their rules fired: only their components
+      // are visited again.
+      for (std::uint32_t u : z_units_)
+        if (!in_base_unit(u)) frames_.push_back({member_begin(u), 0});
+      grow();
+    }
+    z.clear();
+    for (std::uint32_t u : z_units_)
+      for (std::uint32_t p = member_begin(u); p != member_end(u); ++p) z.push_back(member_at(p));
+    z.insert(z.end(), base_held_.begin(), base_held_.end());
+  }
+
+  // Learned rule `id`: its body, its target and its proof.
+  void lemma(std::uint32_t id, std::vector<AttributeId>& left, AttributeId& right,
+             std::vector<ProofStep>& proof) const {
+    const std::uint32_t* p = proof_pool_.data() + proof_start_[id];
+    right = first_member(*p++);
+    left.clear();
+    for (std::uint32_t i = *p++; i > 0; --i) left.push_back(first_member(*p++));
+    proof.clear();
+    for (std::uint32_t i = *p++; i > 0; --i, p += 2) {
+      const std::uint32_t via = p[0];
+      const auto by = (via & kViaLemma) != 0 ? ProofStep::By::lemma : ProofStep::By::component;
+      if (proof.empty() || proof.back().by != by || proof.back().source != (via & ~kViaLemma))
+        proof.push_back({by, via & ~kViaLemma, {}});
+      proof.back().added.push_back(first_member(p[1]));
+    }
+  }
+
+ private:
 
   // ---- state ----------------------------------------------------------------
 
@@ -913,6 +1101,30 @@ class Engine {
   std::vector<Entry> entries_;
   std::vector<std::uint32_t> sorted_body_;
   std::size_t budget_ = 0, spent_ = 0;
+
+  // proofs (a proving engine only)
+  bool tracing_ = false;
+  // What added a unit: a component, or kViaLemma and a rule's proof.
+  static constexpr std::uint32_t kViaLemma = 1u << 31;
+  std::vector<std::uint32_t> via_;
+  std::vector<std::uint32_t> z_units_;  // the units in Z, the left side's first
+  Marks from_left_;                     // the units of the left side
+  Marks cited_;                         // units the right side of an earlier check of this left side holds
+  std::vector<std::uint32_t> cited_by_;  // and which check's
+  Marks needed_;
+  std::vector<AttributeId> base_held_;  // the closure of the empty set, where components hold it
+  std::vector<std::uint32_t> walk_;     // see ProofPlace
+  std::vector<std::uint32_t> entry_proof_, rule_proof_;  // beside entries_ and rules_
+  std::vector<std::size_t> proof_start_;
+  std::vector<std::uint32_t> proof_pool_;
+  // A unit a proof needs, and what added it.
+  struct Need {
+    std::uint32_t order;  // the step that gave it, plus one; 0 when taken as given
+    std::uint32_t source;
+    ProofStep::By by;
+    AttributeId added;
+  };
+  std::vector<Need> needs_;
 };
 
 // The largest id in a list of sets, plus one.
@@ -923,6 +1135,33 @@ std::size_t id_bound(const IdSetList& sets) {
 }
 
 }  // namespace
+
+struct Prover::State {
+  State(const IdSetList& components, std::size_t names, IdSetList lefts, IdSetList rights,
+        const EngineLimits& limits)
+      : lookup(components, names),
+        engine(components, names, lookup, std::move(lefts), std::move(rights), limits, /*tracing=*/true) {}
+  ComponentLookup lookup;
+  Engine engine;
+};
+
+Prover::Prover(const IdSetList& components, std::size_t names, IdSetList lefts, IdSetList rights,
+               const EngineLimits& limits)
+    : state_(std::make_unique<State>(components, names, std::move(lefts), std::move(rights), limits)) {}
+Prover::~Prover() = default;
+
+bool Prover::derive(std::size_t k, std::vector<ProofStep>& proof) {
+  if (!state_->engine.preserved(k)) return false;
+  state_->engine.prove(k, proof);
+  return true;
+}
+
+void Prover::closure(std::vector<AttributeId>& z) { state_->engine.complete(z); }
+
+void Prover::lemma(std::uint32_t id, std::vector<AttributeId>& left, AttributeId& right,
+                   std::vector<ProofStep>& proof) const {
+  state_->engine.lemma(id, left, right, proof);
+}
 
 struct Screen::State {
   explicit State(const IdSetList& components) : lookup(components, id_bound(components)) {}

@@ -5,6 +5,7 @@
 // engine.cpp for the method and its bound).
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -68,6 +69,50 @@ std::vector<bool> preserved_each(const Schema& schema, const EngineLimits& limit
 // sets over the schema's names); the schema's own are not read.
 std::vector<bool> preserved_each(const Schema& schema, IdSetList lefts, IdSetList rights,
                                  const EngineLimits& limits = {});
+
+// A step of a proof that a right side follows from a left side: what a
+// component adds (closure(Z ∩ C) ∩ C), what an earlier dependency of the
+// same left side gives, or what a learned rule (a lemma, proved the same
+// way) gives, once its left side lies in Z.
+struct ProofStep {
+  enum class By : std::uint8_t { component, dependency, lemma };
+  By by;
+  std::uint32_t source;  // the component, the dependency, or the lemma's id
+  std::vector<AttributeId> added;
+};
+
+// The engine with its proofs: the same checks, with what each one did kept
+// as it is done, so that a certificate costs what the check cost. Units
+// are kept apart (see EngineMechanisms::units); every other mechanism is
+// the same. Checks are made in input order, each dependency once; the
+// components must outlive the prover.
+class Prover {
+ public:
+  Prover(const IdSetList& components, std::size_t names, IdSetList lefts, IdSetList rights,
+         const EngineLimits& limits = {});
+  ~Prover();
+  Prover(const Prover&) = delete;
+  Prover& operator=(const Prover&) = delete;
+
+  // Whether dependency k is preserved; when it is, `proof` takes Z from its
+  // left side to cover its right side. A lemma step cites a rule learned
+  // by an earlier check; a dependency step, an earlier dependency that was
+  // proved and has the same left side.
+  bool derive(std::size_t k, std::vector<ProofStep>& proof);
+
+  // After derive said no: the closure of that left side through the
+  // components (Z grown until no component adds to it), in no order.
+  void closure(std::vector<AttributeId>& z);
+
+  // Lemma `id`: left -> {right}, and its proof, which may cite other
+  // lemmas, all learned before this one.
+  void lemma(std::uint32_t id, std::vector<AttributeId>& left, AttributeId& right,
+             std::vector<ProofStep>& proof) const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 class Screen;
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "component_lookup.hpp"
-#include "derivation.hpp"
+#include "growth.hpp"
 #include "engine.hpp"
 #include "graph.hpp"
 #include "schema.hpp"
@@ -327,20 +327,13 @@ bool Explanation::preserved() const {
 void explain(std::string_view input, ExplanationSink& sink) {
   Reading read = read_with_positions(input);
   const std::size_t n = read.interner.names.size();
-  // The engine takes the names and components in a Schema, and a copy of
-  // the dependencies, which stay here for the certificates.
+  const std::size_t count = size(read.lefts);
+  // The prover takes a copy of the dependencies; these stay here for the
+  // repair and the names of the report.
   Schema schema;
   schema.names = std::move(read.interner.names);
   schema.components = std::move(read.components);
-  const std::vector<bool> preserved = preserved_each(schema, read.lefts, read.rights);
   ComponentLookup lookup(schema.components, n);
-  Growth growth(schema.components, lookup.holding_index(), read.lefts, read.rights, n,
-                one_name_classes(read.lefts, read.rights, n));
-  // Routes keep up to four words (16 bytes) per name of the input, and
-  // their searches scan up to sixteen components' members per name.
-  const std::size_t names = read.lefts.ids.size() + read.rights.ids.size() + schema.components.ids.size();
-  ClassRoutes routes(schema.components, lookup.holding_index(), growth.classes(), 4 * names + 4096, 16 * names + 4096);
-  std::vector<ClassRoutes::Step> route;
 
   // Names are listed in byte order: each id's rank in that order, once.
   std::vector<AttributeId> order(n);
@@ -351,7 +344,7 @@ void explain(std::string_view input, ExplanationSink& sink) {
   for (std::size_t r = 0; r < n; ++r) rank[order[r]] = static_cast<AttributeId>(r);
   std::vector<AttributeId> sorted;
   const auto name_into = [&](Names& out, std::span<const AttributeId> ids) {
-    if (ids.size() == 1) {  // every step of a route, and most sides
+    if (ids.size() == 1) {  // most steps, and most sides
       out.resize(1);
       out[0].assign(schema.names[ids[0]]);
       return;
@@ -362,15 +355,51 @@ void explain(std::string_view input, ExplanationSink& sink) {
     for (std::size_t i = 0; i < sorted.size(); ++i) out[i].assign(schema.names[sorted[i]]);
   };
 
-  std::vector<Names> components(size(schema.components));
-  for (std::size_t c = 0; c < components.size(); ++c) name_into(components[c], at(schema.components, c));
-  sink.begin(components, std::find(preserved.begin(), preserved.end(), false) == preserved.end());
-  components = {};
+  {
+    std::vector<Names> components(size(schema.components));
+    for (std::size_t c = 0; c < components.size(); ++c) name_into(components[c], at(schema.components, c));
+    sink.begin(components, count, read.warnings);
+  }
+  read.warnings = {};
+
+  Prover prover(schema.components, n, read.lefts, read.rights);
+  // Lemmas are numbered as they are first cited; the prover's ids are the
+  // order it learned them in.
+  std::vector<std::uint32_t> lemma_number;
+  std::vector<std::uint32_t> lemma_id;  // by number
+  constexpr std::uint32_t kUnnumbered = UINT32_MAX;
+  const auto steps_into = [&](std::vector<DerivationStep>& out, const std::vector<ProofStep>& proof) {
+    // Resized, not cleared: the names' strings keep their room from one
+    // dependency to the next.
+    out.resize(proof.size());
+    for (std::size_t i = 0; i < proof.size(); ++i) {
+      const ProofStep& step = proof[i];
+      out[i].source = step.source;
+      name_into(out[i].added, step.added);
+      switch (step.by) {
+        case ProofStep::By::component: out[i].by = DerivationStep::By::component; break;
+        case ProofStep::By::dependency: out[i].by = DerivationStep::By::dependency; break;
+        case ProofStep::By::lemma:
+          out[i].by = DerivationStep::By::lemma;
+          if (lemma_number.size() <= step.source) lemma_number.resize(step.source + std::size_t{1}, kUnnumbered);
+          if (lemma_number[step.source] == kUnnumbered) {
+            lemma_number[step.source] = static_cast<std::uint32_t>(lemma_id.size());
+            lemma_id.push_back(step.source);
+          }
+          out[i].source = lemma_number[step.source];
+          break;
+      }
+    }
+  };
 
   std::vector<std::size_t> lost;
+  // The lost dependencies by left side, for closures not to be repeated.
+  std::map<std::vector<AttributeId>, std::size_t> lost_left;
+  bool preserved = true;
   DependencyExplanation e;
+  std::vector<ProofStep> proof;
   std::vector<AttributeId> z, missing;
-  for (std::size_t k = 0; k < size(read.lefts); ++k) {
+  for (std::size_t k = 0; k < count; ++k) {
     const auto left = at(read.lefts, k), right = at(read.rights, k);
     e.index = k;
     e.at = read.dependency_at[k];
@@ -378,37 +407,28 @@ void explain(std::string_view input, ExplanationSink& sink) {
     name_into(e.right, right);
     e.closure.clear();
     e.missing.clear();
+    e.closure_of.reset();
     if (std::includes(left.begin(), left.end(), right.begin(), right.end())) {
       e.status = Status::trivial;
     } else if (const auto c = lookup.one_holding(schema.components, left, right)) {
       e.status = Status::inside;
       e.component = *c;
-    } else if (preserved[k]) {
+    } else if (prover.derive(k, proof)) {
       e.status = Status::derived;
-      // Resized, not cleared: the names' strings keep their room from one
-      // dependency to the next.
-      if (routes.derive(left, right, route)) {
-        e.steps.resize(route.size());
-        for (std::size_t i = 0; i < e.steps.size(); ++i) {
-          e.steps[i].component = route[i].component;
-          name_into(e.steps[i].added, std::span<const AttributeId>(&route[i].added, 1));
-        }
-      } else {
-        growth.derive(left, right);
-        e.steps.resize(growth.steps().size());
-        for (std::size_t i = 0; i < e.steps.size(); ++i) {
-          e.steps[i].component = growth.steps()[i].component;
-          name_into(e.steps[i].added, growth.added(growth.steps()[i]));
-        }
-      }
+      steps_into(e.steps, proof);
     } else {
       e.status = Status::lost;
-      growth.grow(left, nullptr);
-      z = growth.z();
+      preserved = false;
+      // The closure is still needed for what is missing; the second time
+      // from one left side, Z is most often the same growth, listed again.
+      prover.closure(z);
       std::sort(z.begin(), z.end());
+      const auto [first, fresh] = lost_left.try_emplace(std::vector<AttributeId>(left.begin(), left.end()), k);
+      if (fresh) name_into(e.closure, z);
+      else e.closure_of = first->second;
       missing.clear();
-      std::set_difference(right.begin(), right.end(), z.begin(), z.end(), std::back_inserter(missing));
-      name_into(e.closure, z);
+      for (AttributeId y : right)
+        if (!std::binary_search(z.begin(), z.end(), y)) missing.push_back(y);
       name_into(e.missing, missing);
       lost.push_back(k);
     }
@@ -416,40 +436,58 @@ void explain(std::string_view input, ExplanationSink& sink) {
     sink.dependency(e);
   }
 
+  // The lemmas cited, and those their proofs cite, in number order.
+  Lemma lemma;
+  std::vector<AttributeId> lemma_left;
+  AttributeId lemma_right;
+  for (std::size_t number = 0; number < lemma_id.size(); ++number) {
+    prover.lemma(lemma_id[number], lemma_left, lemma_right, proof);
+    std::sort(lemma_left.begin(), lemma_left.end());
+    name_into(lemma.left, lemma_left);
+    name_into(lemma.right, std::span<const AttributeId>(&lemma_right, 1));
+    steps_into(lemma.steps, proof);
+    sink.lemma(number, lemma);
+  }
+
   // The repair: X ∪ Y for each lost X -> Y, unless a component added for an
   // earlier one saves it already. Testing that costs a growth each, so past
   // a few hundred lost dependencies every one gets its component.
   constexpr std::size_t kTested = 256;
   std::vector<std::vector<AttributeId>> added;
-  std::vector<char> in(n, 0);
-  for (std::size_t k : lost) {
-    const auto left = at(read.lefts, k), right = at(read.rights, k);
-    if (lost.size() <= kTested && !added.empty()) {
-      growth.grow(left, &right, added);
-      for (AttributeId id : growth.z()) in[id] = 1;
-      const bool saved = std::all_of(right.begin(), right.end(), [&](AttributeId y) { return in[y] != 0; });
-      for (AttributeId id : growth.z()) in[id] = 0;
-      if (saved) continue;
+  if (!lost.empty()) {
+    Growth growth(schema.components, lookup.holding_index(), read.lefts, read.rights, n,
+                  one_name_classes(read.lefts, read.rights, n));
+    std::vector<char> in(n, 0);
+    for (std::size_t k : lost) {
+      const auto left = at(read.lefts, k), right = at(read.rights, k);
+      if (lost.size() <= kTested && !added.empty()) {
+        growth.grow(left, &right, added);
+        for (AttributeId id : growth.z()) in[id] = 1;
+        const bool saved = std::all_of(right.begin(), right.end(), [&](AttributeId y) { return in[y] != 0; });
+        for (AttributeId id : growth.z()) in[id] = 0;
+        if (saved) continue;
+      }
+      std::vector<AttributeId> both(left.begin(), left.end());
+      both.insert(both.end(), right.begin(), right.end());
+      make_set(both);
+      if (std::find(added.begin(), added.end(), both) == added.end()) added.push_back(both);
     }
-    std::vector<AttributeId> both(left.begin(), left.end());
-    both.insert(both.end(), right.begin(), right.end());
-    make_set(both);
-    if (std::find(added.begin(), added.end(), both) == added.end()) added.push_back(both);
   }
   std::vector<Names> repair(added.size());
   for (std::size_t r = 0; r < added.size(); ++r) name_into(repair[r], added[r]);
-  sink.end(repair, read.warnings);
+  sink.end(preserved, repair);
 }
 
 Explanation explain(std::string_view input) {
   struct Collect : ExplanationSink {
     Explanation out;
-    void begin(const std::vector<Names>& components, bool) override { out.components = components; }
-    void dependency(const DependencyExplanation& d) override { out.dependencies.push_back(d); }
-    void end(const std::vector<Names>& repair, const std::vector<Warning>& warnings) override {
-      out.repair = repair;
+    void begin(const std::vector<Names>& components, std::size_t, const std::vector<Warning>& warnings) override {
+      out.components = components;
       out.warnings = warnings;
     }
+    void dependency(const DependencyExplanation& d) override { out.dependencies.push_back(d); }
+    void lemma(std::size_t, const Lemma& lemma) override { out.lemmas.push_back(lemma); }
+    void end(bool, const std::vector<Names>& repair) override { out.repair = repair; }
   } collect;
   explain(input, collect);
   return std::move(collect.out);

@@ -6,17 +6,26 @@
 // Certificates, for a dependency X -> Y:
 //   trivial  Y lies in X.
 //   inside   a component holds X and Y together.
-//   derived  steps (component C, attributes added): each step adds only
-//            attributes of closure(Z ∩ C) ∩ C, the closure under all the
-//            dependencies, for the Z reached so far (X at first); after the
-//            last step Y lies in Z.
+//   derived  steps, each adding attributes to Z (X at first); after the
+//            last step Y lies in Z. A step is one of
+//              component C: it adds only attributes of closure(Z ∩ C) ∩ C,
+//                the closure under all the dependencies;
+//              dependency j: an earlier dependency, not lost, whose left
+//                side lies in Z; it adds only attributes of its right side;
+//              lemma k: a lemma L -> R (proved by steps of these same
+//                kinds from L) whose left side lies in Z; it adds only
+//                attributes of R.
+//            Lemmas cite only lemmas found before them, so citations never
+//            form a cycle.
 //   lost     the closure Z of X under the projections onto the components
 //            (the final Z of that growth) and the attributes of Y outside
 //            it. Z holds X, no component adds to it, and two rows that
 //            agree on exactly Z satisfy every component's dependencies and
-//            violate X -> Y.
+//            violate X -> Y. When an earlier lost dependency has the same
+//            left side, its closure is not repeated: closure_of names it.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,8 +45,15 @@ enum class Status { trivial, inside, derived, lost };
 std::string_view status_name(Status status);
 
 struct DerivationStep {
-  std::size_t component;  // 0-based, in input order
+  enum class By { component, dependency, lemma };
+  By by = By::component;
+  std::size_t source = 0;  // the component, dependency or lemma, 0-based
   Names added;
+};
+
+struct Lemma {
+  Names left, right;
+  std::vector<DerivationStep> steps;
 };
 
 struct DependencyExplanation {
@@ -48,6 +64,7 @@ struct DependencyExplanation {
   std::size_t component = 0;          // inside: one that holds it
   std::vector<DerivationStep> steps;  // derived
   Names closure, missing;             // lost
+  std::optional<std::size_t> closure_of;  // lost: the earlier lost dependency whose closure this is
 };
 
 struct Warning {
@@ -61,6 +78,7 @@ struct Warning {
 struct Explanation {
   std::vector<Names> components;  // as read, in input order
   std::vector<DependencyExplanation> dependencies;
+  std::vector<Lemma> lemmas;  // what derivations cite, numbered from 0
   // Components whose addition preserves every dependency: at most one for
   // each lost dependency. Empty when nothing is lost.
   std::vector<Names> repair;
@@ -73,16 +91,20 @@ struct Explanation {
 // this takes the input itself rather than a parsed Schema.
 Explanation explain(std::string_view input);
 
-// The explanation piece by piece, for reports too large to hold whole:
-// the components and the verdict first, then each dependency in input order
-// (the same object each time: copy what is to be kept), then the repair and
-// the warnings.
+// The explanation piece by piece, as it is made, for reports too large to
+// hold whole: what was read (the components, how many dependencies, the
+// warnings) first; then each dependency in input order as soon as it is
+// decided (the same object each time: copy what is to be kept); then the
+// lemmas that the derivations cited, in number order; then the verdict and
+// the repair.
 class ExplanationSink {
  public:
   virtual ~ExplanationSink() = default;
-  virtual void begin(const std::vector<Names>& components, bool preserved) = 0;
+  virtual void begin(const std::vector<Names>& components, std::size_t dependencies,
+                     const std::vector<Warning>& warnings) = 0;
   virtual void dependency(const DependencyExplanation& dependency) = 0;
-  virtual void end(const std::vector<Names>& repair, const std::vector<Warning>& warnings) = 0;
+  virtual void lemma(std::size_t index, const Lemma& lemma) = 0;
+  virtual void end(bool preserved, const std::vector<Names>& repair) = 0;
 };
 
 void explain(std::string_view input, ExplanationSink& sink);

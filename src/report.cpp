@@ -125,6 +125,19 @@ std::string dependency_text(const DependencyExplanation& d) {
   return braced(d.left) + " -> " + braced(d.right);
 }
 
+// One step of a derivation, as its line reads (numbers counted from 1).
+std::string step_text(const DerivationStep& step) {
+  switch (step.by) {
+    case DerivationStep::By::component:
+      return "component #" + std::to_string(step.source + 1) + " adds " + listed(step.added);
+    case DerivationStep::By::dependency:
+      return "by dependency " + std::to_string(step.source + 1) + ": " + listed(step.added);
+    case DerivationStep::By::lemma:
+      return "by lemma " + std::to_string(step.source + 1) + ": " + listed(step.added);
+  }
+  return {};
+}
+
 }  // namespace
 
 namespace {
@@ -186,6 +199,33 @@ std::string json_error(std::string_view file, std::string_view error) {
          ",\"error\":" + json_string(error) + "}\n";
 }
 
+void append_json_steps(std::string& out, const std::vector<DerivationStep>& steps) {
+  out += '[';
+  for (std::size_t s = 0; s < steps.size(); ++s) {
+    if (s) out += ',';
+    switch (steps[s].by) {
+      case DerivationStep::By::component: out += "{\"component\":"; break;
+      case DerivationStep::By::dependency: out += "{\"dependency\":"; break;
+      case DerivationStep::By::lemma: out += "{\"lemma\":"; break;
+    }
+    append_number(out, steps[s].source);
+    out += ",\"added\":";
+    append_json_names(out, steps[s].added);
+    out += '}';
+  }
+  out += ']';
+}
+
+void append_json_lemma(std::string& out, const Lemma& lemma) {
+  out += "{\"left\":";
+  append_json_names(out, lemma.left);
+  out += ",\"right\":";
+  append_json_names(out, lemma.right);
+  out += ",\"steps\":";
+  append_json_steps(out, lemma.steps);
+  out += '}';
+}
+
 void append_json_dependency(std::string& out, const DependencyExplanation& d) {
   // Appended piece by piece: a large file has a million of these.
   out += "{\"index\":";
@@ -206,19 +246,17 @@ void append_json_dependency(std::string& out, const DependencyExplanation& d) {
     append_number(out, d.component);
   }
   if (d.status == Status::derived) {
-    out += ",\"steps\":[";
-    for (std::size_t s = 0; s < d.steps.size(); ++s) {
-      out += s ? ",{\"component\":" : "{\"component\":";
-      append_number(out, d.steps[s].component);
-      out += ",\"added\":";
-      append_json_names(out, d.steps[s].added);
-      out += '}';
-    }
-    out += ']';
+    out += ",\"steps\":";
+    append_json_steps(out, d.steps);
   }
   if (d.status == Status::lost) {
-    out += ",\"closure\":";
-    append_json_names(out, d.closure);
+    if (d.closure_of) {
+      out += ",\"closure_of\":";
+      append_number(out, *d.closure_of);
+    } else {
+      out += ",\"closure\":";
+      append_json_names(out, d.closure);
+    }
     out += ",\"missing\":";
     append_json_names(out, d.missing);
   }
@@ -261,12 +299,9 @@ class Spilling : public ExplanationSink {
 class JsonSink : public Spilling {
  public:
   using Spilling::Spilling;
-  void begin(const std::vector<Names>& components, bool preserved) override {
-    preserved_ = preserved;
+  void begin(const std::vector<Names>& components, std::size_t, const std::vector<Warning>& warnings) override {
+    warnings_ = json_warnings(warnings);
     out_ += "{\"format\":" + std::to_string(kJsonFormat) + ",\"file\":" + json_string(file_);
-    out_ += ",\"preserved\":";
-    out_ += preserved ? "true" : "false";
-    out_ += ",\"verdict\":" + json_string(verdict_text(preserved));
     out_ += ",\"components\":[";
     for (std::size_t c = 0; c < components.size(); ++c) {
       out_ += (c ? "," : "") + json_names(components[c]);
@@ -279,65 +314,86 @@ class JsonSink : public Spilling {
     append_json_dependency(out_, d);
     spill();
   }
-  void end(const std::vector<Names>& repair, const std::vector<Warning>& warnings) override {
+  void lemma(std::size_t index, const Lemma& lemma) override {
+    out_ += index ? "," : "],\"lemmas\":[";
+    lemmas_begun_ = true;
+    append_json_lemma(out_, lemma);
+    spill();
+  }
+  void end(bool preserved, const std::vector<Names>& repair) override {
+    preserved_ = preserved;
+    // The dependencies' array is still the one open when nothing was cited.
+    if (!lemmas_begun_) out_ += "],\"lemmas\":[";
     out_ += "],\"repair\":[";
     for (std::size_t r = 0; r < repair.size(); ++r) out_ += (r ? "," : "") + json_names(repair[r]);
-    out_ += "],\"warnings\":" + json_warnings(warnings) + "}\n";
+    out_ += "],\"warnings\":" + warnings_;
+    out_ += ",\"preserved\":";
+    out_ += preserved ? "true" : "false";
+    out_ += ",\"verdict\":" + json_string(verdict_text(preserved)) + "}\n";
     spill(true);
   }
+
+ private:
+  std::string warnings_;
+  bool lemmas_begun_ = false;
 };
 
 class TextSink : public Spilling {
  public:
   using Spilling::Spilling;
-  void begin(const std::vector<Names>& components, bool preserved) override {
-    preserved_ = preserved;
+  void begin(const std::vector<Names>& components, std::size_t dependencies,
+             const std::vector<Warning>& warnings) override {
     out_ += file_ + "\n\n";
     out_ += "Components (" + std::to_string(components.size()) + "):\n";
     for (std::size_t c = 0; c < components.size(); ++c) {
       out_ += "  #" + std::to_string(c + 1) + "  " + braced(components[c]) + "\n";
       spill();
     }
-    // The dependencies come after the warnings, which come last: they are
-    // kept aside until then.
-    stream_ << out_;
-    out_.clear();
-  }
-  void dependency(const DependencyExplanation& d) override {
-    ++count_;
-    body_ += "  " + std::to_string(d.index + 1) + ". " + dependency_text(d) + "   (" + where(d.at) + ")\n";
-    switch (d.status) {
-      case Status::trivial:
-        body_ += "     trivial: the right side lies in the left side\n";
-        break;
-      case Status::inside:
-        body_ += "     inside component #" + std::to_string(d.component + 1) + "\n";
-        break;
-      case Status::derived:
-        body_ += "     derived:\n";
-        for (const DerivationStep& step : d.steps)
-          body_ += "       component #" + std::to_string(step.component + 1) + " adds " + listed(step.added) + "\n";
-        break;
-      case Status::lost:
-        body_ += "     LOST: missing " + listed(d.missing) + "\n";
-        lost_.push_back(d);
-        break;
-    }
-  }
-  void end(const std::vector<Names>& repair, const std::vector<Warning>& warnings) override {
     if (!warnings.empty()) {
       out_ += "\nWarnings (" + std::to_string(warnings.size()) + "):\n";
       for (const Warning& w : warnings)
         out_ += "  " + (w.at.line == 0 ? std::string("...") : where(w.at)) + ": " + w.kind + ": " + w.message + "\n";
     }
-    out_ += "\nDependencies (" + std::to_string(count_) + "):\n";
+    out_ += "\nDependencies (" + std::to_string(dependencies) + "):\n";
+    // What was read is out before the first check is made.
     spill(true);
-    stream_ << body_;
-    body_.clear();
+  }
+  void dependency(const DependencyExplanation& d) override {
+    out_ += "  " + std::to_string(d.index + 1) + ". " + dependency_text(d) + "   (" + where(d.at) + ")\n";
+    switch (d.status) {
+      case Status::trivial:
+        out_ += "     trivial: the right side lies in the left side\n";
+        break;
+      case Status::inside:
+        out_ += "     inside component #" + std::to_string(d.component + 1) + "\n";
+        break;
+      case Status::derived:
+        out_ += "     derived:\n";
+        for (const DerivationStep& step : d.steps) out_ += "       " + step_text(step) + "\n";
+        break;
+      case Status::lost:
+        out_ += "     LOST: missing " + listed(d.missing) + "\n";
+        lost_.push_back(d);
+        break;
+    }
+    spill();
+  }
+  void lemma(std::size_t index, const Lemma& lemma) override {
+    if (index == 0) out_ += "\nLemmas, which the derivations cite:\n";
+    out_ += "  " + std::to_string(index + 1) + ". " + braced(lemma.left) + " -> " + braced(lemma.right) + "\n";
+    for (const DerivationStep& step : lemma.steps) out_ += "       " + step_text(step) + "\n";
+    spill();
+  }
+  void end(bool preserved, const std::vector<Names>& repair) override {
+    preserved_ = preserved;
     if (!lost_.empty()) out_ += "\nLost dependencies:\n";
     for (const DependencyExplanation& d : lost_) {
       out_ += "  " + std::to_string(d.index + 1) + ". " + dependency_text(d) + "\n";
-      out_ += "     closure of the left side through the components: " + braced(d.closure) + "\n";
+      if (d.closure_of)
+        out_ += "     closure of the left side through the components: as for dependency " +
+                std::to_string(*d.closure_of + 1) + "\n";
+      else
+        out_ += "     closure of the left side through the components: " + braced(d.closure) + "\n";
       out_ += "     missing: " + listed(d.missing) + "\n";
       // Two rows that agree on exactly the closure: each component's
       // dependencies hold in them, and this one does not.
@@ -365,15 +421,14 @@ class TextSink : public Spilling {
   }
 
  private:
-  std::string body_;
-  std::size_t count_ = 0;
   std::vector<DependencyExplanation> lost_;
 };
 
 void replay(const Explanation& e, ExplanationSink& sink) {
-  sink.begin(e.components, e.preserved());
+  sink.begin(e.components, e.dependencies.size(), e.warnings);
   for (const DependencyExplanation& d : e.dependencies) sink.dependency(d);
-  sink.end(e.repair, e.warnings);
+  for (std::size_t l = 0; l < e.lemmas.size(); ++l) sink.lemma(l, e.lemmas[l]);
+  sink.end(e.preserved(), e.repair);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 namespace fdpreserve {
 
 // The version of the JSON object's layout, written as "format".
-inline constexpr int kJsonFormat = 1;
+inline constexpr int kJsonFormat = 2;
 
 std::string text_report(std::string_view file, const Explanation& explanation);
 
@@ -36,6 +36,7 @@ std::string json_string(std::string_view bytes);
 // list of names, and one dependency as the report writes it.
 std::string json_names(const Names& names);
 void append_json_dependency(std::string& out, const DependencyExplanation& dependency);
+void append_json_lemma(std::string& out, const Lemma& lemma);
 // The warnings as a JSON array of {line, column, kind, message}.
 std::string json_warnings(const std::vector<Warning>& warnings);
 

@@ -22,6 +22,71 @@ AttributeSet grown(const AttributeSetList& components, const AttributeSetList& d
   return z;
 }
 
+// What a proof cites, as nodes of one graph: dependency k is node k,
+// lemma l is node (number of dependencies) + l.
+using Citations = std::vector<std::vector<std::size_t>>;
+
+// Replays steps from `z`: each adds only what its component, the cited
+// dependency or the cited lemma may add, once the citation's left side
+// lies in Z. Notes the citations of node `from`.
+std::string replay(const std::vector<DerivationStep>& steps, AttributeSet& z, const Explanation& e,
+                   const AttributeSetList& components, const AttributeSetList& dependencies, std::size_t from,
+                   Citations& cites) {
+  const std::size_t count = e.dependencies.size();
+  for (const DerivationStep& step : steps) {
+    if (step.added.empty()) return "a step that adds nothing";
+    const AttributeSet added = as_set(step.added);
+    switch (step.by) {
+      case DerivationStep::By::component: {
+        if (step.source >= components.size()) return "a step through no component";
+        const AttributeSet& c = components[step.source];
+        if (!partof(added, inters(lez(dependencies, inters(z, c)), c))) return "a step that adds what it may not";
+        break;
+      }
+      case DerivationStep::By::dependency: {
+        const std::size_t j = step.source;
+        if (j >= count || e.dependencies[j].status == Status::lost) return "a citation of a lost or no dependency";
+        if (!partof(dependencies[2 * j], z)) return "a dependency cited before its left side is reached";
+        if (!partof(added, dependencies[2 * j + 1])) return "a citation that adds more than its right side";
+        cites[from].push_back(j);
+        break;
+      }
+      case DerivationStep::By::lemma: {
+        const std::size_t l = step.source;
+        if (l >= e.lemmas.size()) return "a citation of no lemma";
+        if (!partof(as_set(e.lemmas[l].left), z)) return "a lemma cited before its left side is reached";
+        if (!partof(added, as_set(e.lemmas[l].right))) return "a citation that adds more than its lemma";
+        cites[from].push_back(count + l);
+        break;
+      }
+    }
+    z = unio(z, added);
+  }
+  return {};
+}
+
+// Whether the citations form a cycle (a search that colours nodes).
+bool has_cycle(const Citations& cites) {
+  std::vector<int> colour(cites.size(), 0);  // 0 new, 1 on the path, 2 done
+  for (std::size_t root = 0; root < cites.size(); ++root) {
+    if (colour[root]) continue;
+    std::vector<std::pair<std::size_t, std::size_t>> path = {{root, 0}};
+    colour[root] = 1;
+    while (!path.empty()) {
+      auto& [node, next] = path.back();
+      if (next == cites[node].size()) {
+        colour[node] = 2;
+        path.pop_back();
+        continue;
+      }
+      const std::size_t to = cites[node][next++];
+      if (colour[to] == 1) return true;
+      if (colour[to] == 0) colour[to] = 1, path.push_back({to, 0});
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string certificate_fault(std::string_view input, const Explanation& e) {
@@ -32,6 +97,13 @@ std::string certificate_fault(std::string_view input, const Explanation& e) {
     if (as_set(e.components[c]) != components[c]) return "component " + std::to_string(c) + " read otherwise";
   if (2 * e.dependencies.size() != dependencies.size()) return "another number of dependencies";
   bool lost_any = false;
+  Citations cites(e.dependencies.size() + e.lemmas.size());
+  for (std::size_t l = 0; l < e.lemmas.size(); ++l) {
+    AttributeSet z = as_set(e.lemmas[l].left);
+    const std::string fault = replay(e.lemmas[l].steps, z, e, components, dependencies, e.dependencies.size() + l, cites);
+    if (!fault.empty()) return "lemma " + std::to_string(l) + ": " + fault;
+    if (!partof(as_set(e.lemmas[l].right), z)) return "a lemma whose proof does not reach its right side";
+  }
   for (std::size_t k = 0; k < e.dependencies.size(); ++k) {
     const DependencyExplanation& d = e.dependencies[k];
     const AttributeSet& x = dependencies[2 * k];
@@ -48,19 +120,20 @@ std::string certificate_fault(std::string_view input, const Explanation& e) {
         break;
       case Status::derived: {
         AttributeSet z = x;
-        for (const DerivationStep& step : d.steps) {
-          if (step.component >= components.size()) return "a step through no component";
-          const AttributeSet& c = components[step.component];
-          const AttributeSet allowed = inters(lez(dependencies, inters(z, c)), c);
-          if (step.added.empty() || !partof(as_set(step.added), allowed)) return "a step that adds what it may not";
-          z = unio(z, as_set(step.added));
-        }
+        const std::string fault = replay(d.steps, z, e, components, dependencies, k, cites);
+        if (!fault.empty()) return "dependency " + std::to_string(k) + ": " + fault;
         if (!partof(y, z)) return "a derivation that does not reach the right side";
         break;
       }
       case Status::lost: {
         lost_any = true;
-        const AttributeSet z = as_set(d.closure);
+        AttributeSet z = as_set(d.closure);
+        if (d.closure_of) {
+          const std::size_t j = *d.closure_of;
+          if (j >= k || e.dependencies[j].status != Status::lost || dependencies[2 * j] != x || !d.closure.empty())
+            return "a closure taken from another that is not an earlier one of the same left side";
+          z = as_set(e.dependencies[j].closure);
+        }
         if (!partof(x, z)) return "a closure without its left side";
         for (const AttributeSet& c : components)
           if (!partof(inters(lez(dependencies, inters(z, c)), c), z)) return "a closure that a component adds to";
@@ -74,6 +147,7 @@ std::string certificate_fault(std::string_view input, const Explanation& e) {
     }
     if ((d.status == Status::lost) == holds) return "dependency " + std::to_string(k) + " has the wrong status";
   }
+  if (has_cycle(cites)) return "citations that form a cycle";
   if (e.preserved() != !first_unpreserved_by_passes(components, dependencies)) return "the wrong verdict";
   // The repair: at most one component for each lost dependency, and with
   // them every dependency holds.

@@ -10,7 +10,6 @@
 #include <set>
 
 #include "certificate.hpp"
-#include "derivation.hpp"
 #include "explain.hpp"
 #include "generate.hpp"
 #include "report.hpp"
@@ -148,43 +147,6 @@ struct Json {
   }
 };
 
-// Routes kept between components, within a budget of two trees: a route
-// whose trees are made or kept is walked step by step, and one that would
-// need a third tree is left to the growth (false), without spoiling the
-// trees already made.
-TEST(Explain, RoutesBetweenComponentsStayWithinTheirBudget) {
-  // One part of six names, a chain of five components of two.
-  IdSetList components;
-  for (AttributeId a = 0; a < 5; ++a) {
-    const std::vector<AttributeId> pair{a, a + 1};
-    append(components, pair);
-  }
-  const Index holding = sets_holding(components, 6);
-  const std::vector<std::uint32_t> part(6, 0);
-  ClassRoutes routes(components, holding, part, 2 * 3 * 5, 1000);
-  std::vector<ClassRoutes::Step> steps;
-  const auto walks = [&](std::vector<AttributeId> left, std::vector<AttributeId> right) {
-    if (!routes.derive(left, right, steps)) return false;
-    std::set<AttributeId> z(left.begin(), left.end());
-    for (const ClassRoutes::Step& step : steps) {
-      const auto members = at(components, step.component);
-      EXPECT_TRUE(std::count(members.begin(), members.end(), step.added));
-      EXPECT_TRUE(std::any_of(members.begin(), members.end(), [&](AttributeId a) { return z.count(a) != 0; }));
-      z.insert(step.added);
-    }
-    for (AttributeId y : right) EXPECT_TRUE(z.count(y)) << y;
-    return true;
-  };
-  EXPECT_TRUE(walks({0}, {2}));  // trees into {1,2} and {2,3}
-  EXPECT_EQ(steps.size(), 2u);
-  EXPECT_FALSE(walks({0}, {4}));  // would need trees into {3,4} and {4,5}
-  EXPECT_FALSE(walks({5}, {1}));  // would need one into {0,1}
-  EXPECT_TRUE(walks({5}, {2}));
-  EXPECT_EQ(steps.size(), 3u);
-  EXPECT_TRUE(walks({3, 5}, {2}));
-  EXPECT_EQ(steps.size(), 1u);
-}
-
 // A left-side name that runs over line ends moves the position to its own
 // last line: what follows on that line is placed by its column there.
 TEST(Explain, PositionsAfterANameThatRunsOverLineEnds) {
@@ -272,7 +234,7 @@ TEST(Explain, ExitStatusesFollowDiff) {
   // "-" is standard input.
   const auto piped = testing::run_tool({"--json", "-"}, path("lost"));
   EXPECT_EQ(piped.status, 1);
-  EXPECT_EQ(piped.out.rfind("{\"format\":1,\"file\":\"-\"", 0), 0u) << piped.out;
+  EXPECT_EQ(piped.out.rfind("{\"format\":2,\"file\":\"-\"", 0), 0u) << piped.out;
 }
 
 }  // namespace

@@ -264,6 +264,7 @@ function show(summary) {
   showWarnings(summary.warnings);
   showLost(summary);
   showDependencies(summary);
+  showLemmas(summary);
   const components = $("components");
   components.replaceChildren(...summary.components.map((names) => element("li", braced(names), "names")));
 }
@@ -384,6 +385,31 @@ function statusText(item) {
   }
 }
 
+// One step of a derivation, as the text report words it.
+function stepText(step) {
+  const added = step.added.map(readable).join(", ");
+  if ("component" in step) return `component #${step.component + 1} adds ${added}`;
+  if ("dependency" in step) return `by dependency ${step.dependency + 1}: ${added}`;
+  return `by lemma ${step.lemma + 1}: ${added}`;
+}
+
+function showLemmas(summary) {
+  $("lemmas-section").hidden = summary.lemmas.length === 0;
+  const items = summary.lemmas.map(({ lemma, stepCount }) => {
+    const li = element("li");
+    const details = element("details");
+    const steps = element("ol");
+    steps.append(...lemma.steps.map((step) => element("li", stepText(step))));
+    if (stepCount > lemma.steps.length) steps.append(element("li", `… ${stepCount - lemma.steps.length} more steps`));
+    details.append(element("summary", `${braced(lemma.left)} -> ${braced(lemma.right)}`), steps);
+    li.append(details);
+    return li;
+  });
+  $("lemmas").replaceChildren(...items);
+  const more = summary.lemmaCount - summary.lemmas.length;
+  $("lemmas-more").textContent = more > 0 ? `… and ${more} more.` : "";
+}
+
 function showDependencies(summary) {
   const items = summary.dependencies.map((item) => {
     const d = item.dependency;
@@ -397,7 +423,7 @@ function showDependencies(summary) {
     const details = element("details");
     const steps = element("ol");
     steps.append(
-      ...d.steps.map((step) => element("li", `component #${step.component + 1} adds ${step.added.map(readable).join(", ")}`)),
+      ...d.steps.map((step) => element("li", stepText(step))),
     );
     if (item.stepCount > d.steps.length) steps.append(element("li", `… ${item.stepCount - d.steps.length} more steps`));
     details.append(element("summary", status.textContent), steps);

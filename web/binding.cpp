@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <map>
 #include <new>
 #include <string>
 #include <string_view>
@@ -42,10 +43,9 @@ Names capped(const Names& names) {
 
 class PageSink : public fdpreserve::ExplanationSink {
  public:
-  void begin(const std::vector<fdpreserve::Names>& components, bool preserved) override {
-    out_ = "{\"preserved\":";
-    out_ += preserved ? "true" : "false";
-    out_ += ",\"verdict\":" + fdpreserve::json_string(fdpreserve::verdict_text(preserved));
+  void begin(const std::vector<fdpreserve::Names>& components, std::size_t,
+             const std::vector<fdpreserve::Warning>& warnings) override {
+    warnings_ = fdpreserve::json_warnings(warnings);
     append_count(out_, "componentCount", components.size());
     out_ += ",\"components\":[";
     for (std::size_t c = 0; c < std::min(components.size(), kShown); ++c)
@@ -59,9 +59,22 @@ class PageSink : public fdpreserve::ExplanationSink {
     const bool first = d.index < kShown;
     const bool lost = d.status == fdpreserve::Status::lost && lost_shown_ < kShown;
     if (!first && !lost) return;
-    std::string object = "{\"stepCount\":" + std::to_string(d.steps.size()) +
-                         ",\"closureCount\":" + std::to_string(d.closure.size()) + ",\"dependency\":";
     fdpreserve::DependencyExplanation shown = d;
+    // A closure given as another's is shown whole again: the page shows
+    // each lost dependency on its own. That other one is among the first
+    // lost, which are the ones kept.
+    std::size_t closure_count = d.closure.size();
+    if (d.closure_of) {
+      if (const auto kept = closures_.find(*d.closure_of); kept != closures_.end()) {
+        shown.closure = kept->second.first;
+        closure_count = kept->second.second;
+        shown.closure_of.reset();
+      }
+    } else if (lost) {
+      closures_[d.index] = {capped(d.closure), d.closure.size()};
+    }
+    std::string object = "{\"stepCount\":" + std::to_string(d.steps.size()) +
+                         ",\"closureCount\":" + std::to_string(closure_count) + ",\"dependency\":";
     if (shown.steps.size() > kShownSteps) shown.steps.resize(kShownSteps);
     for (fdpreserve::DerivationStep& step : shown.steps) step.added = capped(step.added);
     shown.closure = capped(shown.closure);
@@ -71,26 +84,46 @@ class PageSink : public fdpreserve::ExplanationSink {
     if (lost) lost_ += (lost_shown_++ ? "," : "") + object;
   }
 
-  void end(const std::vector<fdpreserve::Names>& repair, const std::vector<fdpreserve::Warning>& warnings) override {
+  void lemma(std::size_t index, const fdpreserve::Lemma& lemma) override {
+    ++lemma_count_;
+    if (index >= kShown) return;
+    fdpreserve::Lemma shown = lemma;
+    shown.left = capped(shown.left);
+    if (shown.steps.size() > kShownSteps) shown.steps.resize(kShownSteps);
+    for (fdpreserve::DerivationStep& step : shown.steps) step.added = capped(step.added);
+    std::string object = "{\"stepCount\":" + std::to_string(lemma.steps.size()) + ",\"lemma\":";
+    fdpreserve::append_json_lemma(object, shown);
+    object += '}';
+    lemmas_ += (lemmas_.empty() ? "" : ",") + object;
+  }
+
+  void end(bool preserved, const std::vector<fdpreserve::Names>& repair) override {
+    std::string head = "{\"preserved\":";
+    head += preserved ? "true" : "false";
+    head += ",\"verdict\":" + fdpreserve::json_string(fdpreserve::verdict_text(preserved));
+    out_ = head + out_;
     append_count(out_, "dependencyCount", count_);
     constexpr std::array<std::string_view, 4> kStatuses = {"trivial", "inside", "derived", "lost"};
     out_ += ",\"counts\":{";
     for (std::size_t s = 0; s < kStatuses.size(); ++s)
       out_ += std::string(s ? "," : "") + "\"" + std::string(kStatuses[s]) + "\":" + std::to_string(by_status_[s]);
     out_ += "},\"dependencies\":[" + dependencies_ + "],\"lost\":[" + lost_ + "]";
+    append_count(out_, "lemmaCount", lemma_count_);
+    out_ += ",\"lemmas\":[" + lemmas_ + "]";
     append_count(out_, "repairCount", repair.size());
     out_ += ",\"repair\":[";
     for (std::size_t r = 0; r < std::min(repair.size(), kShown); ++r)
       out_ += (r ? "," : "") + fdpreserve::json_names(capped(repair[r]));
-    out_ += "],\"warnings\":" + fdpreserve::json_warnings(warnings) + "}";
+    out_ += "],\"warnings\":" + warnings_ + "}";
   }
 
   std::string take() { return std::move(out_); }
 
  private:
-  std::string out_, dependencies_, lost_;
-  std::size_t count_ = 0, lost_shown_ = 0;
+  std::string out_, dependencies_, lost_, lemmas_, warnings_;
+  std::size_t count_ = 0, lost_shown_ = 0, lemma_count_ = 0;
   std::array<std::size_t, 4> by_status_{};
+  std::map<std::size_t, std::pair<Names, std::size_t>> closures_;  // kept closures, and their sizes
 };
 
 // The result of `make`, or, when it fails, nothing: the reason is left
