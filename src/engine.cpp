@@ -144,10 +144,6 @@ class Engine {
         used_by_(sets_holding(lefts_, n_, by_size(lefts_))),
         use_(limits.mechanisms),
         tracing_(tracing) {
-    // A proof names attributes, and a unit's members would each need a
-    // route to the member that entered: a proving engine keeps units
-    // apart (every other mechanism is the same).
-    if (tracing_) use_.units = false;
     find_base();
     form_units();
     const std::size_t occurrences = lefts_.ids.size() + rights_.ids.size() + components_.ids.size();
@@ -188,6 +184,14 @@ class Engine {
         settle_.push_back(u);
         if (tracing_) z_units_.push_back(u), from_left_.add(u);
       }
+      // Units in fewer components are walked from first (the last settled
+      // is walked first): a name of the left side that is in every
+      // component, a hub, then has its components visited only if the
+      // target is not reached through the others, where it would
+      // otherwise cost a visit to every component in every check.
+      std::stable_sort(settle_.begin(), settle_.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return lookup_.holding(first_member(a)).size() < lookup_.holding(first_member(b)).size();
+      });
     }
     previous_left_.assign(left.begin(), left.end());
     for (AttributeId y : right) {
@@ -300,6 +304,10 @@ class Engine {
     target_ = Marks(n_);
     if (tracing_) {
       via_.assign(units, kNone);
+      entry_.assign(units, kNone);
+      cited_attribute_.assign(units, kNone);
+      shown_ = Marks(n_);
+      body_units_ = Marks(units);
       from_left_ = Marks(units);
       cited_ = Marks(units);
       cited_by_.assign(units, kNone);
@@ -350,9 +358,12 @@ class Engine {
     // it lies in a component (a unit of several members always does).
     if (base_.empty()) return;
     base_unit_.assign(units, 0);
+    if (tracing_) base_member_.assign(units, kNone);
     for (std::size_t a = 0; a < n_; ++a)
-      if (in_base(a) && !lookup_.holding(static_cast<AttributeId>(a)).empty())
+      if (in_base(a) && !lookup_.holding(static_cast<AttributeId>(a)).empty()) {
         base_unit_[unit_of(static_cast<AttributeId>(a))] = 1;
+        if (tracing_) base_member_[unit_of(static_cast<AttributeId>(a))] = static_cast<AttributeId>(a);
+      }
   }
 
   // Units and their members. A unit's members are member_at(p) for p in
@@ -396,12 +407,13 @@ class Engine {
 
   // A unit enters Z; `step` is the derivation step that gave it, and `via`
   // the component or the learned rule that added it (kept for proofs).
-  void enter(std::uint32_t u, std::uint32_t step, std::uint32_t via) {
+  // `by` is the member it added (kNone when a rule gave the whole unit).
+  void enter(std::uint32_t u, std::uint32_t step, std::uint32_t via, AttributeId by) {
     if (in_z(u)) return;
     in_z_.add(u);
     ++entered_;
     producer_[u] = step;
-    if (tracing_) via_[u] = via, z_units_.push_back(u);
+    if (tracing_) via_[u] = via, entry_[u] = by, z_units_.push_back(u);
     if (wanted_.has(u)) --missing_;
     settle_.push_back(u);
   }
@@ -514,7 +526,7 @@ class Engine {
     last_maker_ = kNone;
     for (AttributeId t : targets_) {
       if (!class_.empty() && class_member_[class_[t]] != kNone) {
-        enter(unit_of(t), add_step({unit_of(class_member_[class_[t]])}), c);
+        enter(unit_of(t), add_step({unit_of(class_member_[class_[t]])}), c, t);
       } else if (may_be_reached(label_[t], from) && !made_at_once(t, c, allowance)) {
         targets_[kept++] = t;
       }
@@ -534,7 +546,7 @@ class Engine {
     for (AttributeId a : start_)
       if (may_reach_some(label_[a], toward)) body.push_back(unit_of(a));
     const std::uint32_t step = add_step(body, 0, closure_work_);
-    for (AttributeId t : found_) enter(unit_of(t), step, c);
+    for (AttributeId t : found_) enter(unit_of(t), step, c, t);
   }
 
   // A target that a dependency gives straight from the start (its left side
@@ -566,7 +578,7 @@ class Engine {
         if (!in_base_unit(unit_of(l))) body.push_back(unit_of(l));
       std::sort(body.begin(), body.end());
       body.erase(std::unique(body.begin(), body.end()), body.end());
-      enter(unit_of(t), add_step(body), c);
+      enter(unit_of(t), add_step(body), c, t);
       return true;
     }
     return false;
@@ -696,7 +708,7 @@ class Engine {
       if (in_z(target) || !relevant(first_member(target))) continue;
       if ((word & kDirect) != 0) {
         enter(target, add_step(std::span<const std::uint32_t>(&u, 1), kRuleStep),
-              tracing_ ? kViaLemma | entry_proof_[e] : kNone);
+              tracing_ ? kViaLemma | entry_proof_[e] : kNone, kNone);
         continue;
       }
       Rule& rule = rules_[word];
@@ -707,7 +719,7 @@ class Engine {
       if (--rule.missing == 0) {
         const std::uint32_t* body = rule_body_.data() + rule.start;
         enter(target, add_step(std::span<const std::uint32_t>(body, rule_size(word)), kRuleStep),
-              tracing_ ? kViaLemma | rule_proof_[word] : kNone);
+              tracing_ ? kViaLemma | rule_proof_[word] : kNone, kNone);
       }
     }
   }
@@ -717,6 +729,14 @@ class Engine {
   // for the same target (its cut lies at walk_[anchor_at]), or kNone: a
   // rule's proof then runs only to that cut and cites that rule for the
   // rest, so that the cuts of one walk share it, each unit proved once.
+  // An entry of a proof: what added an attribute.
+  struct Shown {
+    enum Kind : std::uint32_t { component, dependency, rule, up, down };
+    Kind kind;
+    std::uint32_t source;  // the component, the dependency, the rule's proof, the member or the unit
+    AttributeId added;
+  };
+
   struct ProofPlace {
     std::size_t at = 0;
     std::uint32_t anchor = kNone;
@@ -873,35 +893,113 @@ class Engine {
   //
   // A proving engine records, for each unit that enters Z, what added it:
   // a component (a visit's closure, a member of an F-class, or a
-  // dependency whose left side the visit's start holds) or a learned rule.
-  // A step's units lie in the component it visited, so a unit added "via"
-  // component c lies in closure(Z ∩ c) ∩ c for the Z of its step. A
-  // rule's proof is written when the rule is kept, from the same walk
-  // that cut it; so proofs cost what learning costs, no more.
+  // dependency whose left side the visit's start holds) with the member it
+  // added, or a learned rule. A step's units lie in the component it
+  // visited, so a member added "via" component c lies in
+  // closure(Z ∩ c) ∩ c for the Z of its step. A rule's proof is written
+  // when the rule is kept, from the same walk that cut it; so proofs cost
+  // what learning costs, no more.
+  //
+  // A unit of several members stands for all of them; a proof names
+  // attributes. A unit is taken as reached once its first member, its
+  // root, is: the member t it entered by gives the root by the lemma
+  // "t -> root" (an up lemma), and the members a later step needs come
+  // from the lemma "root -> the other members" (a down lemma). Both are
+  // proved by steps through the components that made the unit (see
+  // unit_tree), once each, however often they are cited.
 
   bool found_again(ProofPlace& place, std::uint32_t proof) {
     if (proof != kNone) place.anchor = proof, place.anchor_at = place.at;
     return true;
   }
 
-  // Proofs in one pool: the target, the body's size and units, the
-  // steps' count and (via, unit) for each, in the order they apply.
+  bool several(std::uint32_t u) const { return member_end(u) - member_begin(u) > 1; }
+
+  void show(Shown::Kind kind, std::uint32_t source, AttributeId added) {
+    if (shown_.insert(added)) shown_list_.push_back({kind, source, added});
+  }
+
+  // Member `a` of a unit was shown: its root follows.
+  void show_root(AttributeId a) {
+    const std::uint32_t u = unit_of(a);
+    if (several(u) && a != first_member(u)) show(Shown::up, a, first_member(u));
+  }
+
+  // Shows what added unit v, after the units its step started from.
+  void show_entered(std::uint32_t v, bool from_run) {
+    if (from_run && cited_.has(v)) {
+      show(Shown::dependency, cited_by_[v], cited_attribute_[v]);
+      show_root(cited_attribute_[v]);
+      return;
+    }
+    if (!in_z_.has(v)) {  // in the closure of the empty set, and in a component
+      if (!in_base_unit(v)) throw std::logic_error("a unit outside Z");
+      const AttributeId a = units_are_attributes_ ? v : base_member_[v];
+      show(Shown::component, lookup_.holding(a)[0], a);
+      show_root(a);
+      return;
+    }
+    const std::uint32_t step = producer_[v];
+    if (step == kNone) throw std::logic_error("a unit of Z without a step");
+    const std::uint32_t via = via_[v];
+    if ((via & kViaLemma) != 0) {
+      show(Shown::rule, via & ~kViaLemma, first_member(v));
+      return;
+    }
+    // The members of the step's units that lie in its component: Z holds
+    // them when the component adds what the closure of Z ∩ c gives.
+    if (!units_are_attributes_) {
+      const std::size_t end = step + 1 < steps_.size() ? step_start(step + 1) : step_body_.size();
+      bool any = false;
+      body_units_.clear();
+      for (std::size_t i = step_start(step); i < end; ++i)
+        if (several(step_body_[i])) body_units_.add(step_body_[i]), any = true;
+      if (any)
+        for (AttributeId a : at(components_, via))
+          if (body_units_.has(unit_of(a)) && !shown_.has(a)) show(Shown::down, unit_of(a), a);
+    }
+    show(Shown::component, via, entry_[v]);
+    show_root(entry_[v]);
+  }
+
+  // What shown_list_ holds, as steps: entries of one kind and source in a
+  // row make one step.
+  void shown_into(std::vector<ProofStep>& proof) const {
+    proof.clear();
+    for (const Shown& entry : shown_list_) {
+      const ProofStep::By by = entry.kind == Shown::component    ? ProofStep::By::component
+                               : entry.kind == Shown::dependency ? ProofStep::By::dependency
+                                                                 : ProofStep::By::lemma;
+      const std::uint64_t source = lemma_id(entry.kind, entry.source);
+      if (proof.empty() || proof.back().by != by || proof.back().source != source) proof.push_back({by, source, {}});
+      proof.back().added.push_back(entry.added);
+    }
+  }
+
+  // The prover's id of a lemma: a rule's proof, an up lemma (by its
+  // member) or a down lemma (by its unit); other sources as they are.
+  static std::uint64_t lemma_id(Shown::Kind kind, std::uint32_t source) {
+    if (kind == Shown::up) return (std::uint64_t{1} << 32) | source;
+    if (kind == Shown::down) return (std::uint64_t{2} << 32) | source;
+    return source;
+  }
+
+  // Proofs in one pool: the target's root, the body's roots (with their
+  // count), and the entries' count and (kind, source, added) for each.
   std::uint32_t keep_proof(std::span<const std::uint32_t> body, std::uint32_t target, ProofPlace& place) {
+    shown_.clear();
+    shown_list_.clear();
+    for (std::uint32_t u : body) shown_.add(first_member(u));
+    const std::size_t from = place.anchor == kNone ? 0 : place.anchor_at;
+    for (std::size_t i = place.at; i-- > from;) show_entered(walk_[i], false);
+    if (place.anchor != kNone) show(Shown::rule, place.anchor, first_member(target));
     const auto id = static_cast<std::uint32_t>(proof_start_.size());
     proof_start_.push_back(proof_pool_.size());
-    proof_pool_.push_back(target);
+    proof_pool_.push_back(first_member(target));
     proof_pool_.push_back(static_cast<std::uint32_t>(body.size()));
-    proof_pool_.insert(proof_pool_.end(), body.begin(), body.end());
-    const std::size_t from = place.anchor == kNone ? 0 : place.anchor_at;
-    proof_pool_.push_back(static_cast<std::uint32_t>(place.at - from + (place.anchor == kNone ? 0 : 1)));
-    for (std::size_t i = place.at; i-- > from;) {
-      proof_pool_.push_back(via_[walk_[i]]);
-      proof_pool_.push_back(walk_[i]);
-    }
-    if (place.anchor != kNone) {
-      proof_pool_.push_back(kViaLemma | place.anchor);
-      proof_pool_.push_back(target);
-    }
+    for (std::uint32_t u : body) proof_pool_.push_back(first_member(u));
+    proof_pool_.push_back(static_cast<std::uint32_t>(shown_list_.size()));
+    for (const Shown& entry : shown_list_) proof_pool_.insert(proof_pool_.end(), {entry.kind, entry.source, entry.added});
     place.anchor = id;
     place.anchor_at = place.at;
     return id;
@@ -924,39 +1022,31 @@ class Engine {
       const std::uint32_t u = stack.back();
       stack.pop_back();
       if (from_left_.has(u)) continue;
-      if (cited_.has(u)) {
-        needs.push_back({0, cited_by_[u], ProofStep::By::dependency, first_member(u)});
-        continue;
-      }
-      if (!in_z_.has(u)) {  // in the closure of the empty set, and in a component
-        if (!in_base_unit(u)) throw std::logic_error("a unit outside Z");
-        needs.push_back({0, lookup_.holding(first_member(u))[0], ProofStep::By::component, first_member(u)});
+      if (cited_.has(u) || !in_z_.has(u)) {
+        needs.push_back({0, u});
         continue;
       }
       const std::uint32_t step = producer_[u];
       if (step == kNone) throw std::logic_error("a unit of Z without a step");
-      const std::uint32_t via = via_[u];
-      needs.push_back({step + 1, via & ~kViaLemma,
-                       (via & kViaLemma) != 0 ? ProofStep::By::lemma : ProofStep::By::component, first_member(u)});
+      needs.push_back({step + 1, u});
       const std::size_t end = step + 1 < steps_.size() ? step_start(step + 1) : step_body_.size();
       for (std::size_t i = step_start(step); i < end; ++i)
         if (needed_.insert(step_body_[i])) stack.push_back(step_body_[i]);
     }
-    std::sort(needs.begin(), needs.end(), [](const Need& a, const Need& b) {
-      return std::tie(a.order, a.by, a.source, a.added) < std::tie(b.order, b.by, b.source, b.added);
-    });
-    proof.clear();
-    for (std::size_t i = 0; i < needs.size(); ++i) {
-      const Need& need = needs[i];
-      if (i == 0 || need.order != needs[i - 1].order || need.by != needs[i - 1].by ||
-          need.source != needs[i - 1].source)
-        proof.push_back({need.by, need.source, {}});
-      proof.back().added.push_back(need.added);
-    }
+    std::sort(needs.begin(), needs.end(),
+              [](const Need& a, const Need& b) { return std::tie(a.order, a.unit) < std::tie(b.order, b.unit); });
+    shown_.clear();
+    shown_list_.clear();
+    for (AttributeId x : at(lefts_, k)) shown_.add(x);
+    for (AttributeId x : at(lefts_, k)) show_root(x);
+    for (const Need& need : needs) show_entered(need.unit, true);
+    for (AttributeId y : at(rights_, k))
+      if (!shown_.has(y)) show(Shown::down, unit_of(y), y);
+    shown_into(proof);
     // Later checks from the same left side take these from k.
     for (AttributeId y : at(rights_, k)) {
       const std::uint32_t u = unit_of(y);
-      if (!from_left_.has(u) && cited_.insert(u)) cited_by_[u] = static_cast<std::uint32_t>(k);
+      if (!from_left_.has(u) && cited_.insert(u)) cited_by_[u] = static_cast<std::uint32_t>(k), cited_attribute_[u] = y;
     }
   }
 
@@ -985,21 +1075,90 @@ class Engine {
     z.insert(z.end(), base_held_.begin(), base_held_.end());
   }
 
-  // Learned rule `id`: its body, its target and its proof.
-  void lemma(std::uint32_t id, std::vector<AttributeId>& left, AttributeId& right,
-             std::vector<ProofStep>& proof) const {
-    const std::uint32_t* p = proof_pool_.data() + proof_start_[id];
-    right = first_member(*p++);
+  // Lemma `id` (see lemma_id): its left side, its right side and its proof.
+  void lemma(std::uint64_t id, std::vector<AttributeId>& left, std::vector<AttributeId>& right,
+             std::vector<ProofStep>& proof) {
     left.clear();
-    for (std::uint32_t i = *p++; i > 0; --i) left.push_back(first_member(*p++));
-    proof.clear();
-    for (std::uint32_t i = *p++; i > 0; --i, p += 2) {
-      const std::uint32_t via = p[0];
-      const auto by = (via & kViaLemma) != 0 ? ProofStep::By::lemma : ProofStep::By::component;
-      if (proof.empty() || proof.back().by != by || proof.back().source != (via & ~kViaLemma))
-        proof.push_back({by, via & ~kViaLemma, {}});
-      proof.back().added.push_back(first_member(p[1]));
+    right.clear();
+    shown_list_.clear();
+    if (id >> 32 == 0) {
+      const std::uint32_t* p = proof_pool_.data() + proof_start_[id];
+      right.push_back(*p++);
+      for (std::uint32_t i = *p++; i > 0; --i) left.push_back(*p++);
+      for (std::uint32_t i = *p++; i > 0; --i, p += 3)
+        shown_list_.push_back({static_cast<Shown::Kind>(p[0]), p[1], p[2]});
+    } else if (id >> 32 == 1) {
+      // up: member m gives its parent through a component that holds both,
+      // and the parent's own up lemma gives the root.
+      const auto m = static_cast<AttributeId>(id);
+      const std::uint32_t u = unit_of(m);
+      unit_tree(u);
+      left.push_back(m);
+      right.push_back(first_member(u));
+      shown_list_.push_back({Shown::component, tree_component_[m], tree_parent_[m]});
+      if (tree_parent_[m] != first_member(u)) shown_list_.push_back({Shown::up, tree_parent_[m], first_member(u)});
+    } else {
+      // down: the root gives every member, a component at a time, in the
+      // order a search from the root reached them.
+      const auto u = static_cast<std::uint32_t>(id);
+      unit_tree(u);
+      left.push_back(first_member(u));
+      for (std::uint32_t p = member_begin(u); p != member_end(u); ++p) {
+        const AttributeId m = tree_order_[p];
+        if (m == first_member(u)) continue;
+        right.push_back(m);
+        shown_list_.push_back({Shown::component, tree_component_[m], m});
+      }
     }
+    shown_into(proof);
+  }
+
+  // The tree by which a unit's members reach one another from its root:
+  // for each member other than the root, its parent and a component that
+  // holds both (members of one F-class determine each other, so that
+  // component adds the member once the parent is in Z), and the members
+  // in the order the search reached them (in tree_order_, at the unit's
+  // own places). Made once per unit, in the size of the members' lists of
+  // components.
+  void unit_tree(std::uint32_t u) {
+    if (tree_parent_.empty()) {
+      tree_parent_.assign(n_, kNone);
+      tree_component_.assign(n_, kNone);
+      tree_order_.assign(n_, kNone);
+    }
+    const AttributeId root = first_member(u);
+    if (tree_order_[member_begin(u)] != kNone) return;
+    // The unit's members in each of their components, as (component, member).
+    std::vector<std::pair<std::uint32_t, AttributeId>> in;
+    for (std::uint32_t p = member_begin(u); p != member_end(u); ++p)
+      for (std::uint32_t c : lookup_.holding(member_at(p))) in.push_back({c, member_at(p)});
+    std::sort(in.begin(), in.end());
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> components_of;  // (member, component), sorted
+    for (const auto& [c, m] : in) components_of.push_back({m, c});
+    std::sort(components_of.begin(), components_of.end());
+    std::vector<std::uint32_t> searched;  // components whose members were taken
+    std::uint32_t placed = member_begin(u);
+    tree_order_[placed++] = root;
+    tree_parent_[root] = root;
+    for (std::uint32_t next = member_begin(u); next < placed; ++next) {
+      const AttributeId a = tree_order_[next];
+      auto range = std::equal_range(components_of.begin(), components_of.end(), std::pair{a, 0u},
+                                    [](const auto& x, const auto& y) { return x.first < y.first; });
+      for (auto it = range.first; it != range.second; ++it) {
+        const std::uint32_t c = it->second;
+        if (std::binary_search(searched.begin(), searched.end(), c)) continue;
+        searched.insert(std::upper_bound(searched.begin(), searched.end(), c), c);
+        auto members = std::equal_range(in.begin(), in.end(), std::pair{c, 0u},
+                                        [](const auto& x, const auto& y) { return x.first < y.first; });
+        for (auto m = members.first; m != members.second; ++m)
+          if (tree_parent_[m->second] == kNone) {
+            tree_parent_[m->second] = a;
+            tree_component_[m->second] = c;
+            tree_order_[placed++] = m->second;
+          }
+      }
+    }
+    if (placed != member_end(u)) throw std::logic_error("a unit whose members its components do not join");
   }
 
  private:
@@ -1117,14 +1276,19 @@ class Engine {
   std::vector<std::uint32_t> entry_proof_, rule_proof_;  // beside entries_ and rules_
   std::vector<std::size_t> proof_start_;
   std::vector<std::uint32_t> proof_pool_;
-  // A unit a proof needs, and what added it.
+  // A unit a proof needs.
   struct Need {
     std::uint32_t order;  // the step that gave it, plus one; 0 when taken as given
-    std::uint32_t source;
-    ProofStep::By by;
-    AttributeId added;
+    std::uint32_t unit;
   };
   std::vector<Need> needs_;
+  std::vector<AttributeId> entry_;  // per unit, the member it entered by (kNone: a rule gave it)
+  std::vector<AttributeId> cited_attribute_;  // per unit cited, the member the earlier right side holds
+  std::vector<AttributeId> base_member_;  // per unit in the closure of the empty set, such a member
+  Marks shown_;       // attributes the proof being written has added
+  Marks body_units_;  // the units of a step being shown
+  std::vector<Shown> shown_list_;
+  std::vector<AttributeId> tree_parent_, tree_component_, tree_order_;  // see unit_tree
 };
 
 // The largest id in a list of sets, plus one.
@@ -1158,8 +1322,8 @@ bool Prover::derive(std::size_t k, std::vector<ProofStep>& proof) {
 
 void Prover::closure(std::vector<AttributeId>& z) { state_->engine.complete(z); }
 
-void Prover::lemma(std::uint32_t id, std::vector<AttributeId>& left, AttributeId& right,
-                   std::vector<ProofStep>& proof) const {
+void Prover::lemma(std::uint64_t id, std::vector<AttributeId>& left, std::vector<AttributeId>& right,
+                   std::vector<ProofStep>& proof) {
   state_->engine.lemma(id, left, right, proof);
 }
 

@@ -77,15 +77,14 @@ std::vector<bool> preserved_each(const Schema& schema, IdSetList lefts, IdSetLis
 struct ProofStep {
   enum class By : std::uint8_t { component, dependency, lemma };
   By by;
-  std::uint32_t source;  // the component, the dependency, or the lemma's id
+  std::uint64_t source;  // the component, the dependency, or the lemma's id
   std::vector<AttributeId> added;
 };
 
 // The engine with its proofs: the same checks, with what each one did kept
-// as it is done, so that a certificate costs what the check cost. Units
-// are kept apart (see EngineMechanisms::units); every other mechanism is
-// the same. Checks are made in input order, each dependency once; the
-// components must outlive the prover.
+// as it is done, so that a certificate costs what the check cost. Checks
+// are made in input order, each dependency once; the components must
+// outlive the prover.
 class Prover {
  public:
   Prover(const IdSetList& components, std::size_t names, IdSetList lefts, IdSetList rights,
@@ -104,10 +103,12 @@ class Prover {
   // components (Z grown until no component adds to it), in no order.
   void closure(std::vector<AttributeId>& z);
 
-  // Lemma `id`: left -> {right}, and its proof, which may cite other
-  // lemmas, all learned before this one.
-  void lemma(std::uint32_t id, std::vector<AttributeId>& left, AttributeId& right,
-             std::vector<ProofStep>& proof) const;
+  // Lemma `id`: left -> right, and its proof, which may cite other lemmas:
+  // rules learned before it, or what the members of one unit (attributes
+  // that determine each other and share components) give one another,
+  // proved through their components alone.
+  void lemma(std::uint64_t id, std::vector<AttributeId>& left, std::vector<AttributeId>& right,
+             std::vector<ProofStep>& proof);
 
  private:
   struct State;

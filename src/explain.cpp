@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "component_lookup.hpp"
@@ -365,9 +366,8 @@ void explain(std::string_view input, ExplanationSink& sink) {
   Prover prover(schema.components, n, read.lefts, read.rights);
   // Lemmas are numbered as they are first cited; the prover's ids are the
   // order it learned them in.
-  std::vector<std::uint32_t> lemma_number;
-  std::vector<std::uint32_t> lemma_id;  // by number
-  constexpr std::uint32_t kUnnumbered = UINT32_MAX;
+  std::unordered_map<std::uint64_t, std::size_t> lemma_number;
+  std::vector<std::uint64_t> lemma_id;  // by number
   const auto steps_into = [&](std::vector<DerivationStep>& out, const std::vector<ProofStep>& proof) {
     // Resized, not cleared: the names' strings keep their room from one
     // dependency to the next.
@@ -381,12 +381,9 @@ void explain(std::string_view input, ExplanationSink& sink) {
         case ProofStep::By::dependency: out[i].by = DerivationStep::By::dependency; break;
         case ProofStep::By::lemma:
           out[i].by = DerivationStep::By::lemma;
-          if (lemma_number.size() <= step.source) lemma_number.resize(step.source + std::size_t{1}, kUnnumbered);
-          if (lemma_number[step.source] == kUnnumbered) {
-            lemma_number[step.source] = static_cast<std::uint32_t>(lemma_id.size());
-            lemma_id.push_back(step.source);
-          }
-          out[i].source = lemma_number[step.source];
+          const auto [numbered, fresh] = lemma_number.try_emplace(step.source, lemma_id.size());
+          if (fresh) lemma_id.push_back(step.source);
+          out[i].source = numbered->second;
           break;
       }
     }
@@ -438,13 +435,11 @@ void explain(std::string_view input, ExplanationSink& sink) {
 
   // The lemmas cited, and those their proofs cite, in number order.
   Lemma lemma;
-  std::vector<AttributeId> lemma_left;
-  AttributeId lemma_right;
+  std::vector<AttributeId> lemma_left, lemma_right;
   for (std::size_t number = 0; number < lemma_id.size(); ++number) {
     prover.lemma(lemma_id[number], lemma_left, lemma_right, proof);
-    std::sort(lemma_left.begin(), lemma_left.end());
     name_into(lemma.left, lemma_left);
-    name_into(lemma.right, std::span<const AttributeId>(&lemma_right, 1));
+    name_into(lemma.right, lemma_right);
     steps_into(lemma.steps, proof);
     sink.lemma(number, lemma);
   }
