@@ -4,7 +4,14 @@
 // inside one component.
 //
 //   fdpreserve_worst_case [--sizes KB,KB,...] [--timeout SECONDS] [--only TEXT] [--tool PATH]
-//                         [--write DIR]
+//                         [--write DIR] [--classic-only]
+//
+// Beside each shape's classic row, a row for the explanation: the time of
+// --json, its ratio to the classic run, the report's bytes per input byte,
+// and the peak of --explain over that of --json (--classic-only leaves
+// these out). The aim: --json within 4 times the classic run, at most 32
+// bytes of report per input byte, and --explain's peak within 1.5 times
+// --json's.
 //
 // --write leaves the files in DIR (named after the shape and size) and
 // times nothing, for a closer look with a profiler.
@@ -52,6 +59,7 @@ int main(int argc, char** argv) {
   std::vector<std::size_t> sizes_kb = {512, 1024, 2048, 4096, 8192};
   double timeout = 120;
   std::string only, tool = FDPRESERVE_BIN, write_to;
+  bool reports = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--sizes" && i + 1 < argc) {
@@ -66,10 +74,12 @@ int main(int argc, char** argv) {
       tool = argv[++i];
     } else if (arg == "--write" && i + 1 < argc) {
       write_to = argv[++i];
+    } else if (arg == "--classic-only") {
+      reports = false;
     } else {
       std::fprintf(stderr,
                    "usage: fdpreserve_worst_case [--sizes KB,KB,...] [--timeout SECONDS] [--only TEXT] [--tool PATH]"
-                   " [--write DIR]\n");
+                   " [--write DIR] [--classic-only]\n");
       return 2;
     }
   }
@@ -100,17 +110,37 @@ int main(int argc, char** argv) {
   fs::create_directories(dir);
   const std::string input = (dir / "input").string(), output = (dir / "output").string();
 
+  // The explanation of the input last measured: --json's time, its report's
+  // bytes per input byte, and --explain's peak over --json's.
+  struct Report {
+    Measure json;
+    double bytes_per_byte = 0, explain_peak_ratio = 0;
+  };
+  std::vector<Report> report_row;
+  std::size_t input_bytes = 0;
   const auto measure = [&](const Shape& shape, std::size_t kb) {
-    std::size_t bytes = 0;
     {
       // Freed before the run: a forked child's peak would count it.
       const std::string text = shape.text(scale_for(shape, kb << 10));
       std::ofstream(input, std::ios::binary | std::ios::trunc) << text;
-      bytes = text.size();
+      input_bytes = text.size();
     }
     ::malloc_trim(0);
     const Measure m = best_of({tool, input, output}, timeout, 3);
-    return std::pair{m, static_cast<double>(bytes) / (1 << 20)};
+    return std::pair{m, static_cast<double>(input_bytes) / (1 << 20)};
+  };
+  const auto measure_report = [&] {
+    Report r;
+    r.json = run_once({tool, "--json", input}, timeout, output);
+    for (int i = 1; i < 3 && r.json.finished && r.json.cpu_seconds < 1; ++i) {
+      const Measure next = run_once({tool, "--json", input}, timeout, output);
+      if (next.cpu_seconds < r.json.cpu_seconds) r.json = next;
+    }
+    if (!r.json.finished) return r;
+    r.bytes_per_byte = static_cast<double>(fs::file_size(output)) / static_cast<double>(input_bytes);
+    const Measure text = run_once({tool, "--explain", input}, timeout, output);
+    r.explain_peak_ratio = text.finished && r.json.peak_mb > 0 ? text.peak_mb / r.json.peak_mb : 0;
+    return r;
   };
 
   std::printf("%-32s", "shape (CPU s, peak MB)");
@@ -124,6 +154,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     double previous = 0, worst_growth = 0, at_2mb = 0, worst_peak_ratio = 0;
     bool stopped = false;
+    std::vector<double> classic_seconds;
+    report_row.clear();
     for (std::size_t kb : sizes_kb) {
       if (stopped) {
         std::printf(" | %-18s", "-");
@@ -137,6 +169,10 @@ int main(int argc, char** argv) {
       }
       std::printf(" | %7.3f s %6.1f MB", m.cpu_seconds, m.peak_mb);
       std::fflush(stdout);
+      if (reports) {
+        classic_seconds.push_back(m.cpu_seconds);
+        report_row.push_back(measure_report());
+      }
       // Growth is read from 1 MB on, and only where times are large enough
       // to be measured.
       if (kb >= 2048 && previous > 0.005) worst_growth = std::max(worst_growth, m.cpu_seconds / previous);
@@ -149,6 +185,34 @@ int main(int argc, char** argv) {
     if (worst_growth > 0) std::snprintf(growth, sizeof growth, "x%.2f", worst_growth);
     if (at_2mb > 0 && plain_at_2mb > 0) std::snprintf(versus, sizeof versus, "%.1f", at_2mb / plain_at_2mb);
     std::printf(" | %12s | %16s | %.2f\n", stopped ? "stopped" : growth, versus, worst_peak_ratio);
+    if (!reports) continue;
+    // The explanation's row: --json seconds, its ratio to the classic run
+    // (times under 10 ms are too small to divide), bytes per input byte.
+    std::printf("%-32s", "  --json (s, x classic, B/B)");
+    double worst_ratio = 0, worst_bytes = 0, worst_text_peak = 0;
+    bool report_stopped = false;
+    for (std::size_t i = 0; i < sizes_kb.size(); ++i) {
+      if (i >= report_row.size()) {
+        std::printf(" | %-18s", "-");
+        continue;
+      }
+      const Report& r = report_row[i];
+      if (!r.json.finished) {
+        std::printf(" | > %-6.0f (stopped) ", r.json.seconds);
+        report_stopped = true;
+        continue;
+      }
+      const double ratio = classic_seconds[i] > 0.01 ? r.json.cpu_seconds / classic_seconds[i] : 0;
+      std::printf(" | %6.3f x%-4.1f %5.1f", r.json.cpu_seconds, ratio, r.bytes_per_byte);
+      worst_ratio = std::max(worst_ratio, ratio);
+      worst_bytes = std::max(worst_bytes, r.bytes_per_byte);
+      worst_text_peak = std::max(worst_text_peak, r.explain_peak_ratio);
+    }
+    if (report_stopped)
+      std::printf(" | stopped\n");
+    else
+      std::printf(" | worst x%.1f, %.1f B/B, --explain peak %.2f x --json's\n", worst_ratio, worst_bytes,
+                  worst_text_peak);
   }
   fs::remove_all(dir);
   return 0;

@@ -1075,6 +1075,9 @@ class Engine {
     z.insert(z.end(), base_held_.begin(), base_held_.end());
   }
 
+  const IdSetList& lefts() const { return lefts_; }
+  const IdSetList& rights() const { return rights_; }
+
   // Lemma `id` (see lemma_id): its left side, its right side and its proof.
   void lemma(std::uint64_t id, std::vector<AttributeId>& left, std::vector<AttributeId>& right,
              std::vector<ProofStep>& proof) {
@@ -1122,6 +1125,7 @@ class Engine {
   // components.
   void unit_tree(std::uint32_t u) {
     if (tree_parent_.empty()) {
+      tree_searched_ = Marks(size(components_));
       tree_parent_.assign(n_, kNone);
       tree_component_.assign(n_, kNone);
       tree_order_.assign(n_, kNone);
@@ -1133,21 +1137,14 @@ class Engine {
     for (std::uint32_t p = member_begin(u); p != member_end(u); ++p)
       for (std::uint32_t c : lookup_.holding(member_at(p))) in.push_back({c, member_at(p)});
     std::sort(in.begin(), in.end());
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> components_of;  // (member, component), sorted
-    for (const auto& [c, m] : in) components_of.push_back({m, c});
-    std::sort(components_of.begin(), components_of.end());
-    std::vector<std::uint32_t> searched;  // components whose members were taken
+    tree_searched_.clear();  // components whose members were taken
     std::uint32_t placed = member_begin(u);
     tree_order_[placed++] = root;
     tree_parent_[root] = root;
     for (std::uint32_t next = member_begin(u); next < placed; ++next) {
       const AttributeId a = tree_order_[next];
-      auto range = std::equal_range(components_of.begin(), components_of.end(), std::pair{a, 0u},
-                                    [](const auto& x, const auto& y) { return x.first < y.first; });
-      for (auto it = range.first; it != range.second; ++it) {
-        const std::uint32_t c = it->second;
-        if (std::binary_search(searched.begin(), searched.end(), c)) continue;
-        searched.insert(std::upper_bound(searched.begin(), searched.end(), c), c);
+      for (const std::uint32_t c : lookup_.holding(a)) {
+        if (!tree_searched_.insert(c)) continue;
         auto members = std::equal_range(in.begin(), in.end(), std::pair{c, 0u},
                                         [](const auto& x, const auto& y) { return x.first < y.first; });
         for (auto m = members.first; m != members.second; ++m)
@@ -1289,6 +1286,7 @@ class Engine {
   Marks body_units_;  // the units of a step being shown
   std::vector<Shown> shown_list_;
   std::vector<AttributeId> tree_parent_, tree_component_, tree_order_;  // see unit_tree
+  Marks tree_searched_;
 };
 
 // The largest id in a list of sets, plus one.
@@ -1321,6 +1319,9 @@ bool Prover::derive(std::size_t k, std::vector<ProofStep>& proof) {
 }
 
 void Prover::closure(std::vector<AttributeId>& z) { state_->engine.complete(z); }
+
+const IdSetList& Prover::lefts() const { return state_->engine.lefts(); }
+const IdSetList& Prover::rights() const { return state_->engine.rights(); }
 
 void Prover::lemma(std::uint64_t id, std::vector<AttributeId>& left, std::vector<AttributeId>& right,
                    std::vector<ProofStep>& proof) {

@@ -99,6 +99,10 @@ class Prover {
   // proved and has the same left side.
   bool derive(std::size_t k, std::vector<ProofStep>& proof);
 
+  // The dependencies, as given.
+  const IdSetList& lefts() const;
+  const IdSetList& rights() const;
+
   // After derive said no: the closure of that left side through the
   // components (Z grown until no component adds to it), in no order.
   void closure(std::vector<AttributeId>& z);

@@ -1,6 +1,7 @@
 #include "explain.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -8,6 +9,7 @@
 
 #include "component_lookup.hpp"
 #include "growth.hpp"
+#include "reader.hpp"
 #include "engine.hpp"
 #include "graph.hpp"
 #include "schema.hpp"
@@ -17,15 +19,12 @@ namespace {
 
 // ---- reading with positions ------------------------------------------------
 //
-// The same rules as the reader (reader.cpp), one byte at a time, keeping
-// where things are and noticing likely mistakes. The tests hold the two to
-// the same result on every input.
+// The reader that decides the verdict reads the input here too; a watcher
+// beside it keeps where things are and notices likely mistakes.
 
 struct Reading {
-  Interner interner;
-  IdSetList components;  // each sorted, each name once
+  Schema schema;
   std::vector<Position> component_at;
-  IdSetList lefts, rights;  // dependency k's sides
   std::vector<Position> dependency_at;
   std::vector<Warning> warnings;
 };
@@ -62,41 +61,83 @@ std::string shown(std::string_view name) {
   return text + "\"";
 }
 
-Reading read_with_positions(std::string_view text) {
-  enum class Phase { ComponentStart, ComponentName, LeftStart, LeftName, RightStart, RightName };
-  Reading r;
-  Warnings warnings(r.warnings);
-  Phase phase = Phase::ComponentStart;
-  Position at, name_at, line_at, dependency_at, last_comma;
-  std::string name;
-  std::vector<AttributeId> set, left;
-  bool dependency_open = false;  // something of the next dependency was read
-  bool arrow_in_components = false;
-  Position arrow_at;
-  std::set<std::pair<int, AttributeId>> noticed;  // (kind, name) already warned about
-  // Room for the most dependencies and names the rest of the text can
-  // hold, made once the dependencies begin: lists grown by doubling would
-  // copy themselves and touch twice their memory, and fresh memory is much
-  // of what reading costs. Room never used is never touched. (The
-  // components are few, as a rule, and grow as they come.)
-  const auto make_room = [&](std::size_t from) {
-    std::size_t lines = 1, names = 1;
-    for (const char b : text.substr(from)) {
-      lines += b == '\n';
-      names += b == '\n' || b == ',' || b == '-';
+// Line and column of byte offsets that never go back: the line ends
+// between one offset and the next are counted once.
+class Lines {
+ public:
+  explicit Lines(std::string_view text) : text_(text) {}
+  Position at(std::size_t offset) {
+    while (offset_ < offset) {
+      const void* end = std::memchr(text_.data() + offset_, '\n', offset - offset_);
+      if (!end) {
+        offset_ = offset;
+        break;
+      }
+      offset_ = static_cast<std::size_t>(static_cast<const char*>(end) - text_.data()) + 1;
+      ++line_;
+      line_start_ = offset_;
     }
-    r.dependency_at.reserve(lines);
-    r.lefts.starts.reserve(lines + 1);
-    r.rights.starts.reserve(lines + 1);
-    r.lefts.ids.reserve(names);
-    r.rights.ids.reserve(names);
-  };
+    return {line_, offset - line_start_ + 1};
+  }
 
-  enum Where { kComponent, kLeft, kRight };
-  const auto take = [&](Where where) {
-    const AttributeId id = intern(r.interner, name);
-    set.push_back(id);
-    const auto once = [&](int kind) { return noticed.insert({kind, id}).second; };
+ private:
+  std::string_view text_;
+  std::size_t offset_ = 0, line_ = 1, line_start_ = 0;
+};
+
+class Watcher : public ReadObserver {
+ public:
+  Watcher(std::string_view text, Reading& r) : lines_(text), r_(r), warnings_(r.warnings) {}
+
+  void name(NamePlace place, AttributeId id, std::string_view name, std::size_t offset) override {
+    const Position name_at = lines_.at(offset);
+    if (place == NamePlace::component && !component_begun_) {
+      component_begun_ = true;
+      component_line_ = {name_at.line, 1};
+    }
+    notice(place, id, name, name_at);
+  }
+  void component_closed() override {
+    r_.component_at.push_back(component_line_);
+    component_begun_ = false;
+  }
+  void components_ended(std::size_t offset, bool dropped) override {
+    // The dropped line ended in ",": the comma is just before the line end.
+    if (dropped)
+      warnings_.add(lines_.at(offset - 1), "trailing-comma",
+                    "a component line that ends in \",\" ended the components and was dropped");
+    component_begun_ = false;
+  }
+  void dependency_begun(std::size_t offset) override { dependency_at_ = lines_.at(offset); }
+  void dependency_closed() override {
+    r_.dependency_at.push_back(dependency_at_);
+    left_names_open_ = 0;
+  }
+  void ended(ReadPhase phase, std::string_view pending, std::size_t pending_offset, bool dependency_open) override {
+    if (phase == ReadPhase::LeftName) {
+      // Line ends alone after the last dependency are the empty lines many
+      // editors leave at the end of a file: nothing was dropped.
+      if (left_names_open_ == 0 && pending.find_first_not_of("\r\n") == std::string_view::npos) return;
+      // Not kept, but a mistake in it is worth telling.
+      notice(NamePlace::left, kNoName, pending, lines_.at(pending_offset));
+    }
+    if ((phase == ReadPhase::LeftName || phase == ReadPhase::LeftStart) && dependency_open)
+      warnings_.add(dependency_at_, "unfinished", "the input ends inside a left side; that dependency was dropped");
+    const bool no_dependency_section = phase == ReadPhase::ComponentStart || phase == ReadPhase::ComponentName;
+    if (no_dependency_section && arrow_in_components_)
+      warnings_.add(arrow_at_, "no-dependencies",
+                    "there is no empty line, so every line was read as a component, yet this one holds \"->\"");
+  }
+
+  Warnings& warnings() { return warnings_; }
+
+ private:
+  static constexpr AttributeId kNoName = UINT32_MAX;
+
+  void notice(NamePlace place, AttributeId id, std::string_view name, Position name_at) {
+    // Names of the open left side, for the trailing empty lines above.
+    if (place == NamePlace::left) ++left_names_open_;
+    const auto once = [&](int kind) { return id == kNoName || noticed_.insert({kind, id}).second; };
     // Most names hold none of the bytes that the checks below look for:
     // one pass tells, instead of a search for each.
     const bool suspect = std::any_of(name.begin(), name.end(), [](char b) {
@@ -104,177 +145,52 @@ Reading read_with_positions(std::string_view text) {
     });
     const bool spaced = !name.empty() && (name.front() == ' ' || name.front() == '\t' || name.back() == ' ' || name.back() == '\t');
     if (name.empty()) {
-      if (once(0)) warnings.add(name_at, "empty-name", "an empty name (two separators in a row, or a separator at an end)");
-    } else if (suspect || spaced) {
-      if (name.find('\r') != std::string::npos && once(1))
-        warnings.add(name_at, "crlf", "the name " + shown(name) + " holds a carriage return: CR LF line ends?");
-      if (spaced && once(2))
-        warnings.add(name_at, "space", "the name " + shown(name) + " begins or ends with a space or tab, which is part of it");
-      if ((name.find("=>") != std::string::npos || name.find("\xe2\x86\x92") != std::string::npos) && once(3))
-        warnings.add(name_at, "arrow-lookalike", "the name " + shown(name) + " holds \"=>\" or \"\xe2\x86\x92\"; the arrow is \"->\"");
-      if (where == kLeft && name.find('\n') != std::string::npos && once(4))
-        warnings.add(name_at, "blank-line",
-                     "the left-side name " + shown(name) + " runs over a line end: an empty line or a line without \"->\" ran into the next dependency");
-      if (where == kComponent && !arrow_in_components && name.find("->") != std::string::npos) {
-        arrow_in_components = true;
-        arrow_at = name_at;
-      }
+      if (once(0)) warnings_.add(name_at, "empty-name", "an empty name (two separators in a row, or a separator at an end)");
+      return;
     }
-    name.clear();
-  };
-  const auto close_component = [&] {
-    make_set(set);
-    append(r.components, set);
-    r.component_at.push_back(line_at);
-    set.clear();
-  };
-  const auto close_dependency = [&] {
-    make_set(set);
-    append(r.lefts, left);
-    append(r.rights, set);
-    r.dependency_at.push_back(dependency_at);
-    set.clear();
-    left.clear();
-    dependency_open = false;
-  };
-
-  // The end of the run of name bytes from i: the first a or b after it.
-  const auto run_end = [&](std::size_t i, char a, char b) {
-    while (i < text.size() && text[i] != a && text[i] != b) ++i;
-    return i;
-  };
-  const auto advance = [&](char b) {
-    if (b == '\n') {
-      ++at.line;
-      at.column = 1;
-    } else {
-      ++at.column;
+    if (!suspect && !spaced) return;
+    if (name.find('\r') != std::string_view::npos && once(1))
+      warnings_.add(name_at, "crlf", "the name " + shown(name) + " holds a carriage return: CR LF line ends?");
+    if (spaced && once(2))
+      warnings_.add(name_at, "space", "the name " + shown(name) + " begins or ends with a space or tab, which is part of it");
+    if ((name.find("=>") != std::string_view::npos || name.find("\xe2\x86\x92") != std::string_view::npos) && once(3))
+      warnings_.add(name_at, "arrow-lookalike", "the name " + shown(name) + " holds \"=>\" or \"\xe2\x86\x92\"; the arrow is \"->\"");
+    if (place == NamePlace::left && name.find('\n') != std::string_view::npos && once(4))
+      warnings_.add(name_at, "blank-line",
+                    "the left-side name " + shown(name) + " runs over a line end: an empty line or a line without \"->\" ran into the next dependency");
+    if (place == NamePlace::component && !arrow_in_components_ && name.find("->") != std::string_view::npos) {
+      arrow_in_components_ = true;
+      arrow_at_ = name_at;
     }
-  };
-  // Most bytes are inside names: a name's bytes are taken as one run, and
-  // the position moves past them at once.
-  const auto take_run = [&](std::size_t& i, std::size_t end) {
-    name.append(text.data() + i, end - i);
-    for (; i < end; ++i) advance(text[i]);
-    --i;  // the loop's step moves to `end`
-  };
-
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    switch (phase) {
-      case Phase::ComponentStart:
-        if (at.column == 1) line_at = at;
-        if (c == '\n') {
-          if (!set.empty())
-            warnings.add(last_comma, "trailing-comma",
-                         "a component line that ends in \",\" ended the components and was dropped");
-          set.clear();
-          phase = Phase::LeftStart;
-          make_room(i);
-          break;
-        }
-        phase = Phase::ComponentName;
-        name_at = at;
-        [[fallthrough]];
-      case Phase::ComponentName:
-        if (c == ',') {
-          take(kComponent);
-          last_comma = at;
-          phase = Phase::ComponentStart;
-        } else if (c == '\n') {
-          take(kComponent);
-          close_component();
-          phase = Phase::ComponentStart;
-        } else {
-          take_run(i, run_end(i, ',', '\n'));
-          continue;
-        }
-        break;
-      case Phase::LeftStart:
-        if (!dependency_open) {
-          dependency_open = true;
-          dependency_at = at;
-        }
-        if (c == '>') {
-          make_set(set);
-          std::swap(left, set);
-          set.clear();
-          phase = Phase::RightStart;
-          break;
-        }
-        phase = Phase::LeftName;
-        name_at = at;
-        [[fallthrough]];
-      case Phase::LeftName:
-        if (c == ',' || c == '-') {
-          take(kLeft);
-          phase = Phase::LeftStart;
-        } else {
-          take_run(i, run_end(i, ',', '-'));
-          continue;
-        }
-        break;
-      case Phase::RightStart:
-        if (c == '\n') {
-          close_dependency();
-          phase = Phase::LeftStart;
-          break;
-        }
-        phase = Phase::RightName;
-        name_at = at;
-        [[fallthrough]];
-      case Phase::RightName:
-        if (c == ',') {
-          take(kRight);
-          phase = Phase::RightStart;
-        } else if (c == '\n') {
-          take(kRight);
-          close_dependency();
-          phase = Phase::LeftStart;
-        } else {
-          take_run(i, run_end(i, ',', '\n'));
-          continue;
-        }
-        break;
-    }
-    advance(c);
   }
-  switch (phase) {
-    case Phase::ComponentName:
-      take(kComponent);
-      close_component();
-      break;
-    case Phase::RightName:
-      take(kRight);
-      close_dependency();
-      break;
-    case Phase::RightStart:
-      close_dependency();
-      break;
-    case Phase::LeftName:
-      // Line ends alone after the last dependency are the empty lines many
-      // editors leave at the end of a file: nothing was dropped.
-      if (set.empty() && name.find_first_not_of("\r\n") == std::string::npos) break;
-      take(kLeft);  // not kept, but a mistake in it is worth telling
-      [[fallthrough]];
-    case Phase::LeftStart:
-      if (dependency_open)
-        warnings.add(dependency_at, "unfinished", "the input ends inside a left side; that dependency was dropped");
-      break;
-    case Phase::ComponentStart:
-      break;
-  }
-  const bool no_dependency_section = phase == Phase::ComponentStart || phase == Phase::ComponentName;
-  if (no_dependency_section && arrow_in_components)
-    warnings.add(arrow_at, "no-dependencies",
-                 "there is no empty line, so every line was read as a component, yet this one holds \"->\"");
 
-  // Attributes of dependencies that no component holds.
+  Lines lines_;
+  Reading& r_;
+  Warnings warnings_;
+  bool component_begun_ = false;
+  Position component_line_, dependency_at_, arrow_at_;
+  bool arrow_in_components_ = false;
+  std::size_t left_names_open_ = 0;
+  std::set<std::pair<int, AttributeId>> noticed_;  // (kind, name) already warned about
+};
+
+Reading read_with_positions(std::string_view text) {
+  Reading r;
+  Watcher watcher(text, r);
+  {
+    Reader reader;
+    reader.observer = &watcher;
+    feed(reader, text);
+    r.schema = finish(reader);
+  }
+  Warnings& warnings = watcher.warnings();
+  const IdSetList& components = r.schema.components;
+
   // Repeated components: equal neighbours once sorted by content.
   {
-    std::vector<std::uint32_t> order(size(r.components));
+    std::vector<std::uint32_t> order(size(components));
     for (std::size_t c = 0; c < order.size(); ++c) order[c] = static_cast<std::uint32_t>(c);
-    const auto content = [&](std::uint32_t c) { return fdpreserve::at(r.components, c); };
+    const auto content = [&](std::uint32_t c) { return fdpreserve::at(components, c); };
     std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
       const auto x = content(a), y = content(b);
       const bool less = std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
@@ -291,15 +207,19 @@ Reading read_with_positions(std::string_view text) {
                    "the same component as line " + std::to_string(r.component_at[order[first]].line));
     }
   }
-  std::vector<bool> in_component(r.interner.names.size(), false);
-  for (AttributeId id : r.components.ids) in_component[id] = true;
-  std::vector<bool> told(r.interner.names.size(), false);
-  for (std::size_t k = 0; k < size(r.lefts); ++k)
-    for (const auto side : {fdpreserve::at(r.lefts, k), fdpreserve::at(r.rights, k)})
-      for (AttributeId id : side)
+  // Attributes of dependencies that no component holds.
+  const std::size_t n = r.schema.names.size();
+  std::vector<bool> in_component(n, false);
+  for (AttributeId id : components.ids) in_component[id] = true;
+  std::vector<bool> told(n, false);
+  DependencyCursor cursor = begin(r.schema.dependencies);
+  std::vector<AttributeId> left, right;
+  for (std::size_t k = 0; next(cursor, left, right); ++k)
+    for (const auto* side : {&left, &right})
+      for (AttributeId id : *side)
         if (!in_component[id] && !told[id]) {
           told[id] = true;
-          warnings.add(r.dependency_at[k], "outside", "the attribute " + shown(r.interner.names[id]) + " is in no component");
+          warnings.add(r.dependency_at[k], "outside", "the attribute " + shown(r.schema.names[id]) + " is in no component");
         }
   warnings.finish();
   std::stable_sort(r.warnings.begin(), r.warnings.end(), [](const Warning& a, const Warning& b) {
@@ -327,13 +247,9 @@ bool Explanation::preserved() const {
 
 void explain(std::string_view input, ExplanationSink& sink) {
   Reading read = read_with_positions(input);
-  const std::size_t n = read.interner.names.size();
-  const std::size_t count = size(read.lefts);
-  // The prover takes a copy of the dependencies; these stay here for the
-  // repair and the names of the report.
-  Schema schema;
-  schema.names = std::move(read.interner.names);
-  schema.components = std::move(read.components);
+  Schema& schema = read.schema;
+  const std::size_t n = schema.names.size();
+  const std::size_t count = schema.dependencies.count;
   ComponentLookup lookup(schema.components, n);
 
   // Names are listed in byte order: each id's rank in that order, once.
@@ -363,7 +279,14 @@ void explain(std::string_view input, ExplanationSink& sink) {
   }
   read.warnings = {};
 
-  Prover prover(schema.components, n, read.lefts, read.rights);
+  // The prover keeps the dependencies; the report and the repair read them
+  // there.
+  IdSetList unpacked_lefts, unpacked_rights;
+  unpack(schema.dependencies, unpacked_lefts, unpacked_rights);
+  schema.dependencies = DependencyLog{};
+  Prover prover(schema.components, n, std::move(unpacked_lefts), std::move(unpacked_rights));
+  const IdSetList& lefts = prover.lefts();
+  const IdSetList& rights = prover.rights();
   // Lemmas are numbered as they are first cited; the prover's ids are the
   // order it learned them in.
   std::unordered_map<std::uint64_t, std::size_t> lemma_number;
@@ -397,7 +320,7 @@ void explain(std::string_view input, ExplanationSink& sink) {
   std::vector<ProofStep> proof;
   std::vector<AttributeId> z, missing;
   for (std::size_t k = 0; k < count; ++k) {
-    const auto left = at(read.lefts, k), right = at(read.rights, k);
+    const auto left = at(lefts, k), right = at(rights, k);
     e.index = k;
     e.at = read.dependency_at[k];
     name_into(e.left, left);
@@ -450,11 +373,10 @@ void explain(std::string_view input, ExplanationSink& sink) {
   constexpr std::size_t kTested = 256;
   std::vector<std::vector<AttributeId>> added;
   if (!lost.empty()) {
-    Growth growth(schema.components, lookup.holding_index(), read.lefts, read.rights, n,
-                  one_name_classes(read.lefts, read.rights, n));
+    Growth growth(schema.components, lookup.holding_index(), lefts, rights, n, one_name_classes(lefts, rights, n));
     std::vector<char> in(n, 0);
     for (std::size_t k : lost) {
-      const auto left = at(read.lefts, k), right = at(read.rights, k);
+      const auto left = at(lefts, k), right = at(rights, k);
       if (lost.size() <= kTested && !added.empty()) {
         growth.grow(left, &right, added);
         for (AttributeId id : growth.z()) in[id] = 1;

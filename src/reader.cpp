@@ -48,20 +48,28 @@ const char* find_either(const char* p, const char* end, char a, char b) {
   return p;
 }
 
+NamePlace place_of(Phase phase) {
+  if (phase == Phase::ComponentName) return NamePlace::component;
+  return phase == Phase::LeftName ? NamePlace::left : NamePlace::right;
+}
+
 void take_name(Reader& reader, std::string_view tail) {
-  if (reader.pending.empty()) {
-    reader.set.push_back(intern(reader.interner, tail));
-  } else {
+  std::string_view name = tail;
+  if (!reader.pending.empty()) {
     reader.pending.append(tail);
-    reader.set.push_back(intern(reader.interner, reader.pending));
-    reader.pending.clear();
+    name = reader.pending;
   }
+  reader.set.push_back(intern(reader.interner, name));
+  if (reader.observer)
+    reader.observer->name(place_of(reader.phase), reader.set.back(), name, reader.name_offset);
+  reader.pending.clear();
 }
 
 void close_component(Reader& reader) {
   make_set(reader.set);
   append(reader.schema.components, reader.set);
   reader.set.clear();
+  if (reader.observer) reader.observer->component_closed();
 }
 
 void close_left(Reader& reader) {
@@ -74,8 +82,10 @@ void close_dependency(Reader& reader) {
   make_set(reader.set);
   append(reader.schema.dependencies, reader.left, reader.set);
   if (reader.on_dependency) reader.on_dependency(reader.schema, reader.left, reader.set);
+  if (reader.observer) reader.observer->dependency_closed();
   reader.set.clear();
   reader.left.clear();
+  reader.dependency_open = false;
 }
 
 // Collects name bytes up to the first of two separators. Returns the
@@ -90,21 +100,23 @@ const char* collect(Reader& reader, const char* p, const char* end, char a, char
   return stop;
 }
 
-}  // namespace
 
-void feed(Reader& reader, std::string_view chunk) {
+void feed_bytes(Reader& reader, std::string_view chunk) {
   const char* p = chunk.data();
   const char* const end = p + chunk.size();
+  const auto here = [&] { return reader.fed + static_cast<std::size_t>(p - chunk.data()); };
   while (p != end) {
     switch (reader.phase) {
       case Phase::ComponentStart:
         if (*p == '\n') {  // the empty line: a set left open by "," is dropped
+          if (reader.observer) reader.observer->components_ended(here(), !reader.set.empty());
           reader.set.clear();
           reader.phase = Phase::LeftStart;
           ++p;
           break;
         }
         reader.phase = Phase::ComponentName;
+        reader.name_offset = here();
         [[fallthrough]];
       case Phase::ComponentName: {
         const char* stop = collect(reader, p, end, ',', '\n');
@@ -115,6 +127,10 @@ void feed(Reader& reader, std::string_view chunk) {
         break;
       }
       case Phase::LeftStart:
+        if (!reader.dependency_open) {
+          reader.dependency_open = true;
+          if (reader.observer) reader.observer->dependency_begun(here());
+        }
         if (*p == '>') {
           close_left(reader);
           reader.phase = Phase::RightStart;
@@ -122,6 +138,7 @@ void feed(Reader& reader, std::string_view chunk) {
           break;
         }
         reader.phase = Phase::LeftName;
+        reader.name_offset = here();
         [[fallthrough]];
       case Phase::LeftName: {
         const char* stop = collect(reader, p, end, ',', '-');
@@ -138,6 +155,7 @@ void feed(Reader& reader, std::string_view chunk) {
           break;
         }
         reader.phase = Phase::RightName;
+        reader.name_offset = here();
         [[fallthrough]];
       case Phase::RightName: {
         const char* stop = collect(reader, p, end, ',', '\n');
@@ -155,7 +173,15 @@ void feed(Reader& reader, std::string_view chunk) {
   }
 }
 
+}  // namespace
+
+void feed(Reader& reader, std::string_view chunk) {
+  feed_bytes(reader, chunk);
+  reader.fed += chunk.size();
+}
+
 Schema finish(Reader& reader) {
+  const Phase phase = reader.phase;
   switch (reader.phase) {
     case Phase::ComponentName:
       take_name(reader, {});
@@ -173,6 +199,8 @@ Schema finish(Reader& reader) {
     case Phase::LeftName:
       break;
   }
+  if (reader.observer)
+    reader.observer->ended(phase, reader.pending, reader.name_offset, reader.dependency_open);
   reader.schema.names = std::move(reader.interner.names);
   // The hash table is needed no more, and whatever decides the schema next
   // should have its room.

@@ -160,5 +160,61 @@ TEST(NameTable, FewNamesStayWithTheFastHash) {
   EXPECT_EQ(intern(interner, "col_777"), 777u);
 }
 
+// What a reader tells its observer, and when: the order the verdict and
+// the explanation's positions rest on (see reader.hpp).
+class Events : public ReadObserver {
+ public:
+  explicit Events(const Reader& reader) : reader_(reader) {}
+  void name(NamePlace place, AttributeId id, std::string_view text, std::size_t offset) override {
+    // Interned before it is told: the id is the name's own, and new ids
+    // come in order of first appearance.
+    ASSERT_LT(id, reader_.interner.names.size());
+    EXPECT_EQ(reader_.interner.names[id], text);
+    log += "name " + std::string(1, "clr"[static_cast<int>(place)]) + std::to_string(id) + "@" +
+           std::to_string(offset) + " ";
+  }
+  void component_closed() override { log += "component "; }
+  void components_ended(std::size_t offset, bool dropped) override {
+    log += "end@" + std::to_string(offset) + (dropped ? " dropped " : " ");
+  }
+  void dependency_begun(std::size_t offset) override { log += "dep@" + std::to_string(offset) + " "; }
+  void dependency_closed() override {
+    log += "closed" + std::to_string(reader_.schema.dependencies.count) + " ";
+    EXPECT_TRUE(told_before_) << "on_dependency comes first";
+    told_before_ = false;
+  }
+  void ended(ReadPhase phase, std::string_view pending, std::size_t offset, bool open) override {
+    log += "ended" + std::to_string(static_cast<int>(phase)) + " '" + std::string(pending) + "'@" +
+           std::to_string(offset) + (open ? " open" : "");
+  }
+  std::string log;
+  bool told_before_ = false;
+
+ private:
+  const Reader& reader_;
+};
+
+TEST(ReaderOrder, ObserversAreToldInInputOrderWhateverTheChunks) {
+  // A component line ended by "," ends the components; an empty name
+  // between "," and "-"; "->" with nothing before it; an unfinished left side.
+  const std::string input = "a,b\nb,\nx,-y->q,\n->r\nz";
+  const std::string expected =
+      "name c0@0 name c1@2 component name c1@4 end@6 dropped dep@7 name l2@7 name l3@9 name l4@10 "
+      "name r5@13 closed1 dep@16 name l3@16 name r6@18 closed2 dep@20 ended3 'z'@20 open";
+  for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{5}, input.size()}) {
+    SCOPED_TRACE(chunk);
+    Reader reader;
+    Events events(reader);
+    reader.observer = &events;
+    reader.on_dependency = [&](const Schema&, std::span<const AttributeId>, std::span<const AttributeId>) {
+      events.told_before_ = true;
+    };
+    for (std::size_t at = 0; at < input.size(); at += chunk) feed(reader, std::string_view(input).substr(at, chunk));
+    const Schema schema = finish(reader);
+    EXPECT_EQ(events.log, expected);
+    EXPECT_EQ(schema.dependencies.count, 2u);
+  }
+}
+
 }  // namespace
 }  // namespace fdpreserve
