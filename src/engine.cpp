@@ -73,6 +73,7 @@ class Marks {
     }
   }
   bool has(std::size_t i) const { return stamps_[i] == generation_; }
+  std::size_t size() const { return stamps_.size(); }
   void add(std::size_t i) { stamps_[i] = generation_; }
   bool insert(std::size_t i) {
     if (has(i)) return false;
@@ -159,7 +160,11 @@ class Engine {
     // A proving engine takes every check through the growth, which its
     // proofs are read from.
     if (!tracing_ && trivially_preserved(components_, left, right, lookup_)) return true;
-    if (!tracing_ && !prepared_ && units_cover(left, right)) return true;
+    if (!prepared_ && units_cover(left, right)) {
+      covered_ = true;
+      return true;
+    }
+    covered_ = false;
     prepare_checks();
     // Checks of one left side in a row share one growth: from the second
     // on, Z grows toward every attribute, not only toward Y, and each check
@@ -964,16 +969,25 @@ class Engine {
 
   // What shown_list_ holds, as steps: entries of one kind and source in a
   // row make one step.
+  // The steps are reused from one proof to the next, with the room of
+  // their lists: a proof is written for every dependency.
   void shown_into(std::vector<ProofStep>& proof) const {
-    proof.clear();
+    std::size_t used = 0;
     for (const Shown& entry : shown_list_) {
       const ProofStep::By by = entry.kind == Shown::component    ? ProofStep::By::component
                                : entry.kind == Shown::dependency ? ProofStep::By::dependency
                                                                  : ProofStep::By::lemma;
       const std::uint64_t source = lemma_id(entry.kind, entry.source);
-      if (proof.empty() || proof.back().by != by || proof.back().source != source) proof.push_back({by, source, {}});
-      proof.back().added.push_back(entry.added);
+      if (used == 0 || proof[used - 1].by != by || proof[used - 1].source != source) {
+        if (used == proof.size()) proof.emplace_back();
+        ProofStep& step = proof[used++];
+        step.by = by;
+        step.source = source;
+        step.added.clear();
+      }
+      proof[used - 1].added.push_back(entry.added);
     }
+    proof.resize(used);
   }
 
   // The prover's id of a lemma: a rule's proof, an up lemma (by its
@@ -1011,6 +1025,7 @@ class Engine {
   // added it, in the order they entered. A unit of the right side of an
   // earlier dependency of the same left side is taken from that one.
   void prove(std::size_t k, std::vector<ProofStep>& proof) {
+    if (covered_) return prove_covered(k, proof);
     std::vector<Need>& needs = needs_;
     needs.clear();
     needed_.clear();
@@ -1048,6 +1063,34 @@ class Engine {
       const std::uint32_t u = unit_of(y);
       if (!from_left_.has(u) && cited_.insert(u)) cited_by_[u] = static_cast<std::uint32_t>(k), cited_attribute_[u] = y;
     }
+  }
+
+  // The proof of a check that ended before any growth, its right side
+  // covered by the units of its left side and of the closure of the empty
+  // set (see units_cover): the member of the left side in each unit gives
+  // the root, which gives the member wanted.
+  void prove_covered(std::size_t k, std::vector<ProofStep>& proof) {
+    if (shown_.size() == 0) shown_ = Marks(n_);
+    shown_.clear();
+    shown_list_.clear();
+    const auto left = at(lefts_, k);
+    for (AttributeId x : left) shown_.add(x);
+    for (AttributeId x : left) show_root(x);
+    std::vector<std::uint32_t>& units = scratch_;
+    units.clear();
+    for (AttributeId x : left) units.push_back(unit_of(x));
+    std::sort(units.begin(), units.end());
+    for (AttributeId y : at(rights_, k)) {
+      if (shown_.has(y)) continue;
+      const std::uint32_t u = unit_of(y);
+      if (!std::binary_search(units.begin(), units.end(), u)) {  // in the closure of the empty set, and in a component
+        const AttributeId a = units_are_attributes_ ? u : base_member_[u];
+        show(Shown::component, lookup_.holding(a)[0], a);
+        show_root(a);
+      }
+      if (!shown_.has(y)) show(Shown::down, u, y);
+    }
+    shown_into(proof);
   }
 
   // After a check that failed: Z grown to the whole closure of the left
@@ -1260,6 +1303,7 @@ class Engine {
 
   // proofs (a proving engine only)
   bool tracing_ = false;
+  bool covered_ = false;  // the last check ended before any growth (units_cover)
   // What added a unit: a component, or kViaLemma and a rule's proof.
   static constexpr std::uint32_t kViaLemma = 1u << 31;
   std::vector<std::uint32_t> via_;

@@ -87,7 +87,7 @@ class Lines {
 
 class Watcher : public ReadObserver {
  public:
-  Watcher(std::string_view text, Reading& r) : lines_(text), r_(r), warnings_(r.warnings) {}
+  Watcher(std::string_view text, Reading& r) : text_(text), lines_(text), r_(r), warnings_(r.warnings) {}
 
   void name(NamePlace place, AttributeId id, std::string_view name, std::size_t offset) override {
     const Position name_at = lines_.at(offset);
@@ -102,6 +102,11 @@ class Watcher : public ReadObserver {
     component_begun_ = false;
   }
   void components_ended(std::size_t offset, bool dropped) override {
+    // Room for as many dependencies as the rest has lines, made once: a
+    // list grown by doubling would copy itself and touch twice its memory.
+    // Room never used is never touched.
+    r_.dependency_at.reserve(static_cast<std::size_t>(
+        std::count(text_.begin() + static_cast<std::ptrdiff_t>(offset), text_.end(), '\n') + 1));
     // The dropped line ended in ",": the comma is just before the line end.
     if (dropped)
       warnings_.add(lines_.at(offset - 1), "trailing-comma",
@@ -164,6 +169,7 @@ class Watcher : public ReadObserver {
     }
   }
 
+  std::string_view text_;
   Lines lines_;
   Reading& r_;
   Warnings warnings_;
