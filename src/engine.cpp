@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 #include <tuple>
 #include <utility>
@@ -1342,13 +1343,25 @@ std::size_t id_bound(const IdSetList& sets) {
 
 }  // namespace
 
+// The engine is made when the first dependency needs it: many files are
+// explained without one (every dependency inside a component).
 struct Prover::State {
   State(const IdSetList& components, std::size_t names, IdSetList lefts, IdSetList rights,
         const EngineLimits& limits)
-      : lookup(components, names),
-        engine(components, names, lookup, std::move(lefts), std::move(rights), limits, /*tracing=*/true) {}
-  ComponentLookup lookup;
-  Engine engine;
+      : components(components), names(names), lefts(std::move(lefts)), rights(std::move(rights)), limits(limits) {}
+  Engine& engine() {
+    if (!made) {
+      lookup.emplace(components, names);
+      made.emplace(components, names, *lookup, std::move(lefts), std::move(rights), limits, /*tracing=*/true);
+    }
+    return *made;
+  }
+  const IdSetList& components;
+  std::size_t names;
+  IdSetList lefts, rights;  // until the engine takes them (their lists keep their place)
+  EngineLimits limits;
+  std::optional<ComponentLookup> lookup;
+  std::optional<Engine> made;
 };
 
 Prover::Prover(const IdSetList& components, std::size_t names, IdSetList lefts, IdSetList rights,
@@ -1357,19 +1370,20 @@ Prover::Prover(const IdSetList& components, std::size_t names, IdSetList lefts, 
 Prover::~Prover() = default;
 
 bool Prover::derive(std::size_t k, std::vector<ProofStep>& proof) {
-  if (!state_->engine.preserved(k)) return false;
-  state_->engine.prove(k, proof);
+  Engine& engine = state_->engine();
+  if (!engine.preserved(k)) return false;
+  engine.prove(k, proof);
   return true;
 }
 
-void Prover::closure(std::vector<AttributeId>& z) { state_->engine.complete(z); }
+void Prover::closure(std::vector<AttributeId>& z) { state_->engine().complete(z); }
 
-const IdSetList& Prover::lefts() const { return state_->engine.lefts(); }
-const IdSetList& Prover::rights() const { return state_->engine.rights(); }
+const IdSetList& Prover::lefts() const { return state_->made ? state_->made->lefts() : state_->lefts; }
+const IdSetList& Prover::rights() const { return state_->made ? state_->made->rights() : state_->rights; }
 
 void Prover::lemma(std::uint64_t id, std::vector<AttributeId>& left, std::vector<AttributeId>& right,
                    std::vector<ProofStep>& proof) {
-  state_->engine.lemma(id, left, right, proof);
+  state_->engine().lemma(id, left, right, proof);
 }
 
 struct Screen::State {

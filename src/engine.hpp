@@ -99,7 +99,8 @@ class Prover {
   // proved and has the same left side.
   bool derive(std::size_t k, std::vector<ProofStep>& proof);
 
-  // The dependencies, as given.
+  // The dependencies, as given. The lists keep their place while the
+  // prover lives, so spans into them stay valid.
   const IdSetList& lefts() const;
   const IdSetList& rights() const;
 

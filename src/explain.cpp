@@ -258,13 +258,9 @@ void explain(std::string_view input, ExplanationSink& sink) {
   const std::size_t count = schema.dependencies.count;
   ComponentLookup lookup(schema.components, n);
 
-  // Names are listed in byte order: each id's rank in that order, once.
-  std::vector<AttributeId> order(n);
-  for (std::size_t id = 0; id < n; ++id) order[id] = static_cast<AttributeId>(id);
-  std::sort(order.begin(), order.end(),
-            [&](AttributeId a, AttributeId b) { return schema.names[a] < schema.names[b]; });
-  std::vector<AttributeId> rank(n);
-  for (std::size_t r = 0; r < n; ++r) rank[order[r]] = static_cast<AttributeId>(r);
+  // Names are listed in byte order. Most lists are short, so each is
+  // sorted by the names' bytes on its own; an order of all the names
+  // would cost a sort of every name for files whose lists are pairs.
   std::vector<AttributeId> sorted;
   const auto name_into = [&](Names& out, std::span<const AttributeId> ids) {
     if (ids.size() == 1) {  // most steps, and most sides
@@ -273,7 +269,8 @@ void explain(std::string_view input, ExplanationSink& sink) {
       return;
     }
     sorted.assign(ids.begin(), ids.end());
-    std::sort(sorted.begin(), sorted.end(), [&](AttributeId a, AttributeId b) { return rank[a] < rank[b]; });
+    std::sort(sorted.begin(), sorted.end(),
+              [&](AttributeId a, AttributeId b) { return schema.names[a] < schema.names[b]; });
     out.resize(sorted.size());
     for (std::size_t i = 0; i < sorted.size(); ++i) out[i].assign(schema.names[sorted[i]]);
   };
@@ -291,8 +288,8 @@ void explain(std::string_view input, ExplanationSink& sink) {
   unpack(schema.dependencies, unpacked_lefts, unpacked_rights);
   schema.dependencies = DependencyLog{};
   Prover prover(schema.components, n, std::move(unpacked_lefts), std::move(unpacked_rights));
-  const IdSetList& lefts = prover.lefts();
-  const IdSetList& rights = prover.rights();
+  const auto left_of = [&](std::size_t k) { return at(prover.lefts(), k); };
+  const auto right_of = [&](std::size_t k) { return at(prover.rights(), k); };
   // Lemmas are numbered as they are first cited; the prover's ids are the
   // order it learned them in.
   std::unordered_map<std::uint64_t, std::size_t> lemma_number;
@@ -326,7 +323,7 @@ void explain(std::string_view input, ExplanationSink& sink) {
   std::vector<ProofStep> proof;
   std::vector<AttributeId> z, missing;
   for (std::size_t k = 0; k < count; ++k) {
-    const auto left = at(lefts, k), right = at(rights, k);
+    const auto left = left_of(k), right = right_of(k);
     e.index = k;
     e.at = read.dependency_at[k];
     name_into(e.left, left);
@@ -379,6 +376,8 @@ void explain(std::string_view input, ExplanationSink& sink) {
   constexpr std::size_t kTested = 256;
   std::vector<std::vector<AttributeId>> added;
   if (!lost.empty()) {
+    const IdSetList& lefts = prover.lefts();
+    const IdSetList& rights = prover.rights();
     Growth growth(schema.components, lookup.holding_index(), lefts, rights, n, one_name_classes(lefts, rights, n));
     std::vector<char> in(n, 0);
     for (std::size_t k : lost) {

@@ -447,15 +447,49 @@ std::string text_report(std::string_view file, const Explanation& e) {
   return out.str();
 }
 
-bool write_report(std::ostream& out, std::string_view file, std::string_view input, bool json) {
-  if (json) {
-    JsonSink sink(out, file);
-    explain(input, sink);
-    return sink.preserved();
+namespace {
+
+// Passes everything on, and tells how far the dependencies have got.
+class Progressing : public ExplanationSink {
+ public:
+  Progressing(ExplanationSink& inner, const std::function<void(std::size_t, std::size_t)>& progress)
+      : inner_(inner), progress_(progress) {}
+  void begin(const std::vector<Names>& components, std::size_t dependencies,
+             const std::vector<Warning>& warnings) override {
+    total_ = dependencies;
+    inner_.begin(components, dependencies, warnings);
   }
-  TextSink sink(out, file);
-  explain(input, sink);
+  void dependency(const DependencyExplanation& d) override {
+    inner_.dependency(d);
+    progress_(d.index + 1, total_);
+  }
+  void lemma(std::size_t index, const Lemma& lemma) override { inner_.lemma(index, lemma); }
+  void end(bool preserved, const std::vector<Names>& repair) override { inner_.end(preserved, repair); }
+
+ private:
+  ExplanationSink& inner_;
+  const std::function<void(std::size_t, std::size_t)>& progress_;
+  std::size_t total_ = 0;
+};
+
+template <class Sink>
+bool report_with(std::ostream& out, std::string_view file, std::string_view input,
+                 const std::function<void(std::size_t, std::size_t)>& progress) {
+  Sink sink(out, file);
+  if (progress) {
+    Progressing progressing(sink, progress);
+    explain(input, progressing);
+  } else {
+    explain(input, sink);
+  }
   return sink.preserved();
+}
+
+}  // namespace
+
+bool write_report(std::ostream& out, std::string_view file, std::string_view input, bool json,
+                  const std::function<void(std::size_t, std::size_t)>& progress) {
+  return json ? report_with<JsonSink>(out, file, input, progress) : report_with<TextSink>(out, file, input, progress);
 }
 
 }  // namespace fdpreserve

@@ -2,6 +2,8 @@
 // The explanation of a verdict, written for people (a text report) and for
 // programs (one JSON object per file, JSON Lines).
 
+#include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -22,7 +24,10 @@ std::string json_report(std::string_view file, const Explanation& explanation);
 // Explains an input and writes the report (JSON or text) to a stream as it
 // is made, never holding the whole explanation. Returns whether the input
 // preserves its dependencies.
-bool write_report(std::ostream& out, std::string_view file, std::string_view input, bool json);
+// `progress`, when given, is told after each dependency how many are
+// decided, of how many.
+bool write_report(std::ostream& out, std::string_view file, std::string_view input, bool json,
+                  const std::function<void(std::size_t decided, std::size_t total)>& progress = {});
 std::string json_error(std::string_view file, std::string_view error);
 
 // A JSON string for any bytes. Valid UTF-8 stays as it is (control

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <functional>
+#include <iostream>
 #include <csignal>
 #include <exception>
 #include <new>
@@ -309,6 +312,40 @@ int read_whole(const std::string& path, std::string& text) {
   return 0;
 }
 
+// On work that takes more than a second, a line on standard error that
+// says how far the dependencies have got, rewritten in place, and erased
+// when the file is done. Only when standard error is the process's own and
+// a terminal: never into a log, a pipe or a test's stream.
+class Progress {
+ public:
+  Progress(std::ostream& err, const std::string& file)
+      : err_(err), file_(file), shown_(&err == &std::cerr && ::isatty(STDERR_FILENO) == 1),
+        start_(std::chrono::steady_clock::now()) {}
+  ~Progress() {
+    if (written_) err_ << "\r\033[K" << std::flush;
+  }
+  bool shown() const { return shown_; }
+  std::function<void(std::size_t, std::size_t)> callback() {
+    return [this](std::size_t decided, std::size_t total) { tell(decided, total); };
+  }
+
+ private:
+  void tell(std::size_t decided, std::size_t total) {
+    // The clock is read every 1024 dependencies: a file has millions.
+    if (decided % 1024 != 0) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(250)) return;
+    last_ = now;
+    written_ = true;
+    err_ << "\rfdpreserve: " << file_ << ": " << decided << " of " << total << " dependencies decided" << std::flush;
+  }
+
+  std::ostream& err_;
+  const std::string& file_;
+  bool shown_, written_ = false;
+  std::chrono::steady_clock::time_point start_, last_;
+};
+
 // --explain and --json: every file is reported, in order, whatever happens
 // to the others. The status follows diff and cmp.
 int explain_files(const std::vector<std::string>& files, bool json, std::ostream& out, std::ostream& err) {
@@ -329,8 +366,9 @@ int explain_files(const std::vector<std::string>& files, bool json, std::ostream
       continue;
     }
     bool preserved = true;
+    Progress progress(err, file);
     try {
-      preserved = write_report(out, file, text, json);
+      preserved = write_report(out, file, text, json, progress.shown() ? progress.callback() : nullptr);
     } catch (const std::exception& e) {
       const std::string why = why_it_failed(e);
       err << "fdpreserve: cannot explain " << quoted(file) << ": " << why << '\n';

@@ -50,6 +50,49 @@ TEST(Explain, CertificatesOfTheExamplesAndTextbookCases) {
   for (const std::string& input : inputs) EXPECT_TRUE(certified(input, explain(input)));
 }
 
+// Shapes whose certificates cite: chains checked from several heads
+// (lemmas from learned rules), rings in overlapping windows and stars
+// (lemmas within a unit), runs of one left side (earlier dependencies).
+// Every kind of step is met, and every certificate holds.
+TEST(Explain, CertificatesThatCiteHold) {
+  const auto chain = [](int n, int from_heads) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += "a" + std::to_string(i) + ",a" + std::to_string(i + 1) + "\n";
+    text += "\n";
+    for (int i = 0; i < n; ++i) text += "a" + std::to_string(i) + "->a" + std::to_string(i + 1) + "\n";
+    for (int t = 2; t <= n; ++t)
+      for (int h = 0; h < from_heads; ++h) text += "a" + std::to_string(h) + "->a" + std::to_string(t) + "\n";
+    return text;
+  };
+  const auto ring_in_windows = [](int n, int width) {
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; j < width; ++j) text += (j ? ",r" : "r") + std::to_string((i + j) % n);
+      text += "\n";
+    }
+    text += "\n";
+    for (int i = 0; i < n; ++i) text += "r" + std::to_string(i) + "->r" + std::to_string((i + 1) % n) + "\n";
+    for (int i = 0; i < n; ++i) text += "r" + std::to_string(i) + "->r" + std::to_string((i + n / 2) % n) + "\n";
+    return text;
+  };
+  const std::vector<std::string> inputs = {
+      chain(24, 2),
+      chain(12, 1) + "x->a0\n",  // and a lost one
+      ring_in_windows(20, 3),
+      "h,x1\nh,x2\nh,x3\nh,x4\n\nx1->h\nh->x1\nx2->h\nh->x2\nx3->h\nh->x3\nx4->h\nh->x4\nx1->x4\nx3->x2,x4\n",
+      "X,P\nP,A\nA,B\nB,C\n\nX->P\nP->A\nA->B\nB->C\nX->A\nX->B\nX->C\nX->A,C\n",
+      "E,A\nA,B\n\n->E\nE->A\nA->B\nX->B\nB->A\n",  // the closure of the empty set
+  };
+  std::set<DerivationStep::By> kinds;
+  for (const std::string& input : inputs) {
+    const Explanation e = explain(input);
+    EXPECT_TRUE(certified(input, e));
+    for (const DependencyExplanation& d : e.dependencies)
+      for (const DerivationStep& step : d.steps) kinds.insert(step.by);
+  }
+  EXPECT_EQ(kinds.size(), 3u) << "a kind of step was never cited";
+}
+
 TEST(Explain, CertificatesOfRandomFilesHold) {
   std::mt19937 random(1215);
   int lost = 0, held = 0;
@@ -214,6 +257,40 @@ TEST(Explain, FixturesGiveTheirExpectedReports) {
     ++checked;
   }
   EXPECT_GT(checked, 10);
+}
+
+// Both reports reach their stream in pieces as the dependencies are
+// decided, the verdict only in the last: a large report is never held
+// whole, and a reader sees the first dependencies early.
+TEST(Explain, ReportsAreWrittenAsTheyAreMade) {
+  struct Pieces : std::streambuf {
+    std::vector<std::string> pieces;
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+      pieces.emplace_back(s, static_cast<std::size_t>(n));
+      return n;
+    }
+    int overflow(int c) override {
+      if (c != EOF) pieces.emplace_back(1, static_cast<char>(c));
+      return c;
+    }
+  };
+  std::string input;
+  for (int i = 0; i < 20000; ++i) input += "a" + std::to_string(i) + ",a" + std::to_string(i + 1) + "\n";
+  input += "\n";
+  for (int i = 0; i < 20000; ++i) input += "a" + std::to_string(i) + "->a" + std::to_string(i + 1) + "\n";
+  for (int i = 0; i + 5 < 20000; i += 3) input += "a" + std::to_string(i) + "->a" + std::to_string(i + 5) + "\n";
+  for (const bool json : {false, true}) {
+    SCOPED_TRACE(json ? "--json" : "--explain");
+    Pieces pieces;
+    std::ostream out(&pieces);
+    EXPECT_TRUE(write_report(out, "f", input, json));
+    ASSERT_GT(pieces.pieces.size(), 10u);
+    for (std::size_t i = 0; i + 1 < pieces.pieces.size(); ++i) {
+      EXPECT_EQ(pieces.pieces[i].find("fuggosegorzo"), std::string::npos) << "the verdict before the end";
+      EXPECT_LT(pieces.pieces[i].size(), std::size_t{80} << 10);
+    }
+    EXPECT_NE(pieces.pieces.back().find("fuggosegorzo"), std::string::npos);
+  }
 }
 
 TEST(Explain, ExitStatusesFollowDiff) {
