@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -91,6 +92,37 @@ TEST(Explain, CertificatesThatCiteHold) {
       for (const DerivationStep& step : d.steps) kinds.insert(step.by);
   }
   EXPECT_EQ(kinds.size(), 3u) << "a kind of step was never cited";
+}
+
+// The checker refuses certificates that cite wrongly, each fault alone:
+// a cycle of lemmas, a lemma or a dependency cited before its left side is
+// reached, a citation that adds more than its right side, a lost
+// dependency cited.
+TEST(Explain, CertificatesThatCiteWronglyAreRefused) {
+  const std::string input = testing::read_file(fs::path(FDPRESERVE_EXPLAIN_DIR) / "citations.txt");
+  const Explanation good = explain(input);
+  ASSERT_TRUE(certified(input, good));
+  // Where the fixture cites (indexes from 0): dependency 8, {a1} -> {a7},
+  // cites lemma 0, whose last step cites lemma 1; dependency 13, {X} -> {B},
+  // cites dependency 12; dependency 14 is lost.
+  ASSERT_GE(good.lemmas.size(), 2u);
+  ASSERT_EQ(good.dependencies[8].steps.at(0).by, DerivationStep::By::lemma);
+  ASSERT_EQ(good.dependencies[13].steps.at(0).by, DerivationStep::By::dependency);
+  const std::vector<std::pair<const char*, std::function<void(Explanation&)>>> faults = {
+      {"a lemma that cites itself", [](Explanation& e) { e.lemmas[0].steps.back().source = 0; }},
+      {"a lemma cited before its left side",
+       [](Explanation& e) { e.dependencies[8].steps[0].source = 1; }},
+      {"a citation adding more than its lemma",
+       [](Explanation& e) { e.dependencies[8].steps[0].added.push_back("a0"); }},
+      {"a dependency cited before its left side",
+       [](Explanation& e) { e.dependencies[13].steps[0].source = 10; }},
+      {"a lost dependency cited", [](Explanation& e) { e.dependencies[13].steps[0].source = 14; }},
+  };
+  for (const auto& [what, tamper] : faults) {
+    Explanation bad = good;
+    tamper(bad);
+    EXPECT_FALSE(certified(input, bad)) << what;
+  }
 }
 
 TEST(Explain, CertificatesOfRandomFilesHold) {
