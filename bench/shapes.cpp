@@ -224,6 +224,22 @@ std::string colliding_names(std::size_t n) {
   return out;
 }
 
+// A chain whose every link and left side holds the same 8 hub names, each
+// link checked from 50 links behind: every start holds the hubs, and a
+// closure counts their uses (every dependency) unless their closure is
+// kept.
+std::string gated_chain(std::size_t n) {
+  n = std::max<std::size_t>(n, 60);
+  std::string hubs;
+  for (int g = 0; g < 8; ++g) hubs += (g ? ",g" : "g") + std::to_string(g);
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += hubs + "," + v('a', i) + "," + v('a', i + 1) + "\n";
+  out += '\n';
+  for (std::size_t i = 0; i < n; ++i) dependency(out, hubs + "," + v('a', i), v('a', i + 1));
+  for (std::size_t i = 0; i + 50 < n; ++i) dependency(out, hubs + "," + v('a', i), v('a', i + 50));
+  return out;
+}
+
 // The comparison: components {ai, bi}, and ai->bi inside each.
 std::string plain(std::size_t n) {
   std::string out;
@@ -252,6 +268,7 @@ std::vector<Shape> worst_case_shapes() {
       {"ring in overlapping windows", ring_windows},
       {"names made to collide in the name table", colliding_names},
       {"chain of 5-name links, checked from two left sides", [](std::size_t n) { return wide_chain(n, 5); }},
+      {"chain gated by 8 hub names, checked 50 links ahead", gated_chain},
   };
 }
 

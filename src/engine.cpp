@@ -44,6 +44,8 @@ bool Engine::preserved(std::size_t k) {
   } else {
     begin_check();
     growing_all_ = again;
+    left_names_.clear();
+    for (AttributeId a : left) left_names_.add(a);
     // Each unit of X settles once, however many of its members X names:
     // a learned rule counts the units of its body.
     for (AttributeId a : left) {

@@ -27,6 +27,7 @@ struct EngineMechanisms {
   bool learned_rules = true;     // rules cut from successful checks
   bool shared_runs = true;       // checks of one left side in a row share one growth
   bool resumed_closures = true;  // a closure from the same start taken up where it stopped
+  bool kept_closures = true;     // the closure of the left side's names in a start, kept for others
 };
 
 // Every switch of EngineMechanisms with its name, for tests and tools that
@@ -43,6 +44,7 @@ inline constexpr EngineMechanismSwitch kEngineMechanismSwitches[] = {
     {"learned rules", &EngineMechanisms::learned_rules},
     {"shared runs", &EngineMechanisms::shared_runs},
     {"resumed closures", &EngineMechanisms::resumed_closures},
+    {"kept closures", &EngineMechanisms::kept_closures},
 };
 
 struct EngineLimits {

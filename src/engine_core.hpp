@@ -230,6 +230,8 @@ class Engine {
   // are followed. When the previous closure of this check began from the
   // same start with the same bounds, it is taken up where it stopped.
   void close(const ReachBounds& toward);
+  bool take_kept();
+  void note_key_work();
 
   void reach_attribute(AttributeId a) {
     reached_.add(a);
@@ -489,6 +491,20 @@ class Engine {
   std::uint32_t resume_check_ = 0;
   std::vector<AttributeId> resume_start_;
   ReachBounds resume_bounds_;
+
+  // the kept closure (see take_kept)
+  Marks left_names_;  // the check's left side, by attribute
+  std::vector<AttributeId> kept_key_;  // K, whose closure is kept; empty when none is
+  std::vector<std::uint32_t> kept_counters_;  // per dependency, its names outside the kept closure
+  Marks kept_reached_;
+  std::vector<std::uint32_t> kept_touched_;  // the dependencies the kept closure counted
+  std::vector<std::uint32_t> kept_undo_;     // what the closure under way counted beyond it
+  std::vector<AttributeId> kept_pending_, kept_key_scratch_;
+  std::vector<AttributeId> last_key_;  // the last K met, and the work of closures that held it
+  std::size_t key_work_ = 0;
+  bool counting_key_ = false;
+  bool on_kept_ = false;  // the closure under way is taken from the kept closure
+  std::size_t closure_work_total_ = 0;
 
   // learned rules: for each unit, a linked list of the rules it is in
   struct Rule {

@@ -80,6 +80,7 @@ void Engine::prepare_checks() {
   seen_size_.assign(size(components_), 0);
   seen_entered_.assign(size(components_), 0);
   reached_ = Marks(n_);
+  left_names_ = Marks(n_);
   target_ = Marks(n_);
   if (tracing_) {
     via_.assign(units, kNone);

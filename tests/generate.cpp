@@ -180,6 +180,26 @@ std::string random_structured_input(std::mt19937& random) {
       add(key, {"c0", "d0", name('c', pairs)});
     }
   }
+  // A chain gated by three hub names that every link and left side holds,
+  // checked from a few links behind: every start holds the hubs, so closures
+  // are taken from the hubs' kept closure.
+  {
+    const std::vector<std::string> hubs = {"y0", "y1", "y2"};
+    const int links = 15 + pick(20);
+    const auto with_hubs = [&](std::vector<std::string> names) {
+      names.insert(names.begin(), hubs.begin(), hubs.end());
+      return names;
+    };
+    for (int i = 0; i < links; ++i) {
+      components.push_back(join(with_hubs({name('b', i), name('b', i + 1)})));
+      if (chance(random) < keep) add(with_hubs({name('b', i)}), {name('b', i + 1)});
+    }
+    for (int c = 0; c < 10; ++c) {
+      const int from = pick(links - 4);
+      add(with_hubs({name('b', from)}), {name('b', from + 1 + pick(4))});
+    }
+    if (lossy) add(hubs, {name('b', pick(links))});
+  }
   // Two attributes that determine each other and share a component are one
   // unit; a check from both of them must count that unit once where a
   // rule learned from an earlier check needs it with another attribute.
