@@ -146,6 +146,24 @@ void Engine::find_goals() {
       }
 }
 
+// Whether the goals can give no more: each holds nothing but units in Z
+// and wanted units, and each was visited at the Z of now. A wanted unit
+// enters Z only through a component that holds it, a goal, and what a
+// goal adds depends only on its members in Z, which can then change only
+// when a wanted unit enters: none ever does, and the check is lost however
+// far the rest of Z could still grow. So a lost check whose target's
+// components are closed ends at once, where it would otherwise walk all
+// that Z reaches (a hub in every component, say). The goals are few and
+// small (find_goals), so the test costs no more than their visits.
+bool Engine::goals_closed() const {
+  for (std::uint32_t c : goals_)
+    for (AttributeId a : at(components_, c)) {
+      const std::uint32_t u = unit_of(a);
+      if (!in_z(u) && !wanted_.has(u)) return false;
+    }
+  return true;
+}
+
 void Engine::grow() {
   drain();
   while (missing_ != 0) {
@@ -155,6 +173,7 @@ void Engine::grow() {
         visit(c);
         drain();
       }
+      if (missing_ != 0 && goals_seen_ == entered_ && goals_closed()) break;
       continue;
     }
     if (frames_.empty()) break;

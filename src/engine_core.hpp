@@ -210,6 +210,7 @@ class Engine {
   void find_goals();
 
   void grow();
+  bool goals_closed() const;
 
   // Adds what component c can add to Z: closure(Z ∩ c) ∩ c.
   void visit(std::uint32_t c);

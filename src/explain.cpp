@@ -316,8 +316,9 @@ void explain(std::string_view input, ExplanationSink& sink) {
   };
 
   std::vector<std::size_t> lost;
-  // The lost dependencies by left side, for closures not to be repeated.
-  std::map<std::vector<AttributeId>, std::size_t> lost_left;
+  // The lost dependencies by left side: the first one's index and the
+  // closure, for closures not to be repeated.
+  std::map<std::vector<AttributeId>, std::pair<std::size_t, std::vector<AttributeId>>> lost_left;
   bool preserved = true;
   DependencyExplanation e;
   std::vector<ProofStep> proof;
@@ -342,16 +343,22 @@ void explain(std::string_view input, ExplanationSink& sink) {
     } else {
       e.status = Status::lost;
       preserved = false;
-      // The closure is still needed for what is missing; the second time
-      // from one left side, Z is most often the same growth, listed again.
-      prover.closure(z);
-      std::sort(z.begin(), z.end());
-      const auto [first, fresh] = lost_left.try_emplace(std::vector<AttributeId>(left.begin(), left.end()), k);
-      if (fresh) name_into(e.closure, z);
-      else e.closure_of = first->second;
+      // A closure is taken once per left side, and kept for the lost
+      // dependencies that share it: the report gives it once
+      // (closure_of), and what is missing is read from the kept one.
+      const auto [first, fresh] = lost_left.try_emplace(std::vector<AttributeId>(left.begin(), left.end()));
+      if (fresh) {
+        prover.closure(z);
+        std::sort(z.begin(), z.end());
+        first->second = {k, z};
+        name_into(e.closure, z);
+      } else {
+        e.closure_of = first->second.first;
+      }
+      const std::vector<AttributeId>& closure = first->second.second;
       missing.clear();
       for (AttributeId y : right)
-        if (!std::binary_search(z.begin(), z.end(), y)) missing.push_back(y);
+        if (!std::binary_search(closure.begin(), closure.end(), y)) missing.push_back(y);
       name_into(e.missing, missing);
       lost.push_back(k);
     }
@@ -371,18 +378,22 @@ void explain(std::string_view input, ExplanationSink& sink) {
   }
 
   // The repair: X ∪ Y for each lost X -> Y, unless a component added for an
-  // earlier one saves it already. Testing that costs a growth each, so past
-  // a few hundred lost dependencies every one gets its component.
+  // earlier one saves it already. Testing that costs a growth each: the
+  // growths together may take a few times the work of reading the input,
+  // and past that (or a few hundred lost dependencies) every one gets its
+  // component. A repair is then larger than it need be, never wrong.
   constexpr std::size_t kTested = 256;
   std::vector<std::vector<AttributeId>> added;
+  std::set<std::vector<AttributeId>> already_added;
   if (!lost.empty()) {
     const IdSetList& lefts = prover.lefts();
     const IdSetList& rights = prover.rights();
     Growth growth(schema.components, lookup.holding_index(), lefts, rights, n, one_name_classes(lefts, rights, n));
+    growth.set_budget(4 * (lefts.ids.size() + rights.ids.size() + schema.components.ids.size()) + 4096);
     std::vector<char> in(n, 0);
     for (std::size_t k : lost) {
       const auto left = at(lefts, k), right = at(rights, k);
-      if (lost.size() <= kTested && !added.empty()) {
+      if (lost.size() <= kTested && !added.empty() && !growth.exhausted()) {
         growth.grow(left, &right, added);
         for (AttributeId id : growth.z()) in[id] = 1;
         const bool saved = std::all_of(right.begin(), right.end(), [&](AttributeId y) { return in[y] != 0; });
@@ -392,7 +403,7 @@ void explain(std::string_view input, ExplanationSink& sink) {
       std::vector<AttributeId> both(left.begin(), left.end());
       both.insert(both.end(), right.begin(), right.end());
       make_set(both);
-      if (std::find(added.begin(), added.end(), both) == added.end()) added.push_back(both);
+      if (already_added.insert(both).second) added.push_back(both);
     }
   }
   std::vector<Names> repair(added.size());

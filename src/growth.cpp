@@ -56,6 +56,7 @@ void Growth::grow(std::span<const AttributeId> start, const std::span<const Attr
     for (std::size_t c = 0; c < own + extra.size(); ++c) queue(static_cast<std::uint32_t>(c));
   const auto visit = [&](std::uint32_t c) {
     const auto members = component(c);
+    spent_ += members.size();
     std::vector<AttributeId>& from = from_;
     std::vector<AttributeId>& wanted = wanted_;
     from.clear();
@@ -116,6 +117,10 @@ void Growth::grow(std::span<const AttributeId> start, const std::span<const Attr
           if (goal_[c] != listed) goal_[c] = listed, dirty_goals_.push_back(c);
   }
   while (!covered()) {
+    if (spent_ > budget_) {
+      exhausted_ = true;
+      return;
+    }
     if (!dirty_goals_.empty()) {
       const std::uint32_t c = dirty_goals_.back();
       dirty_goals_.pop_back();
@@ -155,6 +160,7 @@ void Growth::close(const std::vector<AttributeId>& from, const std::vector<Attri
   while (!pending.empty() && left != 0) {
     const AttributeId a = pending.back();
     pending.pop_back();
+    spent_ += at(uses_, a).size();
     for (std::uint32_t k : at(uses_, a)) {
       if (counters_[k].first != generation_) counters_[k] = {generation_, lefts_.starts[k + 1] - lefts_.starts[k]};
       if (--counters_[k].second == 0)

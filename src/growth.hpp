@@ -48,6 +48,12 @@ class Growth {
   void grow(std::span<const AttributeId> start, const std::span<const AttributeId>* target,
             const std::vector<std::vector<AttributeId>>& extra = {});
 
+  // Work (members scanned, dependencies counted) that growths may take in
+  // all; past it a growth stops short and says so (exhausted), its Z
+  // then a part of the closure.
+  void set_budget(std::size_t budget) { budget_ = budget; }
+  bool exhausted() const { return exhausted_; }
+
   const std::vector<AttributeId>& z() const { return z_; }
   const std::vector<GrowthStep>& steps() const { return steps_; }
   const std::vector<std::uint32_t>& classes() const { return class_; }
@@ -87,6 +93,8 @@ class Growth {
   std::vector<std::size_t> goal_;  // per component, its state as a goal of this growth
   std::vector<AttributeId> from_, wanted_, rest_, pending_;
   std::vector<GrowthStep> steps_;
+  std::size_t budget_ = SIZE_MAX, spent_ = 0;
+  bool exhausted_ = false;
   std::vector<AttributeId> added_, needs_;  // the steps' pools
 };
 
