@@ -353,10 +353,23 @@ class Engine {
     if (shown_.insert(added)) shown_list_.push_back({kind, source, added});
   }
 
-  // Member `a` of a unit was shown: its root follows.
+  // Member `a` of a unit was shown: its root follows. Where a shares a
+  // component with the root, that component gives it in one step, which
+  // costs what citing the up lemma would, and spares writing the lemma.
   void show_root(AttributeId a) {
     const std::uint32_t u = unit_of(a);
-    if (several(u) && a != first_member(u)) show(Shown::up, a, first_member(u));
+    if (!several(u) || a == first_member(u)) return;
+    unit_tree(u);
+    if (tree_parent_[a] == first_member(u)) show(Shown::component, tree_component_[a], first_member(u));
+    else show(Shown::up, a, first_member(u));
+  }
+
+  // Member `a` of a unit whose root was shown: the same, down.
+  void show_member(AttributeId a) {
+    const std::uint32_t u = unit_of(a);
+    unit_tree(u);
+    if (tree_parent_[a] == first_member(u)) show(Shown::component, tree_component_[a], a);
+    else show(Shown::down, u, a);
   }
 
   // Shows what added unit v, after the units its step started from.

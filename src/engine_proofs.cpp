@@ -47,7 +47,7 @@ void Engine::show_entered(std::uint32_t v, bool from_run) {
       if (several(step_body_[i])) body_units_.add(step_body_[i]), any = true;
     if (any)
       for (AttributeId a : at(components_, via))
-        if (body_units_.has(unit_of(a)) && !shown_.has(a)) show(Shown::down, unit_of(a), a);
+        if (body_units_.has(unit_of(a)) && !shown_.has(a)) show_member(a);
   }
   show(Shown::component, via, entry_[v]);
   show_root(entry_[v]);
@@ -124,7 +124,7 @@ void Engine::prove(std::size_t k, std::vector<ProofStep>& proof) {
   for (AttributeId x : at(lefts_, k)) show_root(x);
   for (const Need& need : needs) show_entered(need.unit, true);
   for (AttributeId y : at(rights_, k))
-    if (!shown_.has(y)) show(Shown::down, unit_of(y), y);
+    if (!shown_.has(y)) show_member(y);
   shown_into(proof);
   // Later checks from the same left side take these from k.
   for (AttributeId y : at(rights_, k)) {
@@ -152,7 +152,7 @@ void Engine::prove_covered(std::size_t k, std::vector<ProofStep>& proof) {
       show(Shown::component, lookup_.holding(a)[0], a);
       show_root(a);
     }
-    if (!shown_.has(y)) show(Shown::down, u, y);
+    if (!shown_.has(y)) show_member(y);
   }
   shown_into(proof);
 }
