@@ -47,13 +47,16 @@
 // Where each mechanism lives, each behind a switch of EngineMechanisms:
 //   engine.cpp         a check: Z grown through the components from the
 //                      units that enter it, toward its target's goals
-//                      (goals), one left side's checks sharing one growth
-//                      (shared runs); the public functions
+//                      (goals; a lost check ends when they are closed),
+//                      one left side's checks sharing one growth (shared
+//                      runs); the public functions
 //   engine_units.cpp   the closure of the empty set, F-classes and units
 //                      (units), reachability labels (labels)
 //   engine_visit.cpp   a visit: what a component adds, by one-step targets
 //                      (one-step targets) or by a closure under F that
 //                      may be taken up where it stopped (resumed closures)
+//                      or from the kept closure of the left side's names
+//                      in its start (kept closures)
 //   engine_rules.cpp   derivation steps, and rules cut from them and fired
 //                      (learned rules)
 //   engine_proofs.cpp  what a proving engine keeps, and the proofs it gives
