@@ -1,8 +1,10 @@
 #include "explain.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -35,6 +37,11 @@ constexpr std::size_t kWarningsPerKind = 20;
 class Warnings {
  public:
   explicit Warnings(std::vector<Warning>& out) : out_(out) {}
+  // Whether another warning of this kind would be listed.
+  bool wanted(const std::string& kind) const {
+    const auto count = counts_.find(kind);
+    return count == counts_.end() || count->second < kWarningsPerKind;
+  }
   void add(Position at, std::string_view kind, std::string message) {
     std::size_t& count = counts_[std::string(kind)];
     if (++count <= kWarningsPerKind) out_.push_back({at, std::string(kind), std::move(message)});
@@ -59,6 +66,43 @@ std::string shown(std::string_view name) {
     else text += c;
   }
   return text + "\"";
+}
+
+bool same_letter(char a, char b) {
+  return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+}
+
+bool same_but_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same_letter);
+}
+
+// Whether a and b differ, case aside, by at most one byte inserted,
+// deleted or changed, or two neighbours swapped (Zpi for Zip).
+bool one_edit_apart(std::string_view a, std::string_view b) {
+  if (a.size() > b.size()) std::swap(a, b);
+  if (b.size() - a.size() > 1) return false;
+  std::size_t i = 0;
+  while (i < a.size() && same_letter(a[i], b[i])) ++i;
+  if (i == a.size()) return true;
+  if (a.size() != b.size()) return same_but_case(a.substr(i), b.substr(i + 1));
+  if (same_but_case(a.substr(i + 1), b.substr(i + 1))) return true;
+  return i + 1 < a.size() && same_letter(a[i], b[i + 1]) && same_letter(a[i + 1], b[i]) &&
+         same_but_case(a.substr(i + 2), b.substr(i + 2));
+}
+
+// A component name that `name` may have been meant as: the same but for
+// case, else one byte apart (for names of three bytes or more, where one
+// byte is not most of the name). Asked only for the outside names that
+// are listed, so at most a few dozen scans of the component names.
+std::optional<AttributeId> looks_like(std::string_view name, const std::vector<AttributeId>& candidates,
+                                      const NameTable& names) {
+  std::optional<AttributeId> near;
+  for (AttributeId id : candidates) {
+    const std::string_view other = names[id];
+    if (same_but_case(other, name)) return id;
+    if (!near && name.size() >= 3 && other.size() >= 3 && one_edit_apart(other, name)) near = id;
+  }
+  return near;
 }
 
 // Line and column of byte offsets that never go back: the line ends
@@ -129,12 +173,14 @@ class Watcher : public ReadObserver {
     if ((phase == ReadPhase::LeftName || phase == ReadPhase::LeftStart) && dependency_open)
       warnings_.add(dependency_at_, "unfinished", "the input ends inside a left side; that dependency was dropped");
     const bool no_dependency_section = phase == ReadPhase::ComponentStart || phase == ReadPhase::ComponentName;
+    if (no_dependency_section && arrow_in_components_) told_no_dependencies_ = true;
     if (no_dependency_section && arrow_in_components_)
       warnings_.add(arrow_at_, "no-dependencies",
                     "there is no empty line, so every line was read as a component, yet this one holds \"->\"");
   }
 
   Warnings& warnings() { return warnings_; }
+  bool told_no_dependencies() const { return told_no_dependencies_; }
 
  private:
   static constexpr AttributeId kNoName = UINT32_MAX;
@@ -146,7 +192,7 @@ class Watcher : public ReadObserver {
     // Most names hold none of the bytes that the checks below look for:
     // one pass tells, instead of a search for each.
     const bool suspect = std::any_of(name.begin(), name.end(), [](char b) {
-      return b == '\r' || b == '\n' || b == '=' || b == '-' || b == '\xe2';
+      return b == '\r' || b == '\n' || b == '=' || b == '-' || b == '\xe2' || b == ' ' || b == '\t';
     });
     const bool spaced = !name.empty() && (name.front() == ' ' || name.front() == '\t' || name.back() == ' ' || name.back() == '\t');
     if (name.empty()) {
@@ -155,11 +201,23 @@ class Watcher : public ReadObserver {
     }
     if (!suspect && !spaced) return;
     if (name.find('\r') != std::string_view::npos && once(1))
-      warnings_.add(name_at, "crlf", "the name " + shown(name) + " holds a carriage return: CR LF line ends?");
+      warnings_.add(name_at, "crlf",
+                    "the name " + shown(name) +
+                        " holds a carriage return: the file has CR LF (Windows) line ends; save it with LF line ends "
+                        "(the line-ending setting of the editor: \"LF\" or \"Unix\")");
     if (spaced && once(2))
       warnings_.add(name_at, "space", "the name " + shown(name) + " begins or ends with a space or tab, which is part of it");
-    if ((name.find("=>") != std::string_view::npos || name.find("\xe2\x86\x92") != std::string_view::npos) && once(3))
-      warnings_.add(name_at, "arrow-lookalike", "the name " + shown(name) + " holds \"=>\" or \"\xe2\x86\x92\"; the arrow is \"->\"");
+    // A space or tab inside a name: two names meant, most often.
+    const std::string_view inner = name.size() > 2 ? name.substr(1, name.size() - 2) : std::string_view();
+    if (inner.find_first_of(" \t") != std::string_view::npos && name.find_first_of("\r\n") == std::string_view::npos &&
+        once(5))
+      warnings_.add(name_at, "space-inside",
+                    "the name " + shown(name) + " holds a space or tab, which is part of it: names are separated by \",\"");
+    const bool fat_arrow = name.find("=>") != std::string_view::npos;
+    if ((fat_arrow || name.find("\xe2\x86\x92") != std::string_view::npos) && once(3))
+      warnings_.add(name_at, "arrow-lookalike",
+                    "the name " + shown(name) + " holds \"" + (fat_arrow ? "=>" : "\xe2\x86\x92") +
+                        "\", which is not an arrow here; the arrow is \"->\"");
     if (place == NamePlace::left && name.find('\n') != std::string_view::npos && once(4))
       warnings_.add(name_at, "blank-line",
                     "the left-side name " + shown(name) + " runs over a line end: an empty line or a line without \"->\" ran into the next dependency");
@@ -176,6 +234,7 @@ class Watcher : public ReadObserver {
   bool component_begun_ = false;
   Position component_line_, dependency_at_, arrow_at_;
   bool arrow_in_components_ = false;
+  bool told_no_dependencies_ = false;
   std::size_t left_names_open_ = 0;
   std::set<std::pair<int, AttributeId>> noticed_;  // (kind, name) already warned about
 };
@@ -189,7 +248,7 @@ Reading read_with_positions(std::string_view text) {
     feed(reader, text);
     r.schema = finish(reader);
   }
-  Warnings& warnings = watcher.warnings();
+  Warnings& warnings = watcher.warnings();  // (the watcher's: one count per kind)
   const IdSetList& components = r.schema.components;
 
   // Repeated components: equal neighbours once sorted by content.
@@ -213,20 +272,71 @@ Reading read_with_positions(std::string_view text) {
                    "the same component as line " + std::to_string(r.component_at[order[first]].line));
     }
   }
-  // Attributes of dependencies that no component holds.
+  // Attributes of dependencies that no component holds, with a component
+  // name that looks like what was meant; and sides written as run-together
+  // one-letter names.
   const std::size_t n = r.schema.names.size();
   std::vector<bool> in_component(n, false);
-  for (AttributeId id : components.ids) in_component[id] = true;
+  std::vector<AttributeId> component_names;
+  for (AttributeId id : components.ids)
+    if (!in_component[id]) in_component[id] = true, component_names.push_back(id);
+  // Whether every component name is one letter, and which letters they are.
+  std::vector<bool> letter(256, false);
+  const bool one_letter_names = !component_names.empty() && std::all_of(component_names.begin(), component_names.end(), [&](AttributeId id) {
+    const std::string_view name = r.schema.names[id];
+    const bool single = name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0]));
+    if (single) letter[static_cast<unsigned char>(name[0])] = true;
+    return single;
+  });
   std::vector<bool> told(n, false);
   DependencyCursor cursor = begin(r.schema.dependencies);
   std::vector<AttributeId> left, right;
   for (std::size_t k = 0; next(cursor, left, right); ++k)
     for (const auto* side : {&left, &right})
-      for (AttributeId id : *side)
-        if (!in_component[id] && !told[id]) {
-          told[id] = true;
-          warnings.add(r.dependency_at[k], "outside", "the attribute " + shown(r.schema.names[id]) + " is in no component");
+      for (AttributeId id : *side) {
+        if (in_component[id] || told[id]) continue;
+        told[id] = true;
+        const std::string_view name = r.schema.names[id];
+        if (one_letter_names && name.size() >= 2 &&
+            std::all_of(name.begin(), name.end(), [&](char c) { return letter[static_cast<unsigned char>(c)]; })) {
+          std::string apart;
+          for (char c : name) apart += (apart.empty() ? "" : ",") + std::string(1, c);
+          warnings.add(r.dependency_at[k], "letters",
+                       "the name " + shown(name) + " is one name, in no component; if it means the attributes " +
+                           "one by one, write " + apart);
+          continue;
         }
+        std::string message = "the attribute " + shown(name) + " is in no component";
+        if (warnings.wanted("outside"))
+          if (const auto like = looks_like(name, component_names, r.schema.names))
+            message += "; did you mean " + shown(r.schema.names[*like]) + "?";
+        warnings.add(r.dependency_at[k], "outside", message);
+      }
+  // Nothing to check: an empty input, or components without dependencies.
+  if (components.ids.empty() && r.schema.dependencies.count == 0 && size(components) == 0) {
+    warnings.add({1, 1}, "empty",
+                 "the input is empty: write the components, one per line, then an empty line, then the dependencies");
+  } else if (r.schema.dependencies.count == 0 && !watcher.told_no_dependencies()) {
+    warnings.add(r.component_at.empty() ? Position{1, 1} : r.component_at.front(), "nothing-to-check",
+                 "there are no dependencies, so there is nothing to check: they come after the empty line that ends "
+                 "the components, one per line, as X->Y");
+  }
+  // A schema's heading, R(A,B,C), written as the first line.
+  if (size(components) > 0) {
+    const auto first = fdpreserve::at(components, 0);
+    const bool opens = std::any_of(first.begin(), first.end(), [&](AttributeId id) {
+      const std::string_view name = r.schema.names[id];
+      return name.find('(') != std::string_view::npos && name.front() != '(';
+    });
+    const bool closes = std::any_of(first.begin(), first.end(), [&](AttributeId id) {
+      const std::string_view name = r.schema.names[id];
+      return !name.empty() && name.back() == ')';
+    });
+    if (opens && closes)
+      warnings.add(r.component_at.front(), "header",
+                   "the first line looks like a schema's heading, R(A,B,C), and was read as a component: leave it "
+                   "out, and write the components of the decomposition one per line");
+  }
   warnings.finish();
   std::stable_sort(r.warnings.begin(), r.warnings.end(), [](const Warning& a, const Warning& b) {
     return std::pair(a.at.line, a.at.column) < std::pair(b.at.line, b.at.column);
