@@ -26,6 +26,12 @@ AttributeSet grown_by_passes(const AttributeSetList& components,
 inline constexpr std::string_view kPreserved = "fuggosegorzo";
 inline constexpr std::string_view kNotPreserved = "nem fuggosegorzo";
 
+// What the verdict's words say, for readers who do not read Hungarian.
+inline std::string_view verdict_meaning(bool preserved) {
+  return preserved ? "the decomposition preserves the dependencies"
+                   : "the decomposition does not preserve the dependencies";
+}
+
 inline std::string_view verdict_text(bool preserved) {
   return preserved ? kPreserved : kNotPreserved;
 }

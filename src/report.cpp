@@ -396,31 +396,44 @@ class TextSink : public Spilling {
         out_ += "     closure of the left side through the components: " + braced(d.closure) + "\n";
       out_ += "     missing: " + listed(d.missing) + "\n";
       // Two rows that agree on exactly the closure: each component's
-      // dependencies hold in them, and this one does not.
-      Names columns = d.left;
+      // dependencies hold in them, and this one does not. Every attribute
+      // of the closure is a column, then the missing ones.
+      const Names& closure = closure_of(d);
+      Names columns = closure;
       for (const std::string& name : d.missing) columns.push_back(name);
       out_ += "     counterexample, two rows that agree on exactly the closure:\n       ";
       for (const std::string& name : columns) out_ += " " + readable(name);
-      out_ += "   (every other attribute in the closure: equal; outside it: different)\n";
+      out_ += "\n";
       for (int row = 0; row < 2; ++row) {
         out_ += "       ";
         for (std::size_t i = 0; i < columns.size(); ++i) {
           const std::size_t width = readable(columns[i]).size();
-          out_ += " " + std::string(width > 1 ? width - 1 : 0, ' ') + (i < d.left.size() || row == 0 ? "0" : "1");
+          out_ += " " + std::string(width > 1 ? width - 1 : 0, ' ') + (i < closure.size() || row == 0 ? "0" : "1");
         }
         out_ += "\n";
       }
+      out_ += "       (every attribute outside the closure differs between the rows; no component adds to the\n"
+              "       closure, so every component's dependencies hold in the two rows, and " +
+              dependency_text(d) + " does not)\n";
       spill();
     }
     if (!repair.empty()) {
       out_ += "\nRepair: adding these components preserves every dependency:\n";
       for (const Names& component : repair) out_ += "  " + braced(component) + "\n";
     }
-    out_ += "\nVerdict: " + std::string(verdict_text(preserved_)) + "\n";
+    out_ += "\nVerdict: " + std::string(verdict_text(preserved_)) + " (" + std::string(verdict_meaning(preserved_)) + ")\n";
     spill(true);
   }
 
  private:
+  // A lost dependency's closure, or that of the earlier one it refers to.
+  const Names& closure_of(const DependencyExplanation& d) const {
+    if (!d.closure_of) return d.closure;
+    const auto earlier = std::lower_bound(lost_.begin(), lost_.end(), *d.closure_of,
+                                          [](const DependencyExplanation& e, std::size_t k) { return e.index < k; });
+    return earlier != lost_.end() && earlier->index == *d.closure_of ? earlier->closure : d.closure;
+  }
+
   std::vector<DependencyExplanation> lost_;
 };
 

@@ -248,18 +248,25 @@ function element(tag, text, className) {
   return node;
 }
 
+// "1 component", "2 components".
+function counted(n, one, many = `${one}s`) {
+  return `${n} ${n === 1 ? one : many}`;
+}
+
 function showError(message) {
   verdict.textContent = "";
   verdict.className = "";
+  $("verdict-meaning").textContent = "";
   $("summary").textContent = `The input could not be checked: ${message}`;
 }
 
 function show(summary) {
   verdict.textContent = summary.verdict;
   verdict.className = summary.preserved ? "verdict-preserved" : "verdict-lost";
+  $("verdict-meaning").textContent = `${summary.verdict}: ${summary.verdictMeaning}.`;
   const c = summary.counts;
   $("summary").textContent =
-    `${summary.componentCount} components, ${summary.dependencyCount} dependencies: ` +
+    `${counted(summary.componentCount, "component")}, ${counted(summary.dependencyCount, "dependency", "dependencies")}: ` +
     `${c.trivial} trivial, ${c.inside} inside a component, ${c.derived} derived, ${c.lost} lost.`;
   showWarnings(summary.warnings);
   showLost(summary);

@@ -101,6 +101,7 @@ class PageSink : public fdpreserve::ExplanationSink {
     std::string head = "{\"preserved\":";
     head += preserved ? "true" : "false";
     head += ",\"verdict\":" + fdpreserve::json_string(fdpreserve::verdict_text(preserved));
+    head += ",\"verdictMeaning\":" + fdpreserve::json_string(fdpreserve::verdict_meaning(preserved));
     out_ = head + out_;
     append_count(out_, "dependencyCount", count_);
     constexpr std::array<std::string_view, 4> kStatuses = {"trivial", "inside", "derived", "lost"};
