@@ -4,6 +4,9 @@
 #define FDPRESERVE_VERSION "unknown"
 #endif
 
+#include <stdexcept>
+#include <string>
+
 namespace fdpreserve {
 
 Schema parse(std::string_view text) { return read_schema(text); }
@@ -20,7 +23,8 @@ std::pair<AttributeSet, AttributeSet> dependency(const Schema& schema, std::size
     for (AttributeId id : right) sides.second.emplace(schema.names[id]);
     return sides;
   }
-  return {};
+  throw std::out_of_range("fdpreserve::dependency: no dependency " + std::to_string(k) + " (the schema has " +
+                          std::to_string(schema.dependencies.count) + ")");
 }
 
 std::string tool_output(std::string_view input) {

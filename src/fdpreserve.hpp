@@ -46,6 +46,7 @@ Schema parse(std::string_view text);
 Schema parse(std::istream& in);
 
 // Dependency k (0-based, in input order): its left side and right side.
+// Throws std::out_of_range when the schema has no dependency k.
 std::pair<AttributeSet, AttributeSet> dependency(const Schema& schema, std::size_t k);
 
 // What the command-line tool writes for an input: the input itself, two

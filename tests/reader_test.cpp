@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <stdexcept>
 
+#include "fdpreserve.hpp"
 #include "reader.hpp"
 #include "support.hpp"
 
@@ -214,6 +216,15 @@ TEST(ReaderOrder, ObserversAreToldInInputOrderWhateverTheChunks) {
     EXPECT_EQ(events.log, expected);
     EXPECT_EQ(schema.dependencies.count, 2u);
   }
+}
+
+// The library's dependency(schema, k) past the last dependency is an
+// error, not two empty sides that look like a dependency of nothing.
+TEST(Api, DependencyPastTheLastIsAnError) {
+  const Schema schema = parse("A,B\n\nA->B\n");
+  EXPECT_EQ(dependency(schema, 0).second, AttributeSet{"B"});
+  EXPECT_THROW(dependency(schema, 1), std::out_of_range);
+  EXPECT_THROW(dependency(parse(""), 0), std::out_of_range);
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ run(dpkg-deb --contents "${deb}")
 set(contents "${out}")
 foreach(path ./usr/bin/fdpreserve ./usr/share/man/man1/fdpreserve.1.gz ./usr/include/fdpreserve/fdpreserve.hpp
         ./usr/include/fdpreserve/explain.hpp fdpreserve/fdpreserveConfig.cmake pkgconfig/fdpreserve.pc
-        libfdpreserve.a ./usr/share/doc/fdpreserve/copyright ./usr/share/doc/fdpreserve/changelog.gz)
+        libfdpreserve.a ./usr/share/doc/fdpreserve/copyright ./usr/share/doc/fdpreserve/changelog.gz
+        ./usr/share/doc/fdpreserve/json.md.gz)
   string(FIND "${contents}" "${path}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the package does not hold ${path}:\n${contents}")
