@@ -377,6 +377,10 @@ class Engine {
 
   // Shows what added unit v, after the units its step started from.
   void show_entered(std::uint32_t v, bool from_run);
+  // Shows a unit of the closure of the empty set that a component holds.
+  void show_base(std::uint32_t u);
+  // Begins a proof from the attributes given, with their units' roots.
+  void start_proof(std::span<const AttributeId> given);
 
   // What shown_list_ holds, as steps: entries of one kind and source in a
   // row make one step.
@@ -466,6 +470,11 @@ class Engine {
   static constexpr std::uint32_t kRuleStep = 2;  // a learned rule gave it
   static constexpr std::size_t kStepStarts = std::size_t{1} << 30;
   std::size_t step_start(std::size_t i) const { return steps_[i] >> 2; }
+  // The units step i started from.
+  std::span<const std::uint32_t> step_body(std::size_t i) const {
+    const std::size_t end = i + 1 < steps_.size() ? step_start(i + 1) : step_body_.size();
+    return {step_body_.data() + step_start(i), end - step_start(i)};
+  }
   std::uint32_t step_flags(std::size_t i) const { return steps_[i] & 3; }
   // wanted_ also marks the units of a cut while learn walks back: the
   // check is over then, and the next one clears it before use.
@@ -521,7 +530,6 @@ class Engine {
   std::size_t key_work_ = 0;
   bool counting_key_ = false;
   bool on_kept_ = false;  // the closure under way is taken from the kept closure
-  std::size_t closure_work_total_ = 0;
 
   // learned rules: for each unit, a linked list of the rules it is in
   struct Rule {

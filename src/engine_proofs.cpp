@@ -23,11 +23,8 @@ void Engine::show_entered(std::uint32_t v, bool from_run) {
     show_root(cited_attribute_[v]);
     return;
   }
-  if (!in_z_.has(v)) {  // in the closure of the empty set, and in a component
-    if (!in_base_unit(v)) throw std::logic_error("a unit outside Z");
-    const AttributeId a = units_are_attributes_ ? v : base_member_[v];
-    show(Shown::component, lookup_.holding(a)[0], a);
-    show_root(a);
+  if (!in_z_.has(v)) {
+    show_base(v);
     return;
   }
   const std::uint32_t step = producer_[v];
@@ -40,17 +37,31 @@ void Engine::show_entered(std::uint32_t v, bool from_run) {
   // The members of the step's units that lie in its component: Z holds
   // them when the component adds what the closure of Z ∩ c gives.
   if (!units_are_attributes_) {
-    const std::size_t end = step + 1 < steps_.size() ? step_start(step + 1) : step_body_.size();
     bool any = false;
     body_units_.clear();
-    for (std::size_t i = step_start(step); i < end; ++i)
-      if (several(step_body_[i])) body_units_.add(step_body_[i]), any = true;
+    for (const std::uint32_t u : step_body(step))
+      if (several(u)) body_units_.add(u), any = true;
     if (any)
       for (AttributeId a : at(components_, via))
         if (body_units_.has(unit_of(a)) && !shown_.has(a)) show_member(a);
   }
   show(Shown::component, via, entry_[v]);
   show_root(entry_[v]);
+}
+
+void Engine::show_base(std::uint32_t u) {
+  if (!in_base_unit(u)) throw std::logic_error("a unit outside Z");
+  const AttributeId a = units_are_attributes_ ? u : base_member_[u];
+  show(Shown::component, lookup_.holding(a)[0], a);
+  show_root(a);
+}
+
+void Engine::start_proof(std::span<const AttributeId> given) {
+  if (shown_.size() == 0) shown_ = Marks(n_);
+  shown_.clear();
+  shown_list_.clear();
+  for (AttributeId x : given) shown_.add(x);
+  for (AttributeId x : given) show_root(x);
 }
 
 void Engine::shown_into(std::vector<ProofStep>& proof) const {
@@ -112,16 +123,12 @@ void Engine::prove(std::size_t k, std::vector<ProofStep>& proof) {
     const std::uint32_t step = producer_[u];
     if (step == kNone) throw std::logic_error("a unit of Z without a step");
     needs.push_back({step + 1, u});
-    const std::size_t end = step + 1 < steps_.size() ? step_start(step + 1) : step_body_.size();
-    for (std::size_t i = step_start(step); i < end; ++i)
-      if (needed_.insert(step_body_[i])) stack.push_back(step_body_[i]);
+    for (const std::uint32_t b : step_body(step))
+      if (needed_.insert(b)) stack.push_back(b);
   }
   std::sort(needs.begin(), needs.end(),
             [](const Need& a, const Need& b) { return std::tie(a.order, a.unit) < std::tie(b.order, b.unit); });
-  shown_.clear();
-  shown_list_.clear();
-  for (AttributeId x : at(lefts_, k)) shown_.add(x);
-  for (AttributeId x : at(lefts_, k)) show_root(x);
+  start_proof(at(lefts_, k));
   for (const Need& need : needs) show_entered(need.unit, true);
   for (AttributeId y : at(rights_, k))
     if (!shown_.has(y)) show_member(y);
@@ -134,12 +141,8 @@ void Engine::prove(std::size_t k, std::vector<ProofStep>& proof) {
 }
 
 void Engine::prove_covered(std::size_t k, std::vector<ProofStep>& proof) {
-  if (shown_.size() == 0) shown_ = Marks(n_);
-  shown_.clear();
-  shown_list_.clear();
   const auto left = at(lefts_, k);
-  for (AttributeId x : left) shown_.add(x);
-  for (AttributeId x : left) show_root(x);
+  start_proof(left);
   std::vector<std::uint32_t>& units = scratch_;
   units.clear();
   for (AttributeId x : left) units.push_back(unit_of(x));
@@ -147,11 +150,7 @@ void Engine::prove_covered(std::size_t k, std::vector<ProofStep>& proof) {
   for (AttributeId y : at(rights_, k)) {
     if (shown_.has(y)) continue;
     const std::uint32_t u = unit_of(y);
-    if (!std::binary_search(units.begin(), units.end(), u)) {  // in the closure of the empty set, and in a component
-      const AttributeId a = units_are_attributes_ ? u : base_member_[u];
-      show(Shown::component, lookup_.holding(a)[0], a);
-      show_root(a);
-    }
+    if (!std::binary_search(units.begin(), units.end(), u)) show_base(u);
     if (!shown_.has(y)) show_member(y);
   }
   shown_into(proof);

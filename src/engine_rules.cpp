@@ -85,12 +85,10 @@ void Engine::learn() {
         if (producer_[u] != latest) next.push_back(u), wanted_.add(u);
         else if (tracing_) walk_.push_back(u);
       }
-      const std::size_t end = latest + 1 < steps_.size() ? step_start(latest + 1) : step_body_.size();
-      work += end - step_start(latest);
-      for (std::size_t i = step_start(latest); i < end; ++i) {
-        const std::uint32_t u = step_body_[i];
+      const auto body = step_body(latest);
+      work += body.size();
+      for (const std::uint32_t u : body)
         if (!in_base_unit(u) && wanted_.insert(u)) next.push_back(u);
-      }
       if (next.empty()) break;
       long_closure = long_closure || (flags & kLongStep) != 0;
       const std::size_t saved = skipped + (long_closure ? kLongClosure : 0);

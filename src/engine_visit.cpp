@@ -130,7 +130,6 @@ void Engine::close(const ReachBounds& toward) {
     for (AttributeId a : start_)
       if (may_reach_some(label_[a], toward) && !in_base(a) && !(on_kept_ && kept_reached_.has(a))) reach_attribute(a);
   }
-  const std::size_t work_before = closure_work_total_;
   closure_work_ = 0;
   target_.clear();
   std::size_t left = 0;
@@ -186,13 +185,11 @@ void Engine::close(const ReachBounds& toward) {
           cursor_attribute_ = a;
           cursor_next_ = i + 1;
         }
-        closure_work_total_ = work_before + closure_work_;
         note_key_work();
         return;
       }
     }
   }
-  closure_work_total_ = work_before + closure_work_;
   note_key_work();
 }
 
