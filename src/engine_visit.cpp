@@ -211,6 +211,9 @@ void Engine::close(const ReachBounds& toward) {
 // without them.
 bool Engine::take_kept() {
   // K: the start's names of the left side.
+  // Only a closure whose start holds the last key met counts toward its
+  // budget.
+  counting_key_ = false;
   std::vector<AttributeId>& key = kept_key_scratch_;
   key.clear();
   for (AttributeId a : start_)
