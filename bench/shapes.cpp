@@ -240,6 +240,128 @@ std::string gated_chain(std::size_t n) {
   return out;
 }
 
+// One wide component W = {w0..wk, z} that no closure covers (nothing
+// makes z), each wi leading into a long chain: every check wi->a(L)
+// meets W, whose closure from wi walks the chain.
+std::string wide_component_over_chain(std::size_t n) {
+  const std::size_t members = std::max<std::size_t>(n / 8, 2), length = std::max<std::size_t>(n / 2, 4);
+  std::string out;
+  for (std::size_t i = 0; i < members; ++i) out += v('w', i) + ",";
+  out += "z\n";
+  for (std::size_t i = 0; i < members; ++i) line(out, {v('w', i), "a0"});
+  for (std::size_t j = 0; j < length; ++j) line(out, {v('a', j), v('a', j + 1)});
+  out += '\n';
+  for (std::size_t i = 0; i < members; ++i) dependency(out, v('w', i), v('a', length));
+  for (std::size_t i = 0; i < members; ++i) dependency(out, v('w', i), "a0");
+  for (std::size_t j = 0; j < length; ++j) dependency(out, v('a', j), v('a', j + 1));
+  return out;
+}
+
+// A spine s0->s1->... deeper than reachability labels once counted, that
+// ends in a short branch to t and a long one; each si checked against t,
+// scattered.
+std::string deep_spine(std::size_t n) {
+  const std::size_t depth = std::max<std::size_t>(n * 3 / 4, 4), branch = std::max<std::size_t>(n / 4, 2);
+  std::string out;
+  for (std::size_t i = 0; i < depth; ++i) line(out, {v('s', i), v('s', i + 1)});
+  line(out, {v('s', depth), "t"});
+  line(out, {v('s', depth), "c0"});
+  for (std::size_t j = 0; j + 1 < branch; ++j) line(out, {v('c', j), v('c', j + 1)});
+  out += '\n';
+  for (std::size_t i = 0; i < depth / 4; ++i) dependency(out, v('s', (i * 7919) % depth), "t");
+  for (std::size_t i = 0; i < depth; ++i) dependency(out, v('s', i), v('s', i + 1));
+  dependency(out, v('s', depth), "t");
+  dependency(out, v('s', depth), "c0");
+  for (std::size_t j = 0; j + 1 < branch; ++j) dependency(out, v('c', j), v('c', j + 1));
+  return out;
+}
+
+// Keys p and q share a component with a hub h that determines many names;
+// the checks alternate between p and q toward targets tj that nothing
+// makes, each in a component with a name nothing makes either. Every check
+// is lost (the classic run stops at the first; the explanation decides
+// them all).
+std::string two_keys_many_targets(std::size_t n) {
+  const std::size_t spokes = std::max<std::size_t>(n / 2, 2), targets = std::max<std::size_t>(n / 8, 2);
+  std::string out;
+  line(out, {"p", "q", "h"});
+  for (std::size_t i = 0; i < spokes; ++i) line(out, {"h", v('y', i)});
+  for (std::size_t j = 0; j < targets; ++j) line(out, {v('t', j), v('u', j)});
+  out += '\n';
+  for (std::size_t j = 0; j < targets; ++j) dependency(out, j % 2 ? "q" : "p", v('t', j));
+  dependency(out, "p", "h");
+  dependency(out, "q", "h");
+  for (std::size_t i = 0; i < spokes; ++i) dependency(out, "h", v('y', i));
+  return out;
+}
+
+// Components {A,B,xi}, {A,C,yi} and {B,C,zi}: A, B and C are each in two
+// thirds of them, every two together in a third, all three in none. Each
+// of AB->C, AC->B and BC->A is in no component and is checked over and
+// over (x0 makes C, y0 makes B, z0 makes A).
+std::string shared_names(std::size_t n) {
+  const std::size_t each = std::max<std::size_t>(n / 6, 2);
+  std::string out;
+  for (std::size_t i = 0; i < each; ++i) line(out, {"A", "B", v('x', i)});
+  for (std::size_t i = 0; i < each; ++i) line(out, {"A", "C", v('y', i)});
+  for (std::size_t i = 0; i < each; ++i) line(out, {"B", "C", v('z', i)});
+  line(out, {"x0", "C"});
+  line(out, {"y0", "B"});
+  line(out, {"z0", "A"});
+  out += '\n';
+  const char* const checks[][2] = {{"A,B", "C"}, {"A,C", "B"}, {"B,C", "A"}};
+  for (std::size_t i = 0; i < each; ++i) {
+    dependency(out, "A,B", v('x', i));
+    dependency(out, "A,C", v('y', i));
+    dependency(out, "B,C", v('z', i));
+    dependency(out, checks[i % 3][0], checks[i % 3][1]);
+  }
+  dependency(out, "x0", "C");
+  dependency(out, "y0", "B");
+  dependency(out, "z0", "A");
+  return out;
+}
+
+// A hub h in components {h, si}; each check xj->... wants 33 spokes spread
+// over the hub's list, more than the goal components once held.
+std::string hub_many_spokes(std::size_t n) {
+  const std::size_t spokes = std::max<std::size_t>(n / 2, 66), checks = std::max<std::size_t>(n / 40, 1);
+  std::string out;
+  for (std::size_t i = 0; i < spokes; ++i) line(out, {"h", v('s', i)});
+  for (std::size_t j = 0; j < checks; ++j) line(out, {v('x', j), "h"});
+  out += '\n';
+  for (std::size_t j = 0; j < checks; ++j) {
+    out += v('x', j) + "->";
+    for (std::size_t k = 0; k < 33; ++k) out += (k ? "," : "") + v('s', (j * 7919 + k * (spokes / 33)) % spokes);
+    out += '\n';
+  }
+  for (std::size_t j = 0; j < checks; ++j) dependency(out, v('x', j), "h");
+  for (std::size_t i = 0; i < spokes; ++i) dependency(out, "h", v('s', i));
+  return out;
+}
+
+// A hub with many spokes and, listed after them, the path to the target;
+// the checks alternate between two left sides p and q that lead to the
+// hub.
+std::string star_path_after(std::size_t n) {
+  const std::size_t spokes = std::max<std::size_t>(n / 2, 2), length = std::max<std::size_t>(n / 4, 4),
+                    checks = std::max<std::size_t>(n / 8, 2);
+  std::string out;
+  line(out, {"p", "h"});
+  line(out, {"q", "h"});
+  for (std::size_t i = 0; i < spokes; ++i) line(out, {"h", v('s', i)});
+  line(out, {"h", "a0"});
+  for (std::size_t j = 0; j < length; ++j) line(out, {v('a', j), v('a', j + 1)});
+  out += '\n';
+  for (std::size_t j = 0; j < checks; ++j) dependency(out, j % 2 ? "q" : "p", v('a', length - j % 3));
+  dependency(out, "p", "h");
+  dependency(out, "q", "h");
+  for (std::size_t i = 0; i < spokes; ++i) dependency(out, "h", v('s', i));
+  dependency(out, "h", "a0");
+  for (std::size_t j = 0; j < length; ++j) dependency(out, v('a', j), v('a', j + 1));
+  return out;
+}
+
 // The comparison: components {ai, bi}, and ai->bi inside each.
 std::string plain(std::size_t n) {
   std::string out;
@@ -269,6 +391,13 @@ std::vector<Shape> worst_case_shapes() {
       {"names made to collide in the name table", colliding_names},
       {"chain of 5-name links, checked from two left sides", [](std::size_t n) { return wide_chain(n, 5); }},
       {"chain gated by 8 hub names, checked 50 links ahead", gated_chain},
+      {"chain of 4-name links, checked from two left sides", [](std::size_t n) { return wide_chain(n, 4); }},
+      {"wide component over a chain", wide_component_over_chain},
+      {"spine deeper than 65535, two branches", deep_spine},
+      {"two keys, many targets nothing makes", two_keys_many_targets},
+      {"three names shared by all components", shared_names},
+      {"hub, checks wanting 33 spokes", hub_many_spokes},
+      {"star with the path listed last", star_path_after},
   };
 }
 

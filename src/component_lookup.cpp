@@ -8,7 +8,8 @@ namespace fdpreserve {
 ComponentLookup::ComponentLookup(const IdSetList& components, std::size_t attributes)
     : holding_(sets_holding(components, attributes)),
       // The pairs indexed stay within the size of the components.
-      partners_budget_(components.ids.size() + (std::size_t{1} << 16)) {
+      partners_budget_(components.ids.size() + (std::size_t{1} << 16)),
+      scan_budget_(components.ids.size() + (std::size_t{1} << 16)) {
   if (size(components) > 64) return;
   masks_.assign(attributes, 0);
   for (std::size_t c = 0; c < size(components); ++c)
@@ -24,6 +25,18 @@ ComponentLookup::ComponentLookup(const IdSetList& components, std::size_t attrib
 // once, at the cost of the sizes of its components, within a budget of the
 // components' total size; the candidates are then the components that hold
 // both the pivot and the dependency's next rarest attribute.
+//
+// Even so, the candidates can be many and all fail: with A, B and C each in
+// two thirds of the components, every two of them together in a third and
+// all three in none, a test of AB -> C scans a third of the components, and
+// a file that repeats it is quadratic. Whether some set of a family holds
+// a given set is the subset query problem, for which no structure of
+// near-linear size answers in less than a scan (it encodes Orthogonal
+// Vectors), so the test is a shortcut with a budget: kScan candidates per
+// test, the cost of reading the dependency several times over, and past
+// that a budget shared by all tests of the size of the components. A test
+// that would overrun it answers that it found none, and the check goes to
+// the engine, whose answer is exact and which learns what it walked.
 namespace {
 
 bool holds_all(std::span<const AttributeId> component, std::span<const AttributeId> left,
@@ -61,26 +74,37 @@ std::optional<std::uint32_t> ComponentLookup::one_holding(const IdSetList& compo
       }
     }
   if (!has_pivot) return std::nullopt;
+  // Each candidate past the first kScan is paid from the scan budget;
+  // once it is spent the answer is "none found", and the engine decides.
+  std::size_t scanned = 0;
+  const auto affordable = [&] { return ++scanned <= kScan || (scan_budget_ != 0 && scan_budget_-- != 0); };
   if (fewest > kScan && has_second) {
     if (const Partners* partners = partners_of(components, pivot)) {
       auto it = std::lower_bound(partners->begin(), partners->end(), std::pair{second, std::uint32_t{0}});
-      for (; it != partners->end() && it->first == second; ++it)
+      for (; it != partners->end() && it->first == second && affordable(); ++it)
         if (holds_all(at(components, it->second), left, right)) return it->second;
       return std::nullopt;
     }
   }
-  for (std::uint32_t c : holding(pivot))
+  for (std::uint32_t c : holding(pivot)) {
+    if (!affordable()) break;
     if (holds_all(at(components, c), left, right)) return c;
+  }
   return std::nullopt;
 }
 
 const ComponentLookup::Partners* ComponentLookup::partners_of(const IdSetList& components,
                                                               AttributeId pivot) {
   if (partners_index_.empty()) partners_index_.assign(size(holding_), UINT32_MAX);
+  constexpr std::uint32_t kRefused = UINT32_MAX - 1;  // over the budget once, so always
+  if (partners_index_[pivot] == kRefused) return nullptr;
   if (partners_index_[pivot] != UINT32_MAX) return &partners_[partners_index_[pivot]];
   std::size_t pairs = 0;
   for (std::uint32_t c : holding(pivot)) pairs += at(components, c).size();
-  if (pairs > partners_budget_) return nullptr;
+  if (pairs > partners_budget_) {
+    partners_index_[pivot] = kRefused;
+    return nullptr;
+  }
   partners_budget_ -= pairs;
   Partners partners;
   partners.reserve(pairs);

@@ -28,7 +28,8 @@ class ComponentLookup {
   // The same for every attribute below `attributes`, as one index.
   const Index& holding_index() const { return holding_; }
 
-  // Whether some component holds every attribute of both sides (sorted).
+  // Whether some component holds every attribute of both sides (sorted);
+  // false may also mean "not found within the scan budget".
   // `components` are the ones the lookup was made from (they may have
   // moved since). Not const: it may index an attribute that is in many
   // components.
@@ -37,7 +38,9 @@ class ComponentLookup {
     return one_holding(components, left, right).has_value();
   }
 
-  // The index of a component that holds them, if any.
+  // The index of a component that holds them, if any. Nothing may also
+  // mean that finding one would cost more than the scans left allow (see
+  // component_lookup.cpp): callers take it as "not known to be inside".
   std::optional<std::uint32_t> one_holding(const IdSetList& components, std::span<const AttributeId> left,
                                            std::span<const AttributeId> right);
 
@@ -51,6 +54,7 @@ class ComponentLookup {
   std::vector<std::uint32_t> partners_index_;  // per attribute, or none
   std::vector<Partners> partners_;
   std::size_t partners_budget_ = 0;  // pairs that may still be indexed
+  std::size_t scan_budget_ = 0;      // candidates that long scans may still test
   // With at most 64 components, a word per attribute with a bit per
   // component that holds it: the test is then a few ANDs.
   std::vector<std::uint64_t> masks_;

@@ -107,6 +107,7 @@ void Engine::begin_check() {
   if (tracing_) from_left_.clear(), z_units_.clear();
   entered_ = 0;
   resumable_ = false;
+  step_mark_ = work_;
 }
 
 void Engine::enter(std::uint32_t u, std::uint32_t step, std::uint32_t via, AttributeId by) {
@@ -128,26 +129,61 @@ void Engine::drain() {
   }
 }
 
+// The goals (the components that hold a unit of the target) lead a
+// check straight to what it looks for, and tell when a lost check can end
+// (goals_closed). Listing them costs their holders, and a round of visits
+// costs their members, which may be many (a target in a wide component, or
+// in many): both are paid from the check's own work. A listing may scan
+// kGoalFloor members at once and, past that, as many as the check has done
+// work since (doubling each time it gives up), and a round of visits waits
+// until the check has done as much work as the goals hold since the round
+// before. So the goals cost at most a few times the rest of the check,
+// however wide, and a small target's are visited at once.
 void Engine::find_goals() {
-  constexpr std::size_t kGoalSize = 64;  // members scanned per goal visit, in all
+  constexpr std::size_t kGoalFloor = 64;
   goals_.clear();
   goals_seen_ = UINT32_MAX;
-  if (!use_.goals) return;
-  std::size_t total = 0;
+  goals_listed_ = false;
+  goals_limit_ = kGoalFloor;
+  goals_due_at_ = work_;
+}
+
+bool Engine::list_goals(std::size_t limit) {
+  goals_.clear();
+  goals_size_ = 0;
+  std::size_t scanned = 0;
   for (std::uint32_t u : wanted_units_)
     for (std::uint32_t p = member_begin(u); p != member_end(u); ++p)
       for (std::uint32_t c : lookup_.holding(member_at(p))) {
-        total += at(components_, c).size();
-        if (total > kGoalSize) {
+        goals_size_ += at(components_, c).size();
+        if (++scanned + goals_size_ > limit) {
           goals_.clear();
-          return;
+          return false;
         }
         goals_.push_back(c);
       }
+  return true;
 }
 
-// Whether the goals can give no more: each holds nothing but units in Z
-// and wanted units, and each was visited at the Z of now. A wanted unit
+bool Engine::goals_due() {
+  if (!use_.goals || work_ < goals_due_at_) return false;
+  if (!goals_listed_) {
+    if (!list_goals(goals_limit_)) {
+      // The listing is not counted as work: work_ also tells how long a
+      // step took to find, and listing is no part of finding one.
+      goals_due_at_ = work_ + goals_limit_;
+      goals_limit_ *= 2;
+      return false;
+    }
+    goals_listed_ = true;
+    if (goals_.empty()) return false;
+  }
+  return !goals_.empty() && goals_seen_ != entered_;
+}
+
+// Whether the goals can give no more: each holds nothing but units in Z,
+// wanted units and units that no right side holds (which enter Z only from
+// X), and each was visited at the Z of now. A wanted unit
 // enters Z only through a component that holds it, a goal, and what a
 // goal adds depends only on its members in Z, which can then change only
 // when a wanted unit enters: none ever does, and the check is lost however
@@ -159,7 +195,7 @@ bool Engine::goals_closed() const {
   for (std::uint32_t c : goals_)
     for (AttributeId a : at(components_, c)) {
       const std::uint32_t u = unit_of(a);
-      if (!in_z(u) && !wanted_.has(u)) return false;
+      if (!in_z(u) && !wanted_.has(u) && made_by_something(u)) return false;
     }
   return true;
 }
@@ -167,12 +203,13 @@ bool Engine::goals_closed() const {
 void Engine::grow() {
   drain();
   while (missing_ != 0) {
-    if (!goals_.empty() && goals_seen_ != entered_) {
+    if (goals_due()) {
       goals_seen_ = entered_;
       for (std::uint32_t c : goals_) {
         visit(c);
         drain();
       }
+      goals_due_at_ = work_ + goals_size_;
       if (missing_ != 0 && goals_seen_ == entered_ && goals_closed()) break;
       continue;
     }

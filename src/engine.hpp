@@ -22,12 +22,13 @@ namespace fdpreserve {
 struct EngineMechanisms {
   bool units = true;             // G-equivalent attributes merged; F-class members met in a component
   bool labels = true;            // reachability labels rule out what cannot lead to the target
-  bool goals = true;             // the components of the targets visited whenever Z grows
+  bool goals = true;             // the components of the targets visited as Z grows, in proportion to the work
   bool one_step = true;          // targets a dependency gives straight from a visit's start
   bool learned_rules = true;     // rules cut from successful checks
   bool shared_runs = true;       // checks of one left side in a row share one growth
   bool resumed_closures = true;  // a closure from the same start taken up where it stopped
   bool kept_closures = true;     // the closure of the left side's names in a start, kept for others
+  bool sparse_components = true;  // a component asked first about the members a right side holds
 };
 
 // Every switch of EngineMechanisms with its name, for tests and tools that
@@ -45,6 +46,7 @@ inline constexpr EngineMechanismSwitch kEngineMechanismSwitches[] = {
     {"shared runs", &EngineMechanisms::shared_runs},
     {"resumed closures", &EngineMechanisms::resumed_closures},
     {"kept closures", &EngineMechanisms::kept_closures},
+    {"sparse components", &EngineMechanisms::sparse_components},
 };
 
 struct EngineLimits {

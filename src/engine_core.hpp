@@ -191,6 +191,12 @@ class Engine {
   bool in_base(AttributeId a) const { return !base_.empty() && base_[a]; }
   bool in_base_unit(std::uint32_t u) const { return !base_unit_.empty() && base_unit_[u]; }
 
+  bool made_by_something(std::uint32_t u) const {
+    for (std::uint32_t p = member_begin(u); p != member_end(u); ++p)
+      if (!at(made_by_, member_at(p)).empty()) return true;
+    return false;
+  }
+
   bool in_z(std::uint32_t u) const { return in_base_unit(u) || in_z_.has(u); }
 
   bool relevant(AttributeId a) const { return may_reach_some(label_[a], relevant_); }
@@ -214,9 +220,13 @@ class Engine {
 
   void grow();
   bool goals_closed() const;
+  bool goals_due();
+  bool list_goals(std::size_t limit);
 
   // Adds what component c can add to Z: closure(Z ∩ c) ∩ c.
   void visit(std::uint32_t c);
+  void find_sparse_components();
+  bool nothing_to_make(std::uint32_t c);
 
   // A target that a dependency gives straight from the start (its left side
   // lies in the start and what every closure holds): such a target needs no
@@ -226,6 +236,15 @@ class Engine {
   // component the visit has scanned, the test costs at most a few times
   // the visit, however wide the left sides or many the makers.
   bool made_at_once(AttributeId t, std::uint32_t c, std::size_t& allowance);
+  bool made_by_one_name(AttributeId t, std::uint32_t c);
+  void enter_made(AttributeId t, std::uint32_t c, std::uint32_t k);
+
+  // The order of a target's makers: by the size of the left side, then by
+  // its first name (an empty left side first).
+  std::pair<std::size_t, AttributeId> maker_key(std::uint32_t k) const {
+    const auto left = at(lefts_, k);
+    return {left.size(), left.empty() ? 0 : left[0]};
+  }
 
   // ---- closures under F --------------------------------------------------
 
@@ -464,7 +483,7 @@ class Engine {
   // A derivation step, in four bytes, since a check along a long chain
   // takes a step per link: where the units it started from begin in
   // step_body_ (they end where the next step's begin), and two flags.
-  static constexpr std::uint32_t kLongStep = 1;  // its closure was long
+  static constexpr std::uint32_t kLongStep = 1;  // its closure, or the search for it, was long
   // A closure is long past this many dependencies looked at.
   static constexpr std::size_t kLongClosure = 32;
   static constexpr std::uint32_t kRuleStep = 2;  // a learned rule gave it
@@ -491,6 +510,16 @@ class Engine {
   bool growing_all_ = false;  // toward every attribute, for a run of one left side
   std::vector<std::uint32_t> goals_;
   std::uint32_t goals_seen_ = UINT32_MAX;  // entered_ at the last visit of the goals
+  bool goals_listed_ = false;
+  std::size_t goals_size_ = 0;     // the goals' members, in all
+  std::size_t goals_limit_ = 0;    // the members the next listing may scan
+  std::size_t goals_due_at_ = 0;   // work_ at which the goals are next listed or visited
+  std::size_t work_ = 0;           // members scanned and dependencies counted by visits, ever
+  std::size_t step_mark_ = 0;      // work_ when the last step was added
+  // Components whose members that some right side holds are at most half
+  // of them, with those members (visit.cpp).
+  std::vector<std::uint32_t> sparse_components_;
+  IdSetList sparse_makeable_;
   std::size_t missing_ = 0;
   std::uint32_t check_ = 0;
 
@@ -498,6 +527,7 @@ class Engine {
   std::vector<AttributeId> start_, targets_, found_;
   Index made_by_;  // per attribute, the dependencies whose right side holds it
   std::uint32_t last_maker_ = kNone;  // the maker made_at_once tested last in this visit
+  std::size_t searches_left_ = 0;     // what made_by_one_name may still spend in this visit
   bool last_maker_holds_ = false;     // whether its left side lies in the start
   std::vector<AttributeId> class_member_;  // per F-class, a member in the start, or kNone
 

@@ -162,6 +162,7 @@ void Engine::complete(std::vector<AttributeId>& z) {
     wanted_.clear();
     wanted_units_.clear();
     goals_.clear();
+    goals_listed_ = true;
     missing_ = SIZE_MAX;
     done_.clear();
     visited_.clear();

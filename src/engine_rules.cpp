@@ -19,6 +19,11 @@ namespace fdpreserve::detail {
 std::uint32_t Engine::add_step(std::span<const std::uint32_t> body, std::uint32_t flags, std::size_t work) {
   // (A proving engine keeps them: its proofs are read from them.)
   if (growing_all_ && !tracing_) return kNone;
+  // The visits since the step before found nothing: a step that took them
+  // to find is as long as a long closure, and a rule that skips it saves
+  // them all (a key among many components that share its names, say).
+  work = std::max(work, work_ - step_mark_);
+  step_mark_ = work_;
   // A visit that makes several targets at once from one left side gives
   // them one step: a cut then never holds some of them without the others.
   if (flags == 0 && work <= kLongClosure && !steps_.empty() && step_flags(steps_.size() - 1) == 0 &&

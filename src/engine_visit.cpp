@@ -5,8 +5,18 @@
 // start holds gives it (one-step targets), or a member of its F-class is
 // in the start. A closure taken up again has the same start and bounds as
 // the one it continues, so what it reached is still its closure.
+//
+// Only a member that some right side holds can be added by a visit (by a
+// closure, a one-step target or its F-class, which is a cycle of
+// dependencies). A component whose other members only start dependencies
+// (keys listed beside what they determine, say) is therefore first asked
+// whether it has such a member outside Z: the list of those members is
+// kept where it is at most half of the component, so that a visit costs at
+// most twice that list before it knows it has nothing to add, and where
+// it is more, the component's own scan costs at most twice the list.
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <stdexcept>
 #include <tuple>
@@ -17,12 +27,43 @@
 
 namespace fdpreserve::detail {
 
+void Engine::find_sparse_components() {
+  sparse_components_.clear();
+  sparse_makeable_ = {};
+  if (!use_.sparse_components) return;
+  std::vector<AttributeId> makeable;
+  for (std::uint32_t c = 0; c < size(components_); ++c) {
+    makeable.clear();
+    for (AttributeId a : at(components_, c))
+      if (!at(made_by_, a).empty() && !in_base(a)) makeable.push_back(a);
+    if (2 * makeable.size() > at(components_, c).size()) continue;
+    sparse_components_.push_back(c);
+    append(sparse_makeable_, makeable);
+  }
+}
+
+// Whether a sparse component has nothing it could add toward the target:
+// Z only grows and the target is fixed for a check, so that stays so.
+bool Engine::nothing_to_make(std::uint32_t c) {
+  const auto it = std::lower_bound(sparse_components_.begin(), sparse_components_.end(), c);
+  if (it == sparse_components_.end() || *it != c) return false;
+  const auto makeable = at(sparse_makeable_, static_cast<std::size_t>(it - sparse_components_.begin()));
+  work_ += makeable.size() + 1;
+  return std::none_of(makeable.begin(), makeable.end(),
+                      [&](AttributeId a) { return !in_z(unit_of(a)) && relevant(a); });
+}
+
 void Engine::visit(std::uint32_t c) {
   if (done_.has(c)) return;
   // Nothing entered Z since the last visit: Z ∩ c is the same. This spares
   // a scan of a wide component for each of its members that Z holds.
   if (visited_.has(c) && seen_entered_[c] == entered_) return;
+  if (nothing_to_make(c)) {
+    done_.add(c);
+    return;
+  }
   const auto component = at(components_, c);
+  work_ += component.size();
   start_.clear();
   targets_.clear();
   for (AttributeId a : component) {
@@ -54,6 +95,7 @@ void Engine::visit(std::uint32_t c) {
   // The visit has scanned the component; looking for one-step targets
   // may cost a few times as much again.
   std::size_t allowance = 4 * component.size();
+  searches_left_ = 4 * component.size();
   last_maker_ = kNone;
   for (AttributeId t : targets_) {
     if (!class_.empty() && class_member_[class_[t]] != kNone) {
@@ -71,6 +113,7 @@ void Engine::visit(std::uint32_t c) {
   for (AttributeId t : targets_) toward.add(label_[t]);
   found_.clear();
   close(toward);
+  work_ += closure_work_;
   if (found_.empty()) return;
   std::vector<std::uint32_t>& body = scratch_;
   body.clear();
@@ -87,7 +130,7 @@ bool Engine::made_at_once(AttributeId t, std::uint32_t c, std::size_t& allowance
     // Targets of one visit often share their maker (X -> Y with Y wide):
     // the last one tested is not paid for again.
     if (k != last_maker_) {
-      if (left.size() + 1 > allowance) return false;
+      if (left.size() + 1 > allowance) return made_by_one_name(t, c);
       allowance -= left.size() + 1;
       last_maker_ = k;
       last_maker_holds_ = !left.empty() && std::all_of(left.begin(), left.end(), [&](AttributeId l) {
@@ -96,16 +139,48 @@ bool Engine::made_at_once(AttributeId t, std::uint32_t c, std::size_t& allowance
       });
     }
     if (!last_maker_holds_) continue;
-    std::vector<std::uint32_t>& body = scratch_;
-    body.clear();
-    for (AttributeId l : left)
-      if (!in_base_unit(unit_of(l))) body.push_back(unit_of(l));
-    std::sort(body.begin(), body.end());
-    body.erase(std::unique(body.begin(), body.end()), body.end());
-    enter(unit_of(t), add_step(body), c, t);
+    enter_made(t, c, k);
     return true;
   }
   return false;
+}
+
+// Past the allowance, a target with many makers (a spoke of a hub, named
+// by many dependencies) is still looked up among the makers of one name,
+// which are sorted by that name: a search per name of the start, which is
+// small where this matters; a search costs about the log of the makers,
+// and a visit's searches are held to four times its scan again. A hub's
+// start would otherwise take a closure that counts every dependency of the
+// hub, for each spoke it visits.
+bool Engine::made_by_one_name(AttributeId t, std::uint32_t c) {
+  const auto makers = at(made_by_, t);
+  const auto one_name_end = std::partition_point(makers.begin(), makers.end(),
+                                                 [&](std::uint32_t k) { return at(lefts_, k).size() <= 1; });
+  const auto one_name_begin = std::partition_point(makers.begin(), one_name_end,
+                                                   [&](std::uint32_t k) { return at(lefts_, k).empty(); });
+  if (one_name_begin == one_name_end) return false;
+  const auto cost = static_cast<std::size_t>(std::bit_width(static_cast<std::size_t>(one_name_end - one_name_begin)));
+  for (AttributeId a : start_) {
+    if (searches_left_ < cost) return false;
+    searches_left_ -= cost;
+    const auto it = std::partition_point(one_name_begin, one_name_end,
+                                         [&](std::uint32_t k) { return at(lefts_, k)[0] < a; });
+    if (it != one_name_end && at(lefts_, *it)[0] == a) {
+      enter_made(t, c, *it);
+      return true;
+    }
+  }
+  return false;
+}
+
+void Engine::enter_made(AttributeId t, std::uint32_t c, std::uint32_t k) {
+  std::vector<std::uint32_t>& body = scratch_;
+  body.clear();
+  for (AttributeId l : at(lefts_, k))
+    if (!in_base_unit(unit_of(l))) body.push_back(unit_of(l));
+  std::sort(body.begin(), body.end());
+  body.erase(std::unique(body.begin(), body.end()), body.end());
+  enter(unit_of(t), add_step(body), c, t);
 }
 
 void Engine::close(const ReachBounds& toward) {

@@ -220,6 +220,65 @@ std::string random_structured_input(std::mt19937& random) {
     }
     add({p, q}, {t});
   }
+  // A wide component of names that only start dependencies, each leading
+  // into the chain, and a name that nothing makes: no visit of it adds
+  // anything.
+  {
+    std::vector<std::string> wide;
+    for (int i = 0; i < 12; ++i) {
+      wide.push_back(name('w', i));
+      components.push_back(join({name('w', i), "a0"}));
+      add({name('w', i)}, {"a0"});
+      add({name('w', i)}, {name('a', pick(length + 1))});
+    }
+    wide.push_back("n0");
+    components.push_back(join(wide));
+  }
+  // A, B and C, every two of them together in components, all three in
+  // none; AB -> C and the like are found through e0, f0 and g0 (or lost
+  // without them), checked over and over.
+  {
+    for (int i = 0; i < 8; ++i) {
+      components.push_back(join({"A", "B", name('e', i)}));
+      components.push_back(join({"A", "C", name('f', i)}));
+      components.push_back(join({"B", "C", name('g', i)}));
+      add({"A", "B"}, {name('e', i)});
+      add({"A", "C"}, {name('f', i)});
+      add({"B", "C"}, {name('g', i)});
+    }
+    for (const auto& [from, to] : {std::pair{"e0", "C"}, std::pair{"f0", "B"}, std::pair{"g0", "A"}}) {
+      if (lossy && chance(random) < 0.3) continue;
+      components.push_back(join({from, to}));
+      add({from}, {to});
+    }
+    for (int c = 0; c < 6; ++c) {
+      add({"A", "B"}, {"C"});
+      add({"A", "C"}, {"B"});
+      add({"B", "C"}, {"A"});
+    }
+  }
+  // A hub v whose spokes are named by many dependencies: a visit from the
+  // hub finds the one-name maker among them by searching.
+  {
+    const int count = 16;
+    for (int k = 0; k < count; ++k) {
+      components.push_back(join({"v", name('l', k)}));
+      if (chance(random) < keep) add({"v"}, {name('l', k)});
+    }
+    for (int j = 0; j < 8; ++j) {
+      components.push_back(join({name('i', j), "v"}));
+      add({name('i', j)}, {"v"});
+      std::vector<std::string> wanted;
+      for (int k = 0; k < 6; ++k) wanted.push_back(name('l', (j + 3 * k) % count));
+      add({name('i', j)}, wanted);
+    }
+  }
+  // Targets in components with a name that nothing makes, wanted from two
+  // keys of a hub: lost checks that end at their goals.
+  for (int j = 0; lossy && j < 6; ++j) {
+    components.push_back(join({name('j', j), name('o', j + 10)}));
+    add({j % 2 ? "h" : "x0"}, {name('j', j)});
+  }
   // Links between the parts, empty left sides, noise.
   for (int c = 0; c < 6; ++c) {
     const std::string from = chance(random) < 0.5 ? name('a', pick(length)) : name('r', pick(ring));

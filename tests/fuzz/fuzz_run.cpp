@@ -77,11 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (first_unpreserved(checked.schema, EngineLimits{.cache_bytes = 0, .mechanisms = {}}) != verdict.first_unpreserved)
     fail("the verdict depends on learned rules");
   // Some of the engine's mechanisms off, which ones chosen by the input's
-  // last byte: none of them may change the verdict.
-  if (size > 0) {
+  // last two bytes: none of them may change the verdict.
+  if (size > 1) {
     EngineLimits limits;
+    const unsigned chosen = data[size - 1] | (unsigned{data[size - 2]} << 8);
+    static_assert(std::size(kEngineMechanismSwitches) <= 16);
     for (std::size_t i = 0; i < std::size(kEngineMechanismSwitches); ++i)
-      limits.mechanisms.*kEngineMechanismSwitches[i].on = ((data[size - 1] >> i) & 1) == 0;
+      limits.mechanisms.*kEngineMechanismSwitches[i].on = ((chosen >> i) & 1) == 0;
     if (first_unpreserved(checked.schema, limits) != verdict.first_unpreserved)
       fail("the verdict depends on which mechanisms of the engine are on");
   }
