@@ -6,7 +6,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "preservation.hpp"
+#include "verdict.hpp"
 
 namespace fdpreserve {
 namespace {
@@ -398,6 +398,15 @@ class TextSink : public Spilling {
       // Two rows that agree on exactly the closure: each component's
       // dependencies hold in them, and this one does not. Every attribute
       // of the closure is a column, then the missing ones.
+      if (d.closure_of) {
+        // The same two rows: they agree on the same closure, and differ on
+        // this dependency's missing names as on every other name outside it.
+        // Writing them again would make the report grow with the closure
+        // times the lost dependencies.
+        out_ += "     counterexample: the two rows of dependency " + std::to_string(*d.closure_of + 1) + "\n";
+        spill();
+        continue;
+      }
       const Names& closure = closure_of(d);
       Names columns = closure;
       for (const std::string& name : d.missing) columns.push_back(name);
@@ -419,7 +428,10 @@ class TextSink : public Spilling {
     }
     if (!repair.empty()) {
       out_ += "\nRepair: adding these components preserves every dependency:\n";
-      for (const Names& component : repair) out_ += "  " + braced(component) + "\n";
+      for (const Names& component : repair) {
+        out_ += "  " + braced(component) + "\n";
+        spill();
+      }
     }
     out_ += "\nVerdict: " + std::string(verdict_text(preserved_)) + " (" + std::string(verdict_meaning(preserved_)) + ")\n";
     spill(true);

@@ -20,7 +20,7 @@
 #include "check.hpp"
 #include "explain.hpp"
 #include "fdpreserve.hpp"
-#include "preservation.hpp"
+#include "verdict.hpp"
 #include "report.hpp"
 #include "writer.hpp"
 
@@ -349,7 +349,6 @@ class Progress {
 // --explain and --json: every file is reported, in order, whatever happens
 // to the others. The status follows diff and cmp.
 int explain_files(const std::vector<std::string>& files, bool json, std::ostream& out, std::ostream& err) {
-  constexpr int kAllPreserved = 0, kSomeLost = 1, kTrouble = 2;
   int status = kAllPreserved;
   for (const std::string& file : files) {
     std::string text;

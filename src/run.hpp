@@ -11,11 +11,10 @@
 #include <iosfwd>
 #include <optional>
 
+#include "verdict.hpp"  // the exit statuses
+
 namespace fdpreserve {
 
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailure = 1;
-inline constexpr int kExitUsage = 2;
 
 int run_command_line(int argc, const char* const* argv, std::ostream& out,
                      std::ostream& err);

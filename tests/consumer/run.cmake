@@ -8,9 +8,16 @@ file(REMOVE_RECURSE "${WORK_DIR}")
 set(prefix "${WORK_DIR}/prefix")
 run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
 
-foreach(installed bin/fdpreserve include/fdpreserve/fdpreserve.hpp share/man/man1/fdpreserve.1.gz)
+foreach(installed bin/fdpreserve include/fdpreserve/fdpreserve.hpp include/fdpreserve/verdict.hpp
+        share/man/man1/fdpreserve.1.gz)
   if(NOT EXISTS "${prefix}/${installed}")
     message(FATAL_ERROR "not installed: ${installed}")
+  endif()
+endforeach()
+# The engine's own headers and the command-line driver are not the API.
+foreach(internal engine_core.hpp component_lookup.hpp ids.hpp run.hpp writer.hpp graph.hpp)
+  if(EXISTS "${prefix}/include/fdpreserve/${internal}")
+    message(FATAL_ERROR "installed, though internal: ${internal}")
   endif()
 endforeach()
 file(GLOB_RECURSE package "${prefix}/*/fdpreserveConfig.cmake")
@@ -28,8 +35,9 @@ if(NOT status EQUAL 1 OR NOT out STREQUAL "dependency 1 is not preserved: B->C\n
   message(FATAL_ERROR "the consumer said (${status}): ${out}")
 endif()
 
-# The same program built with pkg-config alone, on the compiler's default
-# standard.
+# The same program built with pkg-config alone, on a later standard than
+# the library's own, given before pkg-config's flags: the consumer's choice
+# must stand.
 find_program(PKG_CONFIG pkg-config)
 if(PKG_CONFIG)
   file(GLOB_RECURSE pc "${prefix}/*/fdpreserve.pc")
@@ -37,7 +45,7 @@ if(PKG_CONFIG)
     message(FATAL_ERROR "no pkg-config file installed")
   endif()
   get_filename_component(pc_dir "${pc}" DIRECTORY)
-  run(sh -c "PKG_CONFIG_PATH='${pc_dir}' '${CXX}' -Wall -Wextra -Werror '${SOURCE_DIR}/tests/consumer/main.cpp' -o '${WORK_DIR}/pc-consumer' $(PKG_CONFIG_PATH='${pc_dir}' '${PKG_CONFIG}' --cflags --libs fdpreserve)")
+  run(sh -c "PKG_CONFIG_PATH='${pc_dir}' '${CXX}' -std=c++2b -Wall -Wextra -Werror '${SOURCE_DIR}/tests/consumer/main.cpp' -o '${WORK_DIR}/pc-consumer' $(PKG_CONFIG_PATH='${pc_dir}' '${PKG_CONFIG}' --cflags --libs fdpreserve)")
   execute_process(COMMAND "${WORK_DIR}/pc-consumer" RESULT_VARIABLE status OUTPUT_VARIABLE out)
   if(NOT status EQUAL 1 OR NOT out STREQUAL "dependency 1 is not preserved: B->C\n")
     message(FATAL_ERROR "the pkg-config consumer said (${status}): ${out}")

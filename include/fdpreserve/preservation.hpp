@@ -1,12 +1,13 @@
 #pragma once
 // The dependency-preservation test in its plain form, pass by pass over the
-// components, and the verdict line it leads to.
+// components.
 
 #include <cstddef>
 #include <optional>
 #include <string_view>
 
 #include "attribute_set.hpp"
+#include "verdict.hpp"  // the verdict line, once read from here
 
 namespace fdpreserve {
 
@@ -22,18 +23,5 @@ std::optional<std::size_t> first_unpreserved_by_passes(
 AttributeSet grown_by_passes(const AttributeSetList& components,
                              const AttributeSetList& dependencies,
                              const AttributeSet& left);
-
-inline constexpr std::string_view kPreserved = "fuggosegorzo";
-inline constexpr std::string_view kNotPreserved = "nem fuggosegorzo";
-
-// What the verdict's words say, for readers who do not read Hungarian.
-inline std::string_view verdict_meaning(bool preserved) {
-  return preserved ? "the decomposition preserves the dependencies"
-                   : "the decomposition does not preserve the dependencies";
-}
-
-inline std::string_view verdict_text(bool preserved) {
-  return preserved ? kPreserved : kNotPreserved;
-}
 
 }  // namespace fdpreserve

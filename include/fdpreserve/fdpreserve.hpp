@@ -20,6 +20,24 @@
 // names. The set algebra (unio, inters, partof, print), the closure (lez)
 // and the pass-by-pass test (first_unpreserved_by_passes) are there too, on
 // the value types AttributeSet and AttributeSetList.
+//
+// What is stable (kept across minor versions, changed only with the major
+// one): the functions declared in this header; check() and Verdict
+// (check.hpp); explain(), Explanation and its parts, text_report() and
+// json_report() (explain.hpp, report.hpp); the verdict words and exit
+// statuses (verdict.hpp); the set algebra, lez and the pass-by-pass test
+// (set_ops.hpp, closure.hpp, preservation.hpp); and Schema as a value to
+// pass to them. The rest that these headers show is the library's working
+// parts, public only because the stable API is built on them: the name
+// table and dependency log inside Schema (schema.hpp), the reader's
+// observer (reader.hpp), and the engine's limits, mechanism switches and
+// prover (engine.hpp). They may change in any version. Needs C++20 or
+// later; the pkg-config file adds no -std flag, so a consumer's own
+// choice stands.
+
+#if defined(__cplusplus) && __cplusplus < 202002L && !defined(_MSVC_LANG)
+#error "fdpreserve needs C++20 or later: compile with -std=c++20 or a later standard"
+#endif
 
 #include <cstddef>
 #include <istream>
@@ -37,6 +55,7 @@
 #include "report.hpp"
 #include "schema.hpp"
 #include "set_ops.hpp"
+#include "verdict.hpp"
 
 namespace fdpreserve {
 
