@@ -1,6 +1,7 @@
 #include "explain.hpp"
 
 #include <algorithm>
+#include <tuple>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -200,11 +201,14 @@ class Watcher : public ReadObserver {
       return;
     }
     if (!suspect && !spaced) return;
-    if (name.find('\r') != std::string_view::npos && once(1))
+    // One cause, told once: every line's last name holds the CR.
+    if (name.find('\r') != std::string_view::npos && !told_crlf_) {
+      told_crlf_ = true;
       warnings_.add(name_at, "crlf",
-                    "the name " + shown(name) +
-                        " holds a carriage return: the file has CR LF (Windows) line ends; save it with LF line ends "
-                        "(the line-ending setting of the editor: \"LF\" or \"Unix\")");
+                    "the file has CR LF (Windows) line ends: the name " + shown(name) +
+                        " holds a carriage return, as does the last name of every line; save the file with LF line "
+                        "ends (the line-ending setting of the editor: \"LF\" or \"Unix\")");
+    }
     if (spaced && once(2))
       warnings_.add(name_at, "space", "the name " + shown(name) + " begins or ends with a space or tab, which is part of it");
     // A space or tab inside a name: two names meant, most often.
@@ -235,9 +239,49 @@ class Watcher : public ReadObserver {
   Position component_line_, dependency_at_, arrow_at_;
   bool arrow_in_components_ = false;
   bool told_no_dependencies_ = false;
+  bool told_crlf_ = false;
   std::size_t left_names_open_ = 0;
   std::set<std::pair<int, AttributeId>> noticed_;  // (kind, name) already warned about
 };
+
+// One mistake can show as several warnings: CR LF line ends put a CR in
+// names everywhere, a lookalike arrow or a name running over a line end
+// leaves a name that no component holds. The cause is told first: CR LF
+// before all else, and at one place a cause before what it leads to,
+// which says so. Otherwise warnings follow the input; the counts of
+// warnings not listed come last.
+void causes_first(std::vector<Warning>& warnings) {
+  const auto has = [&](std::string_view kind) {
+    return std::any_of(warnings.begin(), warnings.end(), [&](const Warning& w) { return w.kind == kind; });
+  };
+  const auto cause_at = [&](std::string_view kind, Position at) {
+    return std::any_of(warnings.begin(), warnings.end(), [&](const Warning& w) {
+      return w.kind == kind && w.at.line == at.line && w.at.column == at.column;
+    });
+  };
+  const bool crlf = has("crlf");
+  for (Warning& w : warnings) {
+    if (w.at.line == 0 || w.kind == "crlf") continue;
+    if (crlf && (w.kind == "no-dependencies" || w.message.find("\\r") != std::string::npos)) {
+      w.message += " (this follows from the CR LF line ends: see crlf)";
+    } else if (w.kind != "arrow-lookalike" && cause_at("arrow-lookalike", w.at)) {
+      w.message += " (this follows from the arrow that is not \"->\": see arrow-lookalike)";
+    } else if (w.kind != "blank-line" && cause_at("blank-line", w.at)) {
+      w.message += " (this follows from the name that runs over a line end: see blank-line)";
+    }
+  }
+  const auto rank = [](const Warning& w) {
+    if (w.kind == "crlf") return 0;
+    if (w.at.line == 0) return 3;
+    return w.kind == "arrow-lookalike" || w.kind == "blank-line" ? 1 : 2;
+  };
+  std::stable_sort(warnings.begin(), warnings.end(), [&](const Warning& a, const Warning& b) {
+    const int ra = rank(a), rb = rank(b);
+    if ((ra == 0) != (rb == 0)) return ra == 0;
+    if ((ra == 3) != (rb == 3)) return rb == 3;
+    return std::tuple(a.at.line, a.at.column, ra) < std::tuple(b.at.line, b.at.column, rb);
+  });
+}
 
 Reading read_with_positions(std::string_view text) {
   Reading r;
@@ -338,9 +382,7 @@ Reading read_with_positions(std::string_view text) {
                    "out, and write the components of the decomposition one per line");
   }
   warnings.finish();
-  std::stable_sort(r.warnings.begin(), r.warnings.end(), [](const Warning& a, const Warning& b) {
-    return std::pair(a.at.line, a.at.column) < std::pair(b.at.line, b.at.column);
-  });
+  causes_first(r.warnings);
   return r;
 }
 
