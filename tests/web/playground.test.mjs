@@ -93,6 +93,21 @@ describe("the playground", () => {
     await page.context().close();
   });
 
+  test("shows the verdict on a phone without scrolling", async () => {
+    const context = await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true });
+    const page = await context.newPage();
+    await page.goto(base);
+    await page.locator("#input").fill(kLossy);
+    await verdictOf(page, toolVerdict(kLossy));
+    await page.evaluate(() => window.scrollTo(0, 0));
+    const seen = await page.evaluate(() => {
+      const box = document.getElementById("verdict").getBoundingClientRect();
+      return box.top >= 0 && box.bottom <= window.innerHeight && box.height > 0;
+    });
+    assert.ok(seen, "the verdict is not on the first screen of a phone");
+    await context.close();
+  });
+
   test("takes pasted text", async () => {
     const page = await open();
     await page.context().grantPermissions(["clipboard-read", "clipboard-write"], { origin: base });
