@@ -24,7 +24,8 @@
 // What is stable (kept across minor versions, changed only with the major
 // one): the functions declared in this header; check() and Verdict
 // (check.hpp); explain(), Explanation and its parts, text_report() and
-// json_report() (explain.hpp, report.hpp); the verdict words and exit
+// json_report() (explain.hpp, report.hpp); chase() and JoinResult
+// (join.hpp); the verdict words and exit
 // statuses (verdict.hpp); the set algebra, lez and the pass-by-pass test
 // (set_ops.hpp, closure.hpp, preservation.hpp); and Schema as a value to
 // pass to them. The rest that these headers show is the library's working
@@ -50,6 +51,7 @@
 #include "closure.hpp"
 #include "engine.hpp"
 #include "explain.hpp"
+#include "join.hpp"
 #include "preservation.hpp"
 #include "reader.hpp"
 #include "report.hpp"

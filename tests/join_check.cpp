@@ -1,0 +1,125 @@
+#include "join_check.hpp"
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+namespace fdpreserve {
+namespace {
+
+using Table = std::vector<std::vector<std::size_t>>;  // 0: distinguished
+
+struct Input {
+  std::vector<std::set<AttributeId>> components;
+  std::vector<std::pair<std::vector<AttributeId>, std::vector<AttributeId>>> dependencies;
+  std::set<AttributeId> names;  // of the components
+  std::size_t columns = 0;
+};
+
+Input input_of(const Schema& schema) {
+  Input in;
+  in.columns = schema.names.size();
+  for (std::size_t c = 0; c < size(schema.components); ++c) {
+    const auto ids = at(schema.components, c);
+    in.components.emplace_back(ids.begin(), ids.end());
+    in.names.insert(ids.begin(), ids.end());
+  }
+  DependencyCursor cursor = begin(schema.dependencies);
+  std::vector<AttributeId> left, right;
+  while (next(cursor, left, right)) in.dependencies.emplace_back(left, right);
+  return in;
+}
+
+Table starting_table(const Input& in) {
+  Table t(in.components.size(), std::vector<std::size_t>(in.columns));
+  std::size_t fresh = 1;
+  for (std::size_t r = 0; r < t.size(); ++r)
+    for (std::size_t a = 0; a < in.columns; ++a) t[r][a] = in.components[r].count(static_cast<AttributeId>(a)) ? 0 : fresh++;
+  return t;
+}
+
+bool agree(const std::vector<std::size_t>& x, const std::vector<std::size_t>& y, const std::vector<AttributeId>& on) {
+  return std::all_of(on.begin(), on.end(), [&](AttributeId a) { return x[a] == y[a]; });
+}
+
+// Makes rows r and s agree on `on`: a distinguished value wins, else the
+// smaller; every occurrence of the value replaced is renamed in its column.
+bool equate(Table& t, std::size_t r, std::size_t s, const std::vector<AttributeId>& on) {
+  bool changed = false;
+  for (AttributeId a : on) {
+    if (t[r][a] == t[s][a]) continue;
+    const std::size_t keep = std::min(t[r][a], t[s][a]), drop = std::max(t[r][a], t[s][a]);
+    for (auto& row : t)
+      if (row[a] == drop) row[a] = keep;
+    changed = true;
+  }
+  return changed;
+}
+
+bool full_row(const Table& t, const Input& in, std::size_t r) {
+  return std::all_of(in.names.begin(), in.names.end(), [&](AttributeId a) { return t[r][a] == 0; });
+}
+
+}  // namespace
+
+bool lossless_by_textbook(const Schema& schema) {
+  const Input in = input_of(schema);
+  Table t = starting_table(in);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const auto& [left, right] : in.dependencies)
+      for (std::size_t r = 0; r < t.size(); ++r)
+        for (std::size_t s = r + 1; s < t.size(); ++s)
+          if (agree(t[r], t[s], left)) changed = equate(t, r, s, right) || changed;
+  }
+  for (std::size_t r = 0; r < t.size(); ++r)
+    if (full_row(t, in, r)) return true;
+  return false;
+}
+
+std::string join_fault(const Schema& schema, const JoinResult& result) {
+  const Input in = input_of(schema);
+  if (in.components.empty())
+    return result.answer == JoinResult::Answer::no_components ? "" : "no components, yet an answer";
+  if (result.answer == JoinResult::Answer::undecided) return "";
+  const bool textbook = lossless_by_textbook(schema);
+  if (textbook != (result.answer == JoinResult::Answer::lossless))
+    return textbook ? "said lossy, but the textbook chase finds a distinguished row"
+                    : "said lossless, but the textbook chase finds none";
+  if (result.answer == JoinResult::Answer::lossless) {
+    Table t = starting_table(in);
+    for (const ChaseStep& step : result.steps) {
+      if (step.dependency >= in.dependencies.size() || step.rows[0] >= t.size() || step.rows[1] >= t.size())
+        return "a step names a dependency or a row that does not exist";
+      const auto& [left, right] = in.dependencies[step.dependency];
+      if (!agree(t[step.rows[0]], t[step.rows[1]], left))
+        return "a step's rows do not agree on the left side of dependency " + std::to_string(step.dependency);
+      equate(t, step.rows[0], step.rows[1], right);
+    }
+    if (result.row >= t.size() || !full_row(t, in, result.row)) return "after the steps, the row is not distinguished everywhere";
+    return "";
+  }
+  // Lossy: the tableau given, when it is.
+  if (result.cells != in.components.size() * in.columns) return "the tableau's size is wrong";
+  if (result.tableau.empty()) return result.cells > (std::size_t{1} << 20) ? "" : "a small tableau is missing";
+  const auto& t = result.tableau;
+  if (t.size() != in.components.size()) return "the tableau has a row per component";
+  std::vector<std::vector<std::size_t>> values;
+  for (const auto& row : t) {
+    if (row.size() != in.columns) return "a row has a value per name";
+    values.emplace_back(row.begin(), row.end());
+  }
+  for (std::size_t r = 0; r < t.size(); ++r) {
+    for (AttributeId a : in.components[r])
+      if (values[r][a] != 0) return "row " + std::to_string(r) + " is not distinguished on its component";
+    if (full_row(values, in, r)) return "row " + std::to_string(r) + " is distinguished everywhere";
+  }
+  for (const auto& [left, right] : in.dependencies)
+    for (std::size_t r = 0; r < t.size(); ++r)
+      for (std::size_t s = r + 1; s < t.size(); ++s)
+        if (agree(values[r], values[s], left) && !agree(values[r], values[s], right))
+          return "the tableau breaks a dependency";
+  return "";
+}
+
+}  // namespace fdpreserve

@@ -1,0 +1,23 @@
+#pragma once
+// A chase's answer checked against the definitions alone, with the
+// textbook chase on a whole tableau: the answer is the textbook's, the
+// steps of a lossless answer replay, and a lossy answer's tableau
+// satisfies every dependency, is distinguished on component i in row i and
+// has no row distinguished on every name of the components. Slow by design:
+// for small inputs.
+
+#include <string>
+
+#include "join.hpp"
+#include "schema.hpp"
+
+namespace fdpreserve {
+
+// What is wrong with `result` for `schema`, or empty when nothing is.
+std::string join_fault(const Schema& schema, const JoinResult& result);
+
+// The textbook chase's answer: whether some row ends distinguished on every
+// name of the components.
+bool lossless_by_textbook(const Schema& schema);
+
+}  // namespace fdpreserve

@@ -1,0 +1,84 @@
+// The chase, checked by the textbook chase on a whole tableau: its answer,
+// the replay of a lossless answer's steps, and a lossy answer's tableau.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "fdpreserve.hpp"
+#include "generate.hpp"
+#include "join_check.hpp"
+
+namespace fdpreserve {
+namespace {
+
+TEST(Join, TextbookCases) {
+  struct Case {
+    const char* name;
+    const char* input;
+    JoinResult::Answer answer;
+  };
+  const Case cases[] = {
+      // Lossless and not preserving: Zip -> City puts Zip's component first.
+      {"street, city, zip", "Street,Zip\nCity,Zip\n\nStreet,City->Zip\nZip->City\n", JoinResult::Answer::lossless},
+      // Preserving and lossy: nothing ties the two components.
+      {"preserving and lossy", "A,B\nC,D\n\nA->B\nC->D\n", JoinResult::Answer::lossy},
+      // The shared name determines one side.
+      {"binary, lossless", "A,B\nB,C\n\nB->C\n", JoinResult::Answer::lossless},
+      {"binary, lossy", "A,B\nB,C\n\nA->B\n", JoinResult::Answer::lossy},
+      // Three components, lossless only through a value two rows come to
+      // share that no row holds distinguished at first.
+      {"three, through a shared value", "A,B\nA,C\nB,C,D\n\nA->B\nA->C\nB,C->D\n", JoinResult::Answer::lossless},
+      {"one component holds everything", "A,B,C\nA\n\n", JoinResult::Answer::lossless},
+      {"an empty left side", "A\nB\n\n>B\n", JoinResult::Answer::lossless},
+      {"no components", "", JoinResult::Answer::no_components},
+  };
+  for (const Case& c : cases) {
+    const Schema schema = parse(c.input);
+    const JoinResult result = chase(schema);
+    EXPECT_EQ(result.answer, c.answer) << c.name;
+    EXPECT_EQ(join_fault(schema, result), "") << c.name;
+  }
+}
+
+TEST(Join, AgreesWithTheTextbookChaseOnRandomFiles) {
+  std::mt19937 random(97);
+  int lossless = 0, lossy = 0;
+  for (int round = 0; round < 3000; ++round) {
+    testing::Shape shape;
+    shape.attributes = 2 + round % 7;
+    shape.max_components = 1 + round % 5;
+    shape.max_dependencies = 1 + round % 8;
+    shape.max_side = 1 + round % 3;
+    const std::string input = testing::random_input(random, shape);
+    const Schema schema = parse(input);
+    const JoinResult result = chase(schema);
+    ASSERT_NE(result.answer, JoinResult::Answer::undecided) << input;
+    ASSERT_EQ(join_fault(schema, result), "") << input;
+    (result.answer == JoinResult::Answer::lossless ? lossless : lossy) += 1;
+  }
+  EXPECT_GT(lossless, 300);
+  EXPECT_GT(lossy, 300);
+}
+
+TEST(Join, PastItsBudgetTheAnswerIsUndecided) {
+  std::string input;
+  for (int i = 0; i < 200; ++i) input += "a" + std::to_string(i) + ",a" + std::to_string(i + 1) + "\n";
+  input += "\n";
+  for (int i = 0; i < 200; ++i) input += "a" + std::to_string(i) + "->a" + std::to_string(i + 1) + "\n";
+  const Schema schema = parse(input);
+  EXPECT_EQ(chase(schema).answer, JoinResult::Answer::lossless);
+  EXPECT_EQ(chase(schema, {.work = 50}).answer, JoinResult::Answer::undecided);
+}
+
+TEST(Join, ALargeCounterexampleIsCountedNotGiven) {
+  const Schema schema = parse("A,B\nC,D\n\nA->B\n");
+  const JoinResult result = chase(schema, {.max_cells = 4});
+  ASSERT_EQ(result.answer, JoinResult::Answer::lossy);
+  EXPECT_EQ(result.cells, 8u);
+  EXPECT_TRUE(result.tableau.empty());
+}
+
+}  // namespace
+}  // namespace fdpreserve
