@@ -560,6 +560,12 @@ void explain(std::string_view input, ExplanationSink& sink) {
   }
   std::vector<Names> repair(added.size());
   for (std::size_t r = 0; r < added.size(); ++r) name_into(repair[r], added[r]);
+  // (The schema's own dependencies went to the prover.)
+  const JoinResult joined = chase(schema.components, n, prover.lefts(), prover.rights());
+  Names columns;
+  if (!joined.tableau.empty())
+    for (std::size_t id = 0; id < n; ++id) columns.emplace_back(schema.names[id]);
+  sink.join(joined, columns);
   sink.end(preserved, repair);
 }
 
@@ -572,6 +578,10 @@ Explanation explain(std::string_view input) {
     }
     void dependency(const DependencyExplanation& d) override { out.dependencies.push_back(d); }
     void lemma(std::size_t, const Lemma& lemma) override { out.lemmas.push_back(lemma); }
+    void join(const JoinResult& join, const Names& columns) override {
+      out.join = join;
+      out.join_columns = columns;
+    }
     void end(bool, const std::vector<Names>& repair) override { out.repair = repair; }
   } collect;
   explain(input, collect);

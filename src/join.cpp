@@ -16,7 +16,10 @@
 // (cells x dependencies at worst), but a chain can make it quadratic: row 0
 // of a chain ends distinguished everywhere, k cells for each of k rows.
 // The work is therefore held to a budget in the input's size, past which
-// the answer is undecided.
+// the answer is undecided: two looks at a cell per name occurrence of the
+// input (a cell made counts as eight), plus 2^16. A file whose dependencies
+// each lie inside a component costs about one cell per dependency; the
+// chain takes k^2 / 2 and is undecided past a few hundred links.
 
 #include "join.hpp"
 
@@ -33,11 +36,11 @@ namespace {
 
 class Chase {
  public:
-  Chase(const Schema& schema, const JoinLimits& limits)
-      : components_(schema.components), n_(schema.names.size()), k_(size(schema.components)) {
-    unpack(schema.dependencies, lefts_, rights_);
+  Chase(const IdSetList& components, std::size_t names, const IdSetList& lefts, const IdSetList& rights,
+        const JoinLimits& limits)
+      : components_(components), n_(names), k_(size(components)), lefts_(lefts), rights_(rights) {
     const std::size_t occurrences = lefts_.ids.size() + rights_.ids.size() + components_.ids.size();
-    budget_ = limits.work != 0 ? limits.work : 64 * occurrences + 1'000'000;
+    budget_ = limits.work != 0 ? limits.work : 2 * occurrences + (std::size_t{1} << 16);
     used_by_ = sets_holding(lefts_, n_);
     shared_ = sets_holding(components_, n_);
     shared_rows_.resize(n_);
@@ -99,6 +102,7 @@ class Chase {
   std::uint32_t cell(std::size_t row, AttributeId a) {
     const auto [it, fresh] = cells_.try_emplace(key(row, a), static_cast<std::uint32_t>(parent_.size()));
     if (fresh) {
+      work_ += kCellWork;
       parent_.push_back(it->second);
       next_.push_back(it->second);
       size_.push_back(1);
@@ -247,7 +251,8 @@ class Chase {
 
   const IdSetList& components_;
   std::size_t n_, k_;
-  IdSetList lefts_, rights_;
+  const IdSetList& lefts_;
+  const IdSetList& rights_;
   Index used_by_, shared_;
   std::vector<std::vector<std::uint32_t>> shared_rows_;  // per column, the rows shared there
   std::vector<bool> in_union_;
@@ -260,11 +265,22 @@ class Chase {
   std::vector<std::uint8_t> marked_;  // per root: distinguished
   std::vector<bool> queued_;
   std::vector<std::uint32_t> queue_, keys_, rows_;
+  // A cell costs a hash entry and five words, about eight looks at one.
+  static constexpr std::size_t kCellWork = 8;
   std::size_t work_ = 0, budget_ = 0;
 };
 
 }  // namespace
 
-JoinResult chase(const Schema& schema, const JoinLimits& limits) { return Chase(schema, limits).run(limits.max_cells); }
+JoinResult chase(const Schema& schema, const JoinLimits& limits) {
+  IdSetList lefts, rights;
+  unpack(schema.dependencies, lefts, rights);
+  return chase(schema.components, schema.names.size(), lefts, rights, limits);
+}
+
+JoinResult chase(const IdSetList& components, std::size_t names, const IdSetList& lefts, const IdSetList& rights,
+                 const JoinLimits& limits) {
+  return Chase(components, names, lefts, rights, limits).run(limits.max_cells);
+}
 
 }  // namespace fdpreserve

@@ -278,6 +278,91 @@ namespace {
 
 // Both reports gather text and hand it to the stream whenever a good deal
 // has gathered, so that a large report is never held whole.
+// "lossless" and "join", as docs/json.md describes them.
+std::string json_join(const JoinResult& join, const Names& columns) {
+  using Answer = JoinResult::Answer;
+  std::string out;
+  switch (join.answer) {
+    case Answer::no_components:
+      return "\"lossless\":null,\"join\":null";
+    case Answer::undecided:
+      return "\"lossless\":null,\"join\":{\"undecided\":\"the chase ran past its budget of work\"}";
+    case Answer::lossless:
+      out = "\"lossless\":true,\"join\":{\"steps\":[";
+      for (std::size_t i = 0; i < join.steps.size(); ++i) {
+        const ChaseStep& step = join.steps[i];
+        out += (i ? ",{\"dependency\":" : "{\"dependency\":") + std::to_string(step.dependency) + ",\"rows\":[" +
+               std::to_string(step.rows[0]) + "," + std::to_string(step.rows[1]) + "]}";
+      }
+      return out + "],\"row\":" + std::to_string(join.row) + "}";
+    case Answer::lossy:
+      out = "\"lossless\":false,\"join\":{";
+      if (join.tableau.empty()) return out + "\"tableau\":null,\"cells\":" + std::to_string(join.cells) + "}";
+      out += "\"columns\":" + json_names(columns) + ",\"tableau\":[";
+      for (std::size_t r = 0; r < join.tableau.size(); ++r) {
+        out += r ? ",[" : "[";
+        for (std::size_t c = 0; c < join.tableau[r].size(); ++c) out += (c ? "," : "") + std::to_string(join.tableau[r][c]);
+        out += "]";
+      }
+      return out + "]}";
+  }
+  return out;
+}
+
+// The "Lossless join" section of the text report. The steps and the
+// tableau are shown whole when they are short; the JSON report gives them
+// all.
+std::string join_text(const JoinResult& join, const Names& columns) {
+  using Answer = JoinResult::Answer;
+  constexpr std::size_t kStepsShown = 40, kColumnsShown = 16, kRowsShown = 20;
+  std::string out = "\nLossless join:\n";
+  const auto row_name = [](std::size_t r) { return "row " + std::to_string(r + 1) + " (component #" + std::to_string(r + 1) + ")"; };
+  switch (join.answer) {
+    case Answer::no_components:
+      return out + "  no components to join\n";
+    case Answer::undecided:
+      return out + "  undecided: the chase ran past its budget of work\n";
+    case Answer::lossless:
+      out += "  lossless: the chase makes " + row_name(join.row) + " distinguished on every attribute of the components";
+      if (join.steps.empty()) return out + ", which it holds already\n";
+      out += ",\n  in " + std::to_string(join.steps.size()) + (join.steps.size() == 1 ? " step" : " steps") +
+             " (in each, two rows agree on a dependency's left side and are made to agree on its right side):\n";
+      for (std::size_t i = 0; i < join.steps.size() && i < kStepsShown; ++i)
+        out += "    by dependency " + std::to_string(join.steps[i].dependency + 1) + ": rows " +
+               std::to_string(join.steps[i].rows[0] + 1) + " and " + std::to_string(join.steps[i].rows[1] + 1) + "\n";
+      if (join.steps.size() > kStepsShown)
+        out += "    ... " + std::to_string(join.steps.size() - kStepsShown) + " more (--json lists them all)\n";
+      return out;
+    case Answer::lossy:
+      out += "  lossy: the chased tableau below, one row per component, satisfies every dependency, yet no row is\n"
+             "  distinguished (0) on every attribute of the components; the join of its projections holds that row\n";
+      if (join.tableau.empty() || join.tableau.size() > kRowsShown || columns.size() > kColumnsShown)
+        return out + "  (" + std::to_string(join.cells) + " cells, too many to show here" +
+               (join.tableau.empty() ? "" : "; --json gives them") + ")\n";
+      {
+        std::vector<std::size_t> width(columns.size());
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+          width[c] = readable(columns[c]).size();
+          for (const auto& row : join.tableau) width[c] = std::max(width[c], std::to_string(row[c]).size());
+        }
+        const auto cell = [&](const std::string& text, std::size_t c) {
+          return " " + std::string(width[c] - std::min(width[c], text.size()), ' ') + text;
+        };
+        out += "    row";
+        for (std::size_t c = 0; c < columns.size(); ++c) out += cell(readable(columns[c]), c);
+        out += "\n";
+        for (std::size_t r = 0; r < join.tableau.size(); ++r) {
+          const std::string number = std::to_string(r + 1);
+          out += "    " + std::string(3 - std::min<std::size_t>(3, number.size()), ' ') + number;
+          for (std::size_t c = 0; c < columns.size(); ++c) out += cell(std::to_string(join.tableau[r][c]), c);
+          out += "\n";
+        }
+      }
+      return out;
+  }
+  return out;
+}
+
 class Spilling : public ExplanationSink {
  public:
   Spilling(std::ostream& stream, std::string_view file) : stream_(stream), file_(file) {}
@@ -320,13 +405,15 @@ class JsonSink : public Spilling {
     append_json_lemma(out_, lemma);
     spill();
   }
+  void join(const JoinResult& join, const Names& columns) override { join_ = json_join(join, columns); }
   void end(bool preserved, const std::vector<Names>& repair) override {
     preserved_ = preserved;
     // The dependencies' array is still the one open when nothing was cited.
     if (!lemmas_begun_) out_ += "],\"lemmas\":[";
     out_ += "],\"repair\":[";
     for (std::size_t r = 0; r < repair.size(); ++r) out_ += (r ? "," : "") + json_names(repair[r]);
-    out_ += "],\"warnings\":" + warnings_;
+    out_ += "]," + join_;
+    out_ += ",\"warnings\":" + warnings_;
     out_ += ",\"preserved\":";
     out_ += preserved ? "true" : "false";
     out_ += ",\"verdict\":" + json_string(verdict_text(preserved)) + "}\n";
@@ -335,6 +422,7 @@ class JsonSink : public Spilling {
 
  private:
   std::string warnings_;
+  std::string join_ = "\"lossless\":null,\"join\":null";
   bool lemmas_begun_ = false;
 };
 
@@ -384,6 +472,7 @@ class TextSink : public Spilling {
     for (const DerivationStep& step : lemma.steps) out_ += "       " + step_text(step) + "\n";
     spill();
   }
+  void join(const JoinResult& join, const Names& columns) override { join_ = join_text(join, columns); }
   void end(bool preserved, const std::vector<Names>& repair) override {
     preserved_ = preserved;
     if (!lost_.empty()) out_ += "\nLost dependencies:\n";
@@ -433,11 +522,13 @@ class TextSink : public Spilling {
         spill();
       }
     }
+    out_ += join_;
     out_ += "\nVerdict: " + std::string(verdict_text(preserved_)) + " (" + std::string(verdict_meaning(preserved_)) + ")\n";
     spill(true);
   }
 
  private:
+  std::string join_;
   // A lost dependency's closure, or that of the earlier one it refers to.
   const Names& closure_of(const DependencyExplanation& d) const {
     if (!d.closure_of) return d.closure;
@@ -453,6 +544,7 @@ void replay(const Explanation& e, ExplanationSink& sink) {
   sink.begin(e.components, e.dependencies.size(), e.warnings);
   for (const DependencyExplanation& d : e.dependencies) sink.dependency(d);
   for (std::size_t l = 0; l < e.lemmas.size(); ++l) sink.lemma(l, e.lemmas[l]);
+  sink.join(e.join, e.join_columns);
   sink.end(e.preserved(), e.repair);
 }
 
@@ -489,6 +581,7 @@ class Progressing : public ExplanationSink {
     progress_(d.index + 1, total_);
   }
   void lemma(std::size_t index, const Lemma& lemma) override { inner_.lemma(index, lemma); }
+  void join(const JoinResult& join, const Names& columns) override { inner_.join(join, columns); }
   void end(bool preserved, const std::vector<Names>& repair) override { inner_.end(preserved, repair); }
 
  private:

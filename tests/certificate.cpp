@@ -1,5 +1,7 @@
 #include "certificate.hpp"
 
+#include "join_check.hpp"
+
 #include "closure.hpp"
 #include "preservation.hpp"
 #include "reader.hpp"
@@ -91,6 +93,8 @@ bool has_cycle(const Citations& cites) {
 
 std::string certificate_fault(std::string_view input, const Explanation& e) {
   const Schema schema = read_schema(input);
+  if (const std::string fault = join_fault(schema, e.join); !fault.empty()) return "the join: " + fault;
+  if (!e.join.tableau.empty() && e.join_columns.size() != schema.names.size()) return "the join's columns are not every name";
   const AttributeSetList components = component_sets(schema), dependencies = dependency_sets(schema);
   if (e.components.size() != components.size()) return "another number of components";
   for (std::size_t c = 0; c < components.size(); ++c)

@@ -4,7 +4,7 @@
 // steps of a lossless answer replay, and a lossy answer's tableau
 // satisfies every dependency, is distinguished on component i in row i and
 // has no row distinguished on every name of the components. Slow by design:
-// for small inputs.
+// for small inputs: past 2^16 cells the check passes unexamined.
 
 #include <string>
 

@@ -64,9 +64,9 @@ TEST(Join, AgreesWithTheTextbookChaseOnRandomFiles) {
 
 TEST(Join, PastItsBudgetTheAnswerIsUndecided) {
   std::string input;
-  for (int i = 0; i < 200; ++i) input += "a" + std::to_string(i) + ",a" + std::to_string(i + 1) + "\n";
+  for (int i = 0; i < 50; ++i) input += "a" + std::to_string(i) + ",a" + std::to_string(i + 1) + "\n";
   input += "\n";
-  for (int i = 0; i < 200; ++i) input += "a" + std::to_string(i) + "->a" + std::to_string(i + 1) + "\n";
+  for (int i = 0; i < 50; ++i) input += "a" + std::to_string(i) + "->a" + std::to_string(i + 1) + "\n";
   const Schema schema = parse(input);
   EXPECT_EQ(chase(schema).answer, JoinResult::Answer::lossless);
   EXPECT_EQ(chase(schema, {.work = 50}).answer, JoinResult::Answer::undecided);

@@ -30,6 +30,8 @@
 #include <string_view>
 #include <vector>
 
+#include "join.hpp"
+
 namespace fdpreserve {
 
 using Names = std::vector<std::string>;
@@ -83,6 +85,11 @@ struct Explanation {
   // each lost dependency. Empty when nothing is lost.
   std::vector<Names> repair;
   std::vector<Warning> warnings;
+  // Whether the components join losslessly (see join.hpp), and the names
+  // of the lossy tableau's columns, every name in the order of its first
+  // appearance (empty unless the tableau is given).
+  JoinResult join;
+  Names join_columns;
   bool preserved() const;
 };
 
@@ -95,8 +102,8 @@ Explanation explain(std::string_view input);
 // hold whole: what was read (the components, how many dependencies, the
 // warnings) first; then each dependency in input order as soon as it is
 // decided (the same object each time: copy what is to be kept); then the
-// lemmas that the derivations cited, in number order; then the verdict and
-// the repair.
+// lemmas that the derivations cited, in number order; then whether the
+// join is lossless; then the verdict and the repair.
 class ExplanationSink {
  public:
   virtual ~ExplanationSink() = default;
@@ -104,6 +111,11 @@ class ExplanationSink {
                      const std::vector<Warning>& warnings) = 0;
   virtual void dependency(const DependencyExplanation& dependency) = 0;
   virtual void lemma(std::size_t index, const Lemma& lemma) = 0;
+  // Whether the components join losslessly, just before the end.
+  virtual void join(const JoinResult& join, const Names& columns) {
+    (void)join;
+    (void)columns;
+  }
   virtual void end(bool preserved, const std::vector<Names>& repair) = 0;
 };
 

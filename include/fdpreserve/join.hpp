@@ -25,7 +25,7 @@ struct ChaseStep {
 
 struct JoinLimits {
   // Cells the chase may look at, in all; past it the answer is undecided.
-  // 0: 64 per name occurrence of the input, plus a million (see join.cpp).
+  // 0: two per name occurrence of the input, plus 2^16 (see join.cpp).
   std::size_t work = 0;
   // The largest counterexample given whole, in cells.
   std::size_t max_cells = std::size_t{1} << 20;
@@ -48,5 +48,10 @@ struct JoinResult {
 };
 
 JoinResult chase(const Schema& schema, const JoinLimits& limits = {});
+
+// The same on the parts of a schema: names are ids below `names`, and
+// dependency k is lefts[k] -> rights[k].
+JoinResult chase(const IdSetList& components, std::size_t names, const IdSetList& lefts, const IdSetList& rights,
+                 const JoinLimits& limits = {});
 
 }  // namespace fdpreserve

@@ -14,7 +14,7 @@
 namespace fdpreserve {
 
 // The version of the JSON object's layout, written as "format".
-inline constexpr int kJsonFormat = 2;
+inline constexpr int kJsonFormat = 3;
 
 std::string text_report(std::string_view file, const Explanation& explanation);
 
