@@ -274,10 +274,6 @@ std::string json_warnings(const std::vector<Warning>& warnings) {
   return out + "]";
 }
 
-namespace {
-
-// Both reports gather text and hand it to the stream whenever a good deal
-// has gathered, so that a large report is never held whole.
 // "lossless" and "join", as docs/json.md describes them.
 std::string json_join(const JoinResult& join, const Names& columns) {
   using Answer = JoinResult::Answer;
@@ -309,6 +305,11 @@ std::string json_join(const JoinResult& join, const Names& columns) {
   return out;
 }
 
+
+namespace {
+
+// Both reports gather text and hand it to the stream whenever a good deal
+// has gathered, so that a large report is never held whole.
 // The "Lossless join" section of the text report. The steps and the
 // tableau are shown whole when they are short; the JSON report gives them
 // all.

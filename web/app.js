@@ -272,6 +272,7 @@ function show(summary) {
   showLost(summary);
   showDependencies(summary);
   showLemmas(summary);
+  showJoin(summary);
   const components = $("components");
   components.replaceChildren(...summary.components.map((names) => element("li", braced(names), "names")));
 }
@@ -415,6 +416,63 @@ function showLemmas(summary) {
   $("lemmas").replaceChildren(...items);
   const more = summary.lemmaCount - summary.lemmas.length;
   $("lemmas-more").textContent = more > 0 ? `… and ${more} more.` : "";
+}
+
+// Whether the components join losslessly: the chase's steps, or its
+// tableau, a relation that satisfies every dependency yet lacks the row
+// that the join of its projections holds.
+function showJoin(summary) {
+  const where = $("lossless");
+  const join = summary.join;
+  if (summary.lossless === null) {
+    where.replaceChildren(
+      element("p", join === null ? "No components to join." : "Undecided: the chase ran past its budget of work."),
+    );
+    return;
+  }
+  if (summary.lossless) {
+    const steps = element("ol");
+    steps.append(
+      ...join.steps.map((step) =>
+        element("li", `by dependency ${step.dependency + 1}: rows ${step.rows[0] + 1} and ${step.rows[1] + 1}`),
+      ),
+    );
+    if (summary.joinStepCount > join.steps.length)
+      steps.append(element("li", `… ${summary.joinStepCount - join.steps.length} more steps`));
+    const done = `Lossless: the chase makes row ${join.row + 1} (component #${join.row + 1}) distinguished on every attribute of the components`;
+    where.replaceChildren(
+      element("p", join.steps.length === 0 ? `${done}, which it holds already.` :
+        `${done}. In each step two rows agree on a dependency's left side and are made to agree on its right side.`),
+      ...(join.steps.length === 0 ? [] : [steps]),
+    );
+    return;
+  }
+  const text = element(
+    "p",
+    "Lossy: the chased tableau, one row per component, satisfies every dependency, yet no row is distinguished (0) " +
+      "on every attribute of the components; the join of its projections holds that row.",
+  );
+  if (!join.tableau) {
+    where.replaceChildren(text, element("p", `(${join.cells} cells, too many to show here.)`, "note"));
+    return;
+  }
+  const table = element("table");
+  const head = element("tr");
+  head.append(Object.assign(element("th", "row"), { scope: "col" }));
+  for (const name of join.columns) head.append(Object.assign(element("th", readable(name)), { scope: "col" }));
+  const thead = element("thead");
+  thead.append(head);
+  const tbody = element("tbody");
+  join.tableau.forEach((values, r) => {
+    const tr = element("tr");
+    tr.append(Object.assign(element("th", String(r + 1)), { scope: "row" }));
+    for (const value of values) tr.append(element("td", String(value)));
+    tbody.append(tr);
+  });
+  table.append(thead, tbody);
+  const scroll = element("div", undefined, "scroll");
+  scroll.append(table);
+  where.replaceChildren(text, scroll);
 }
 
 function showDependencies(summary) {

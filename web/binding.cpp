@@ -97,6 +97,17 @@ class PageSink : public fdpreserve::ExplanationSink {
     lemmas_ += (lemmas_.empty() ? "" : ",") + object;
   }
 
+  // A small tableau is shown whole, the steps up to kShownSteps.
+  void join(const fdpreserve::JoinResult& join, const Names& columns) override {
+    fdpreserve::JoinResult shown = join;
+    append_count(join_, "joinStepCount", join.steps.size());
+    if (shown.steps.size() > kShownSteps) shown.steps.resize(kShownSteps);
+    constexpr std::size_t kShownCells = 40 * 40;
+    const bool whole = !join.tableau.empty() && join.cells <= kShownCells;
+    if (!whole) shown.tableau.clear();
+    join_ += "," + fdpreserve::json_join(shown, whole ? columns : Names());
+  }
+
   void end(bool preserved, const std::vector<fdpreserve::Names>& repair) override {
     std::string head = "{\"preserved\":";
     head += preserved ? "true" : "false";
@@ -115,13 +126,13 @@ class PageSink : public fdpreserve::ExplanationSink {
     out_ += ",\"repair\":[";
     for (std::size_t r = 0; r < std::min(repair.size(), kShown); ++r)
       out_ += (r ? "," : "") + fdpreserve::json_names(capped(repair[r]));
-    out_ += "],\"warnings\":" + warnings_ + "}";
+    out_ += "]" + join_ + ",\"warnings\":" + warnings_ + "}";
   }
 
   std::string take() { return std::move(out_); }
 
  private:
-  std::string out_, dependencies_, lost_, lemmas_, warnings_;
+  std::string out_, dependencies_, lost_, lemmas_, warnings_, join_;
   std::size_t count_ = 0, lost_shown_ = 0, lemma_count_ = 0;
   std::array<std::size_t, 4> by_status_{};
   std::map<std::size_t, std::pair<Names, std::size_t>> closures_;  // kept closures, and their sizes

@@ -88,6 +88,8 @@ describe("the playground", () => {
     const rows = await lost.locator("table tbody tr").allTextContents();
     assert.deepEqual(rows, ["100", "201"]);
     assert.match(await lost.textContent(), /Repair.*\{B, C\}/s);
+    // A -> B joins the two components through A.
+    assert.match(await page.locator("#lossless").textContent(), /Lossless: the chase makes row 2 .*by dependency 1: rows 1 and 2/s);
     // Every dependency's status; a derivation's steps on demand.
     assert.match(await page.locator("#dependencies").textContent(), /inside component #1.*LOST: missing C/s);
     await page.context().close();
@@ -106,6 +108,16 @@ describe("the playground", () => {
     });
     assert.ok(seen, "the verdict is not on the first screen of a phone");
     await context.close();
+  });
+
+  test("shows a lossy join's tableau", async () => {
+    const page = await open();
+    await page.locator("#input").fill("A,B\nC,D\n\nA->B\nC->D\n");
+    await page.waitForFunction(() => document.getElementById("lossless").textContent.startsWith("Lossy"));
+    assert.equal(await verdictOf(page, "fuggosegorzo"), "fuggosegorzo");
+    const rows = await page.locator("#lossless table tbody tr").allTextContents();
+    assert.deepEqual(rows, ["10012", "23400"]);
+    await page.context().close();
   });
 
   test("takes pasted text", async () => {
