@@ -257,12 +257,14 @@ std::size_t id_bound(const IdSetList& sets) {
 // explained without one (every dependency inside a component).
 struct Prover::State {
   State(const IdSetList& components, std::size_t names, IdSetList lefts, IdSetList rights,
-        const EngineLimits& limits)
-      : components(components), names(names), lefts(std::move(lefts)), rights(std::move(rights)), limits(limits) {}
+        const EngineLimits& limits, ComponentLookup* shared)
+      : components(components), names(names), lefts(std::move(lefts)), rights(std::move(rights)), limits(limits),
+        shared(shared) {}
   Engine& engine() {
     if (!made) {
-      lookup.emplace(components, names);
-      made.emplace(components, names, *lookup, std::move(lefts), std::move(rights), limits, /*tracing=*/true);
+      if (!shared) lookup.emplace(components, names);
+      made.emplace(components, names, shared ? *shared : *lookup, std::move(lefts), std::move(rights), limits,
+                   /*tracing=*/true);
     }
     return *made;
   }
@@ -270,13 +272,14 @@ struct Prover::State {
   std::size_t names;
   IdSetList lefts, rights;  // until the engine takes them (their lists keep their place)
   EngineLimits limits;
-  std::optional<ComponentLookup> lookup;
+  ComponentLookup* shared;
+  std::optional<ComponentLookup> lookup;  // the prover's own, when none is shared
   std::optional<Engine> made;
 };
 
 Prover::Prover(const IdSetList& components, std::size_t names, IdSetList lefts, IdSetList rights,
-               const EngineLimits& limits)
-    : state_(std::make_unique<State>(components, names, std::move(lefts), std::move(rights), limits)) {}
+               const EngineLimits& limits, ComponentLookup* lookup)
+    : state_(std::make_unique<State>(components, names, std::move(lefts), std::move(rights), limits, lookup)) {}
 Prover::~Prover() = default;
 
 bool Prover::derive(std::size_t k, std::vector<ProofStep>& proof) {

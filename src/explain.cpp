@@ -439,7 +439,7 @@ void explain(std::string_view input, ExplanationSink& sink) {
   IdSetList unpacked_lefts, unpacked_rights;
   unpack(schema.dependencies, unpacked_lefts, unpacked_rights);
   schema.dependencies = DependencyLog{};
-  Prover prover(schema.components, n, std::move(unpacked_lefts), std::move(unpacked_rights));
+  Prover prover(schema.components, n, std::move(unpacked_lefts), std::move(unpacked_rights), {}, &lookup);
   const auto left_of = [&](std::size_t k) { return at(prover.lefts(), k); };
   const auto right_of = [&](std::size_t k) { return at(prover.rights(), k); };
   // Lemmas are numbered as they are first cited; the prover's ids are the

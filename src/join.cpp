@@ -43,11 +43,7 @@ class Chase {
     budget_ = limits.work != 0 ? limits.work : 2 * occurrences + (std::size_t{1} << 16);
     used_by_ = sets_holding(lefts_, n_);
     shared_ = sets_holding(components_, n_);
-    shared_rows_.resize(n_);
-    for (std::size_t a = 0; a < n_; ++a) {
-      const auto rows = at(shared_, a);
-      shared_rows_[a].assign(rows.begin(), rows.end());
-    }
+    shared_rows_.resize(n_);  // empty vectors: nothing is allocated until a row joins
     std::vector<bool> in_union(n_, false);
     for (AttributeId a : components_.ids) in_union[a] = true;
     union_size_ = static_cast<std::size_t>(std::count(in_union.begin(), in_union.end(), true));
@@ -165,6 +161,10 @@ class Chase {
 
   void become_shared(std::uint32_t symbol, AttributeId a) { shared_rows_[a].push_back(row_of_[symbol]); }
 
+  // The rows shared on column a: its components' rows, then those that
+  // came to share a value there.
+  std::size_t shared_count(AttributeId a) const { return at(shared_, a).size() + shared_rows_[a].size(); }
+
   // Looks at dependency d once; false when the budget is spent.
   bool look(std::uint32_t d, std::vector<ChaseStep>& steps) {
     const auto left = at(lefts_, d), right = at(rights_, d);
@@ -178,8 +178,13 @@ class Chase {
     } else {
       AttributeId pivot = left[0];
       for (AttributeId a : left)
-        if (shared_rows_[a].size() < shared_rows_[pivot].size()) pivot = a;
-      candidates = shared_rows_[pivot];
+        if (shared_count(a) < shared_count(pivot)) pivot = a;
+      // One row agrees with no other: most dependencies of a file whose
+      // dependencies lie inside components end here.
+      if (shared_count(pivot) < 2) return true;
+      const auto base = at(shared_, pivot);
+      candidates.assign(base.begin(), base.end());
+      candidates.insert(candidates.end(), shared_rows_[pivot].begin(), shared_rows_[pivot].end());
     }
     work_ += candidates.size() * (left.size() + 1);
     if (work_ > budget_) return false;
@@ -254,7 +259,7 @@ class Chase {
   const IdSetList& lefts_;
   const IdSetList& rights_;
   Index used_by_, shared_;
-  std::vector<std::vector<std::uint32_t>> shared_rows_;  // per column, the rows shared there
+  std::vector<std::vector<std::uint32_t>> shared_rows_;  // per column, the rows that came to be shared there
   std::vector<bool> in_union_;
   std::size_t union_size_ = 0;
   std::vector<std::uint32_t> distinguished_;  // per row, its distinguished cells among the components' names

@@ -89,10 +89,15 @@ struct ProofStep {
 // as it is done, so that a certificate costs what the check cost. Checks
 // are made in input order, each dependency once; the components must
 // outlive the prover.
+class ComponentLookup;  // the library's own index of which components hold a name
+
 class Prover {
  public:
+  // `lookup`, when given, is an index of these components that the caller
+  // has made already and keeps alive: the prover uses it instead of making
+  // its own.
   Prover(const IdSetList& components, std::size_t names, IdSetList lefts, IdSetList rights,
-         const EngineLimits& limits = {});
+         const EngineLimits& limits = {}, ComponentLookup* lookup = nullptr);
   ~Prover();
   Prover(const Prover&) = delete;
   Prover& operator=(const Prover&) = delete;
