@@ -90,25 +90,6 @@ inline std::vector<std::uint32_t> by_size(const IdSetList& sets) {
   return order;
 }
 
-// F's dependency graph, read in place: attributes are nodes [0, n) and
-// dependencies nodes [n, n + m); a left-side name leads to its dependency,
-// a dependency to its right-side names.
-struct DependencyGraph {
-  const Index& used_by;
-  const IdSetList& lefts;
-  const IdSetList& rights;
-  std::size_t n;
-
-  std::size_t nodes() const { return n + size(lefts); }
-  std::size_t degree(std::uint32_t v) const {
-    return v < n ? used_by.starts[v + 1] - used_by.starts[v] : rights.starts[v - n + 1] - rights.starts[v - n];
-  }
-  std::uint32_t edge(std::uint32_t v, std::uint32_t i) const {
-    if (v >= n) return rights.ids[rights.starts[v - n] + i];
-    return static_cast<std::uint32_t>(n + used_by.items[used_by.starts[v] + i]);
-  }
-};
-
 struct UnionFind {
   explicit UnionFind(std::size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), 0u); }
   std::uint32_t find(std::uint32_t x) {

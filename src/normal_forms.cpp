@@ -1,0 +1,245 @@
+// Keys and normal forms of each component. Invariant: a set X of a
+// component R's names is looked at only after every smaller one (subsets
+// are taken by size), so a superkey met for the first time is a key, and a
+// set that holds a key is passed over. Each closure gives
+// C(X) = closure(X) ∩ R. For each name A of R, the first X that is not a
+// superkey and has A in C(X) \ X is kept as A's witness: R is in BCNF
+// exactly when no name has one, and in third normal form exactly when no
+// name outside every key has one.
+//
+// The cost. A closure counts the dependencies it meets, stops once all of R
+// is reached, and does not go on from a name that cannot lead to a name of
+// R it lacks (the reachability labels the checker uses), so a closure costs
+// about the part of the dependencies between X and R. At most 2^|R|
+// closures per component, and at most the component's budget of them; a
+// component of more than 63 names is not enumerated (one key is found by
+// shrinking R, and its dependencies are tested for a BCNF violation). All
+// closures of a file share a budget of work in the input's size; once it
+// is spent, the components left are undecided.
+
+#include "normal_forms.hpp"
+
+#include <algorithm>
+#include <bit>
+
+#include "graph.hpp"
+#include "ids.hpp"
+
+namespace fdpreserve {
+namespace {
+
+class Grader {
+ public:
+  Grader(const IdSetList& components, std::size_t names, const IdSetList& lefts, const IdSetList& rights,
+         const NormalFormLimits& limits)
+      : components_(components),
+        lefts_(lefts),
+        rights_(rights),
+        limits_(limits),
+        used_by_(sets_holding(lefts, names)),
+        labels_(reach_labels(DependencyGraph{used_by_, lefts, rights, names}, names)),
+        position_(names, kNone),
+        reached_(names),
+        counters_(size(lefts), 0),
+        stamps_(size(lefts), 0) {
+    const std::size_t occurrences = lefts.ids.size() + rights.ids.size() + components.ids.size();
+    budget_ = limits.work != 0 ? limits.work : 16 * occurrences + (std::size_t{1} << 22);
+    for (std::size_t k = 0; k < size(lefts); ++k)
+      if (at(lefts, k).empty()) empty_lefts_.push_back(static_cast<std::uint32_t>(k));
+  }
+
+  ComponentGrade grade(std::size_t c) {
+    ComponentGrade out;
+    const auto members = at(components_, c);
+    members_.assign(members.begin(), members.end());
+    for (std::size_t i = 0; i < members_.size(); ++i) position_[members_[i]] = static_cast<std::uint32_t>(i);
+    closures_ = 0;
+    if (members_.size() <= 63) enumerate(out);
+    else wide(out);
+    for (AttributeId a : members_) position_[a] = kNone;
+    return out;
+  }
+
+ private:
+  using Mask = std::uint64_t;
+
+  bool affordable() const { return closures_ < limits_.closures_per_component && work_ <= budget_; }
+
+  // closure(start) ∩ R, counted in reached_ (R's members by position_);
+  // returns how many members of R it holds.
+  template <class Start>
+  std::size_t close(const Start& start) {
+    ++closures_;
+    if (++stamp_ == 0) std::fill(stamps_.begin(), stamps_.end(), 0), stamp_ = 1;
+    reached_.clear();
+    queue_.clear();
+    std::size_t held = 0;
+    const auto reach = [&](AttributeId a) {
+      if (!reached_.insert(a)) return;
+      queue_.push_back(a);
+      if (position_[a] != kNone) ++held;
+    };
+    for (AttributeId a : start) reach(a);
+    ReachBounds toward;
+    for (AttributeId m : members_)
+      if (!reached_.has(m)) toward.add(labels_[m]);
+    const auto fire = [&](std::uint32_t k) {
+      for (AttributeId b : at(rights_, k)) reach(b);
+    };
+    for (std::uint32_t k : empty_lefts_) fire(k);
+    for (std::size_t head = 0; head < queue_.size() && held < members_.size(); ++head) {
+      const AttributeId a = queue_[head];
+      if (!may_reach_some(labels_[a], toward)) continue;
+      for (std::uint32_t k : at(used_by_, a)) {
+        ++work_;
+        if (stamps_[k] != stamp_) stamps_[k] = stamp_, counters_[k] = static_cast<std::uint32_t>(at(lefts_, k).size());
+        if (--counters_[k] == 0) fire(k);
+      }
+    }
+    return held;
+  }
+
+  Mask close_mask(Mask x) {
+    start_.clear();
+    for (Mask rest = x; rest != 0; rest &= rest - 1) start_.push_back(members_[std::countr_zero(rest)]);
+    close(start_);
+    Mask got = 0;
+    for (std::size_t i = 0; i < members_.size(); ++i)
+      if (reached_.has(members_[i])) got |= Mask{1} << i;
+    return got;
+  }
+
+  std::vector<AttributeId> names_of(Mask x) const {
+    std::vector<AttributeId> out;
+    for (Mask rest = x; rest != 0; rest &= rest - 1) out.push_back(members_[std::countr_zero(rest)]);
+    return out;
+  }
+
+  void enumerate(ComponentGrade& out) {
+    const std::size_t m = members_.size();
+    const Mask all = m == 64 ? ~Mask{0} : (Mask{1} << m) - 1;
+    std::vector<Mask> keys;
+    std::vector<Mask> witness(m, 0), witness_closure(m, 0);
+    std::vector<bool> has_witness(m, false);
+    std::vector<std::size_t> found_at(m, 0);  // the closure that found the witness, for the first
+    std::size_t found = 0;
+    bool complete = true;
+    for (std::size_t k = 0; k <= m && complete; ++k) {
+      // The subsets of size k, in increasing order (Gosper's hack).
+      for (Mask x = k == 0 ? 0 : (Mask{1} << k) - 1; x <= all;) {
+        const bool holds_key = std::any_of(keys.begin(), keys.end(), [&](Mask key) { return (x & key) == key; });
+        if (!holds_key) {
+          if (!affordable()) {
+            complete = false;
+            break;
+          }
+          const Mask c = close_mask(x);
+          ++found;
+          if (c == all) {
+            keys.push_back(x);
+          } else {
+            for (Mask extra = c & ~x; extra != 0; extra &= extra - 1) {
+              const int a = std::countr_zero(extra);
+              if (!has_witness[a]) has_witness[a] = true, witness[a] = x, witness_closure[a] = c, found_at[a] = found;
+            }
+          }
+        }
+        if (x == 0) break;
+        const Mask low = x & -x, ripple = x + low;
+        if (ripple == 0 || ripple > all) break;
+        x = ripple | (((x ^ ripple) >> 2) / low);
+        if (x > all) break;
+      }
+    }
+    for (Mask key : keys) out.keys.push_back(names_of(key));
+    out.keys_complete = complete;
+    if (keys.empty()) shrink_to_key(out);
+    // BCNF: a witness for any name; the first, by the order of the sets.
+    int first = -1;
+    for (std::size_t a = 0; a < m; ++a)
+      if (has_witness[a] && (first < 0 || found_at[a] < found_at[static_cast<std::size_t>(first)])) first = static_cast<int>(a);
+    if (first >= 0) {
+      const auto a = static_cast<std::size_t>(first);
+      out.bcnf = false;
+      out.bcnf_violation = Violation{names_of(witness[a]), names_of(witness_closure[a] & ~witness[a])};
+    } else if (complete) {
+      out.bcnf = true;
+    }
+    if (!complete) return;
+    Mask prime = 0;
+    for (Mask key : keys) prime |= key;
+    int third = -1;
+    for (std::size_t a = 0; a < m; ++a)
+      if (has_witness[a] && !(prime >> a & 1) && (third < 0 || found_at[a] < found_at[static_cast<std::size_t>(third)]))
+        third = static_cast<int>(a);
+    out.third = third < 0;
+    if (third >= 0) {
+      const auto a = static_cast<std::size_t>(third);
+      out.third_violation = Violation{names_of(witness[a]), names_of(witness_closure[a] & ~witness[a] & ~prime)};
+    }
+  }
+
+  // One key, found by dropping each name that the rest determine: |R|
+  // closures beyond the component's budget, so that a component always
+  // lists a key unless the file's work is spent.
+  void shrink_to_key(ComponentGrade& out) {
+    std::vector<AttributeId> key = members_;
+    for (std::size_t i = key.size(); i-- > 0;) {
+      if (work_ > budget_) return;
+      std::vector<AttributeId> rest = key;
+      rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i));
+      if (close(rest) == members_.size()) key = std::move(rest);
+    }
+    out.keys.push_back(key);
+  }
+
+  // More names than a mask holds: one key, and the dependencies whose left
+  // side lies in R tested for a BCNF violation.
+  void wide(ComponentGrade& out) {
+    shrink_to_key(out);
+    for (AttributeId a : members_)
+      for (std::uint32_t k : at(used_by_, a)) {
+        const auto left = at(lefts_, k);
+        if (left.front() != a || !std::all_of(left.begin(), left.end(), [&](AttributeId l) { return position_[l] != kNone; }))
+          continue;
+        if (!affordable()) return;
+        const std::size_t held = close(left);
+        if (held == members_.size()) continue;
+        std::vector<AttributeId> right;
+        for (AttributeId m : members_)
+          if (reached_.has(m) && !std::binary_search(left.begin(), left.end(), m)) right.push_back(m);
+        if (right.empty()) continue;
+        out.bcnf = false;
+        out.bcnf_violation = Violation{std::vector<AttributeId>(left.begin(), left.end()), right};
+        return;
+      }
+  }
+
+  const IdSetList& components_;
+  const IdSetList& lefts_;
+  const IdSetList& rights_;
+  NormalFormLimits limits_;
+  Index used_by_;
+  std::vector<ReachLabel> labels_;
+  std::vector<std::uint32_t> position_;  // per name, its place in the component being graded, or kNone
+  std::vector<AttributeId> members_, start_, queue_;
+  std::vector<std::uint32_t> empty_lefts_;
+  Marks reached_;
+  std::vector<std::uint32_t> counters_, stamps_;
+  std::uint32_t stamp_ = 0;
+  std::size_t closures_ = 0, work_ = 0, budget_ = 0;
+};
+
+}  // namespace
+
+std::vector<ComponentGrade> grade_components(const IdSetList& components, std::size_t names,
+                                             const IdSetList& lefts, const IdSetList& rights,
+                                             const NormalFormLimits& limits) {
+  Grader grader(components, names, lefts, rights, limits);
+  std::vector<ComponentGrade> grades;
+  grades.reserve(size(components));
+  for (std::size_t c = 0; c < size(components); ++c) grades.push_back(grader.grade(c));
+  return grades;
+}
+
+}  // namespace fdpreserve

@@ -1,0 +1,170 @@
+// Keys and normal forms of components, checked against every subset of each
+// component with the textbook closure.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+
+#include "fdpreserve.hpp"
+#include "generate.hpp"
+#include "normal_forms.hpp"
+
+namespace fdpreserve {
+namespace {
+
+using Ids = std::vector<AttributeId>;
+
+struct Parts {
+  IdSetList lefts, rights;
+};
+
+Parts parts_of(const Schema& schema) {
+  Parts p;
+  unpack(schema.dependencies, p.lefts, p.rights);
+  return p;
+}
+
+std::set<AttributeId> textbook_closure(const Parts& p, std::set<AttributeId> z) {
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (std::size_t k = 0; k < size(p.lefts); ++k) {
+      const auto left = at(p.lefts, k);
+      if (!std::all_of(left.begin(), left.end(), [&](AttributeId a) { return z.count(a) != 0; })) continue;
+      for (AttributeId b : at(p.rights, k)) grew = z.insert(b).second || grew;
+    }
+  }
+  return z;
+}
+
+// What is wrong with the grade of component c, by brute force.
+std::string grade_fault(const Schema& schema, const Parts& p, std::size_t c, const ComponentGrade& g) {
+  const auto members = at(schema.components, c);
+  const std::size_t m = members.size();
+  const auto in = [&](std::size_t mask) {
+    std::set<AttributeId> x;
+    for (std::size_t i = 0; i < m; ++i)
+      if (mask >> i & 1) x.insert(members[i]);
+    return x;
+  };
+  const auto within = [&](const std::set<AttributeId>& z) {
+    std::set<AttributeId> r;
+    for (AttributeId a : members)
+      if (z.count(a)) r.insert(a);
+    return r;
+  };
+  const std::set<AttributeId> all(members.begin(), members.end());
+  std::set<Ids> keys;
+  bool bcnf = true;
+  std::vector<std::pair<std::set<AttributeId>, std::set<AttributeId>>> breaking;  // (X, C(X) \ X), X no superkey
+  for (std::size_t mask = 0; mask < (std::size_t{1} << m); ++mask) {
+    const std::set<AttributeId> x = in(mask), cx = within(textbook_closure(p, x));
+    if (cx == all) {
+      bool minimal = true;
+      for (std::size_t i = 0; i < m; ++i)
+        if ((mask >> i & 1) && within(textbook_closure(p, in(mask & ~(std::size_t{1} << i)))) == all) minimal = false;
+      if (minimal) keys.insert(Ids(x.begin(), x.end()));
+      continue;
+    }
+    std::set<AttributeId> extra;
+    for (AttributeId a : cx)
+      if (!x.count(a)) extra.insert(a);
+    if (!extra.empty()) bcnf = false, breaking.emplace_back(x, extra);
+  }
+  std::set<AttributeId> prime;
+  for (const Ids& key : keys) prime.insert(key.begin(), key.end());
+  bool third = true;
+  for (const auto& [x, extra] : breaking)
+    for (AttributeId a : extra)
+      if (!prime.count(a)) third = false;
+  if (!g.keys_complete) return "keys not complete on a small component";
+  if (std::set<Ids>(g.keys.begin(), g.keys.end()) != keys || g.keys.size() != keys.size()) return "other keys";
+  if (g.bcnf != bcnf) return "BCNF wrong";
+  if (g.third != third) return "third normal form wrong";
+  const auto violation_fault = [&](const std::optional<Violation>& v, bool third_form) -> std::string {
+    if (!v) return "no violation given";
+    const std::set<AttributeId> x(v->left.begin(), v->left.end());
+    const std::set<AttributeId> cx = within(textbook_closure(p, x));
+    if (cx == all) return "the violation's left side is a superkey";
+    if (v->right.empty()) return "an empty right side";
+    for (AttributeId a : v->right) {
+      if (!cx.count(a) || x.count(a) || !all.count(a)) return "the violation's right side does not follow";
+      if (third_form && prime.count(a)) return "a prime name in a third-normal-form violation";
+    }
+    return "";
+  };
+  if (!bcnf) {
+    if (const std::string f = violation_fault(g.bcnf_violation, false); !f.empty()) return "BCNF: " + f;
+  }
+  if (!third) {
+    if (const std::string f = violation_fault(g.third_violation, true); !f.empty()) return "3NF: " + f;
+  }
+  return "";
+}
+
+TEST(NormalForms, TextbookCases) {
+  // Street, City, Zip: {Street, City} and {Street, Zip} are keys; Zip ->
+  // City breaks BCNF, not third normal form (City is prime).
+  const Schema schema = parse("Street,City,Zip\nZip,City\n\nStreet,City->Zip\nZip->City\n");
+  const Parts p = parts_of(schema);
+  const auto grades = grade_components(schema.components, schema.names.size(), p.lefts, p.rights);
+  ASSERT_EQ(grades.size(), 2u);
+  EXPECT_EQ(grades[0].keys.size(), 2u);
+  EXPECT_EQ(grades[0].bcnf, false);
+  EXPECT_EQ(grades[0].third, true);
+  EXPECT_EQ(grades[1].bcnf, true);
+  for (std::size_t c = 0; c < grades.size(); ++c) EXPECT_EQ(grade_fault(schema, p, c, grades[c]), "") << c;
+  // A transitive dependency inside one component breaks third normal form.
+  const Schema chain = parse("A,B,C\n\nA->B\nB->C\n");
+  const Parts q = parts_of(chain);
+  const auto g = grade_components(chain.components, chain.names.size(), q.lefts, q.rights);
+  EXPECT_EQ(g[0].third, false);
+  EXPECT_EQ(grade_fault(chain, q, 0, g[0]), "");
+}
+
+TEST(NormalForms, AgreeWithEverySubsetOnRandomFiles) {
+  std::mt19937 random(131);
+  int bcnf = 0, not_bcnf = 0, not_third = 0;
+  for (int round = 0; round < 1500; ++round) {
+    testing::Shape shape;
+    shape.attributes = 2 + round % 7;
+    shape.max_components = 1 + round % 4;
+    shape.max_dependencies = 1 + round % 8;
+    shape.max_side = 1 + round % 3;
+    const std::string input = testing::random_input(random, shape);
+    const Schema schema = parse(input);
+    const Parts p = parts_of(schema);
+    const auto grades = grade_components(schema.components, schema.names.size(), p.lefts, p.rights);
+    ASSERT_EQ(grades.size(), size(schema.components));
+    for (std::size_t c = 0; c < grades.size(); ++c) {
+      ASSERT_EQ(grade_fault(schema, p, c, grades[c]), "") << "component " << c << " of\n" << input;
+      (grades[c].bcnf == true ? bcnf : not_bcnf) += 1;
+      not_third += grades[c].third == false;
+    }
+  }
+  EXPECT_GT(bcnf, 200);
+  EXPECT_GT(not_bcnf, 200);
+  EXPECT_GT(not_third, 50);
+}
+
+TEST(NormalForms, PastTheBudgetTheAnswersAreWhatWasFound) {
+  // 20 names, no dependency among them: one key, the whole component; BCNF
+  // holds but takes 2^20 closures to know.
+  std::string input;
+  for (int i = 0; i < 20; ++i) input += (i ? "," : "") + std::string("n") + std::to_string(i);
+  input += "\n\nn0->n1\n";
+  const Schema schema = parse(input);
+  const Parts p = parts_of(schema);
+  const auto g = grade_components(schema.components, schema.names.size(), p.lefts, p.rights);
+  EXPECT_FALSE(g[0].keys_complete);
+  EXPECT_EQ(g[0].keys.size(), 1u);  // found by shrinking
+  EXPECT_EQ(g[0].bcnf, false);      // n0 -> n1, met among the first sets
+  EXPECT_FALSE(g[0].third.has_value());
+  const auto few = grade_components(schema.components, schema.names.size(), p.lefts, p.rights, {.closures_per_component = 1});
+  EXPECT_FALSE(few[0].bcnf.has_value());
+}
+
+}  // namespace
+}  // namespace fdpreserve
