@@ -566,6 +566,28 @@ void explain(std::string_view input, ExplanationSink& sink) {
   if (!joined.tableau.empty())
     for (std::size_t id = 0; id < n; ++id) columns.emplace_back(schema.names[id]);
   sink.join(joined, columns);
+  {
+    const auto grades = grade_components(schema.components, n, prover.lefts(), prover.rights());
+    std::vector<ComponentNormalForms> named(grades.size());
+    const auto violation = [&](const std::optional<Violation>& v) -> std::optional<NamedViolation> {
+      if (!v) return std::nullopt;
+      NamedViolation out;
+      name_into(out.left, v->left);
+      name_into(out.right, v->right);
+      return out;
+    };
+    for (std::size_t c = 0; c < grades.size(); ++c) {
+      ComponentNormalForms& g = named[c];
+      g.keys.resize(grades[c].keys.size());
+      for (std::size_t k = 0; k < grades[c].keys.size(); ++k) name_into(g.keys[k], grades[c].keys[k]);
+      g.keys_complete = grades[c].keys_complete;
+      g.bcnf = grades[c].bcnf;
+      g.third = grades[c].third;
+      g.bcnf_violation = violation(grades[c].bcnf_violation);
+      g.third_violation = violation(grades[c].third_violation);
+    }
+    sink.normal_forms(named);
+  }
   sink.end(preserved, repair);
 }
 
@@ -582,6 +604,7 @@ Explanation explain(std::string_view input) {
       out.join = join;
       out.join_columns = columns;
     }
+    void normal_forms(const std::vector<ComponentNormalForms>& grades) override { out.normal_forms = grades; }
     void end(bool, const std::vector<Names>& repair) override { out.repair = repair; }
   } collect;
   explain(input, collect);

@@ -274,6 +274,34 @@ std::string json_warnings(const std::vector<Warning>& warnings) {
   return out + "]";
 }
 
+// One component's grade, as docs/json.md describes it.
+void append_json_grade(std::string& out, const ComponentNormalForms& g) {
+  const auto optional = [](const std::optional<bool>& b) { return b ? (*b ? "true" : "false") : "null"; };
+  const auto violation = [](const char* name, const std::optional<NamedViolation>& v) {
+    return v ? ",\"" + std::string(name) + "\":{\"left\":" + json_names(v->left) + ",\"right\":" + json_names(v->right) + "}"
+             : std::string();
+  };
+  out += "{\"keys\":[";
+  for (std::size_t k = 0; k < g.keys.size(); ++k) out += (k ? "," : "") + json_names(g.keys[k]);
+  out += "],\"keys_complete\":";
+  out += g.keys_complete ? "true" : "false";
+  out += ",\"bcnf\":";
+  out += optional(g.bcnf);
+  out += violation("bcnf_violation", g.bcnf_violation);
+  out += ",\"third\":";
+  out += optional(g.third);
+  out += violation("third_violation", g.third_violation) + "}";
+}
+
+std::string json_normal_forms(const std::vector<ComponentNormalForms>& grades) {
+  std::string out = "\"normal_forms\":[";
+  for (std::size_t c = 0; c < grades.size(); ++c) {
+    if (c) out += ',';
+    append_json_grade(out, grades[c]);
+  }
+  return out + "]";
+}
+
 // "lossless" and "join", as docs/json.md describes them.
 std::string json_join(const JoinResult& join, const Names& columns) {
   using Answer = JoinResult::Answer;
@@ -406,14 +434,26 @@ class JsonSink : public Spilling {
     append_json_lemma(out_, lemma);
     spill();
   }
-  void join(const JoinResult& join, const Names& columns) override { join_ = json_join(join, columns); }
+  void join(const JoinResult& join, const Names& columns) override {
+    end_lemmas();
+    out_ += "," + json_join(join, columns);
+    spill();
+  }
+  void normal_forms(const std::vector<ComponentNormalForms>& grades) override {
+    out_ += ",\"normal_forms\":[";
+    for (std::size_t c = 0; c < grades.size(); ++c) {
+      if (c) out_ += ',';
+      append_json_grade(out_, grades[c]);
+      spill();
+    }
+    out_ += "]";
+  }
   void end(bool preserved, const std::vector<Names>& repair) override {
     preserved_ = preserved;
-    // The dependencies' array is still the one open when nothing was cited.
-    if (!lemmas_begun_) out_ += "],\"lemmas\":[";
-    out_ += "],\"repair\":[";
+    end_lemmas();
+    out_ += ",\"repair\":[";
     for (std::size_t r = 0; r < repair.size(); ++r) out_ += (r ? "," : "") + json_names(repair[r]);
-    out_ += "]," + join_;
+    out_ += "]";
     out_ += ",\"warnings\":" + warnings_;
     out_ += ",\"preserved\":";
     out_ += preserved ? "true" : "false";
@@ -422,9 +462,17 @@ class JsonSink : public Spilling {
   }
 
  private:
+  // Closes the lemmas' array, once: the dependencies' array is still the
+  // one open when nothing was cited.
+  void end_lemmas() {
+    if (lemmas_ended_) return;
+    if (!lemmas_begun_) out_ += "],\"lemmas\":[";
+    out_ += "]";
+    lemmas_ended_ = true;
+  }
+
   std::string warnings_;
-  std::string join_ = "\"lossless\":null,\"join\":null";
-  bool lemmas_begun_ = false;
+  bool lemmas_begun_ = false, lemmas_ended_ = false;
 };
 
 class TextSink : public Spilling {
@@ -474,6 +522,7 @@ class TextSink : public Spilling {
     spill();
   }
   void join(const JoinResult& join, const Names& columns) override { join_ = join_text(join, columns); }
+  void normal_forms(const std::vector<ComponentNormalForms>& grades) override { grades_ = grades; }
   void end(bool preserved, const std::vector<Names>& repair) override {
     preserved_ = preserved;
     if (!lost_.empty()) out_ += "\nLost dependencies:\n";
@@ -524,12 +573,41 @@ class TextSink : public Spilling {
       }
     }
     out_ += join_;
+    write_normal_forms();
     out_ += "\nVerdict: " + std::string(verdict_text(preserved_)) + " (" + std::string(verdict_meaning(preserved_)) + ")\n";
     spill(true);
   }
 
  private:
   std::string join_;
+  std::vector<ComponentNormalForms> grades_;
+
+  // The "Normal forms" section: each component's keys, and each form with
+  // what breaks it, in words.
+  void write_normal_forms() {
+    if (grades_.empty()) return;
+    out_ += "\nNormal forms (each component, under the dependencies that hold in it):\n";
+    const auto broken = [](const NamedViolation& v, const std::string& why) {
+      return braced(v.left) + " -> " + braced(v.right) + " holds here and " + braced(v.left) + " is not a key" + why;
+    };
+    for (std::size_t c = 0; c < grades_.size(); ++c) {
+      const ComponentNormalForms& g = grades_[c];
+      out_ += "  #" + std::to_string(c + 1) + "  keys: ";
+      for (std::size_t k = 0; k < g.keys.size(); ++k) out_ += (k ? ", " : "") + braced(g.keys[k]);
+      if (g.keys.empty()) out_ += "none found";
+      if (!g.keys_complete) out_ += " (perhaps not all: the search ran past its budget)";
+      out_ += "\n      BCNF: ";
+      if (!g.bcnf) out_ += "undecided within the budget";
+      else if (*g.bcnf) out_ += "yes";
+      else out_ += "no: " + broken(*g.bcnf_violation, "");
+      out_ += "\n      third normal form: ";
+      if (!g.third) out_ += "undecided within the budget";
+      else if (*g.third) out_ += "yes";
+      else out_ += "no: " + broken(*g.third_violation, ", and no key holds " + braced(g.third_violation->right));
+      out_ += "\n";
+      spill();
+    }
+  }
   // A lost dependency's closure, or that of the earlier one it refers to.
   const Names& closure_of(const DependencyExplanation& d) const {
     if (!d.closure_of) return d.closure;
@@ -546,6 +624,7 @@ void replay(const Explanation& e, ExplanationSink& sink) {
   for (const DependencyExplanation& d : e.dependencies) sink.dependency(d);
   for (std::size_t l = 0; l < e.lemmas.size(); ++l) sink.lemma(l, e.lemmas[l]);
   sink.join(e.join, e.join_columns);
+  sink.normal_forms(e.normal_forms);
   sink.end(e.preserved(), e.repair);
 }
 
@@ -583,6 +662,7 @@ class Progressing : public ExplanationSink {
   }
   void lemma(std::size_t index, const Lemma& lemma) override { inner_.lemma(index, lemma); }
   void join(const JoinResult& join, const Names& columns) override { inner_.join(join, columns); }
+  void normal_forms(const std::vector<ComponentNormalForms>& grades) override { inner_.normal_forms(grades); }
   void end(bool preserved, const std::vector<Names>& repair) override { inner_.end(preserved, repair); }
 
  private:

@@ -1,5 +1,8 @@
 #include "certificate.hpp"
 
+#include <algorithm>
+#include <set>
+
 #include "join_check.hpp"
 
 #include "closure.hpp"
@@ -91,12 +94,79 @@ bool has_cycle(const Citations& cites) {
 
 }  // namespace
 
+// A component's keys and normal forms, against the definitions: every key
+// and violation checked with the textbook closure, and on components of up
+// to 8 names everything decided by trying every subset.
+std::string normal_forms_fault(const AttributeSet& component, const AttributeSetList& dependencies,
+                               const ComponentNormalForms& g) {
+  const auto within = [&](const AttributeSet& x) { return inters(lez(dependencies, x), component); };
+  const auto superkey = [&](const AttributeSet& x) { return partof(component, within(x)); };
+  for (const Names& key : g.keys) {
+    const AttributeSet k = as_set(key);
+    if (!partof(k, component) || !superkey(k)) return "a key that is not a superkey";
+    for (const std::string& a : k) {
+      AttributeSet less = k;
+      less.erase(a);
+      if (superkey(less)) return "a key that is not minimal";
+    }
+  }
+  AttributeSet prime;
+  for (const Names& key : g.keys) prime = unio(prime, as_set(key));
+  const auto violation = [&](const std::optional<NamedViolation>& v, bool third) -> std::string {
+    if (!v) return "no violation given";
+    const AttributeSet x = as_set(v->left), y = as_set(v->right);
+    if (!partof(x, component) || superkey(x)) return "a violation whose left side is a superkey";
+    if (y.empty() || !partof(y, within(x)) || !inters(x, y).empty()) return "a violation that does not hold";
+    if (third && !inters(y, prime).empty()) return "a third-normal-form violation with a prime name";
+    return "";
+  };
+  if (g.bcnf == false)
+    if (const std::string f = violation(g.bcnf_violation, false); !f.empty()) return "BCNF: " + f;
+  if (g.third == false)
+    if (const std::string f = violation(g.third_violation, true); !f.empty()) return "third: " + f;
+  if (component.size() > 8) return "";
+  const std::vector<std::string> names(component.begin(), component.end());
+  std::set<AttributeSet> keys;
+  bool bcnf = true, third = true;
+  std::vector<std::pair<AttributeSet, AttributeSet>> breaking;
+  for (std::size_t mask = 0; mask < (std::size_t{1} << names.size()); ++mask) {
+    AttributeSet x;
+    for (std::size_t i = 0; i < names.size(); ++i)
+      if (mask >> i & 1) x.insert(names[i]);
+    if (superkey(x)) {
+      if (std::none_of(x.begin(), x.end(), [&](const std::string& a) {
+            AttributeSet less = x;
+            less.erase(a);
+            return superkey(less);
+          }))
+        keys.insert(x);
+      continue;
+    }
+    AttributeSet extra = within(x);
+    for (const std::string& a : x) extra.erase(a);
+    if (!extra.empty()) bcnf = false, breaking.emplace_back(x, extra);
+  }
+  AttributeSet all_prime;
+  for (const AttributeSet& k : keys) all_prime = unio(all_prime, k);
+  for (const auto& [x, extra] : breaking)
+    for (const std::string& a : extra)
+      if (!all_prime.count(a)) third = false;
+  if (!g.keys_complete || g.keys.size() != keys.size()) return "not every key";
+  if (g.bcnf != bcnf) return "BCNF wrong";
+  if (g.third != third) return "third normal form wrong";
+  return "";
+}
+
 std::string certificate_fault(std::string_view input, const Explanation& e) {
   const Schema schema = read_schema(input);
   if (const std::string fault = join_fault(schema, e.join); !fault.empty()) return "the join: " + fault;
   if (!e.join.tableau.empty() && e.join_columns.size() != schema.names.size()) return "the join's columns are not every name";
   const AttributeSetList components = component_sets(schema), dependencies = dependency_sets(schema);
   if (e.components.size() != components.size()) return "another number of components";
+  if (e.normal_forms.size() != components.size()) return "not a grade per component";
+  for (std::size_t c = 0; c < components.size(); ++c)
+    if (const std::string f = normal_forms_fault(components[c], dependencies, e.normal_forms[c]); !f.empty())
+      return "component " + std::to_string(c) + ": " + f;
   for (std::size_t c = 0; c < components.size(); ++c)
     if (as_set(e.components[c]) != components[c]) return "component " + std::to_string(c) + " read otherwise";
   if (2 * e.dependencies.size() != dependencies.size()) return "another number of dependencies";

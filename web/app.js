@@ -273,6 +273,7 @@ function show(summary) {
   showDependencies(summary);
   showLemmas(summary);
   showJoin(summary);
+  showNormalForms(summary);
   const components = $("components");
   components.replaceChildren(...summary.components.map((names) => element("li", braced(names), "names")));
 }
@@ -473,6 +474,25 @@ function showJoin(summary) {
   const scroll = element("div", undefined, "scroll");
   scroll.append(table);
   where.replaceChildren(text, scroll);
+}
+
+// Each component's keys, and each normal form with what breaks it.
+function showNormalForms(summary) {
+  const broken = (v) => `${braced(v.left)} -> ${braced(v.right)} holds here and ${braced(v.left)} is not a key`;
+  const form = (holds, violation, extra = "") =>
+    holds === null ? "undecided within the budget" : holds ? "yes" : `no: ${broken(violation)}${extra}`;
+  const items = summary.normal_forms.map((g) => {
+    const li = element("li");
+    const keys = g.keys.length === 0 ? "none found" : g.keys.map((key) => braced(key)).join(", ");
+    li.append(
+      element("p", `Keys: ${keys}${g.keys_complete ? "" : " (perhaps not all: the search ran past its budget)"}`),
+      element("p", `BCNF: ${form(g.bcnf, g.bcnf_violation)}`),
+      element("p", `Third normal form: ${form(g.third, g.third_violation,
+        g.third_violation ? `, and no key holds ${braced(g.third_violation.right)}` : "")}`),
+    );
+    return li;
+  });
+  $("normal-forms").replaceChildren(...items);
 }
 
 function showDependencies(summary) {

@@ -108,6 +108,16 @@ class PageSink : public fdpreserve::ExplanationSink {
     join_ += "," + fdpreserve::json_join(shown, whole ? columns : Names());
   }
 
+  void normal_forms(const std::vector<fdpreserve::ComponentNormalForms>& grades) override {
+    std::vector<fdpreserve::ComponentNormalForms> shown(
+        grades.begin(), grades.begin() + static_cast<std::ptrdiff_t>(std::min(grades.size(), kShown)));
+    for (fdpreserve::ComponentNormalForms& g : shown) {
+      if (g.keys.size() > kShown) g.keys.resize(kShown);
+      for (Names& key : g.keys) key = capped(key);
+    }
+    join_ += "," + fdpreserve::json_normal_forms(shown);
+  }
+
   void end(bool preserved, const std::vector<fdpreserve::Names>& repair) override {
     std::string head = "{\"preserved\":";
     head += preserved ? "true" : "false";

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "join.hpp"
+#include "normal_forms.hpp"
 
 namespace fdpreserve {
 
@@ -77,6 +78,17 @@ struct Warning {
   std::string message;
 };
 
+// A component's keys and normal forms (see normal_forms.hpp), in names.
+struct NamedViolation {
+  Names left, right;
+};
+struct ComponentNormalForms {
+  std::vector<Names> keys;
+  bool keys_complete = false;
+  std::optional<bool> bcnf, third;  // nothing: undecided within the budget
+  std::optional<NamedViolation> bcnf_violation, third_violation;
+};
+
 struct Explanation {
   std::vector<Names> components;  // as read, in input order
   std::vector<DependencyExplanation> dependencies;
@@ -90,6 +102,8 @@ struct Explanation {
   // appearance (empty unless the tableau is given).
   JoinResult join;
   Names join_columns;
+  // Each component's keys and normal forms, in input order.
+  std::vector<ComponentNormalForms> normal_forms;
   bool preserved() const;
 };
 
@@ -103,7 +117,8 @@ Explanation explain(std::string_view input);
 // warnings) first; then each dependency in input order as soon as it is
 // decided (the same object each time: copy what is to be kept); then the
 // lemmas that the derivations cited, in number order; then whether the
-// join is lossless; then the verdict and the repair.
+// join is lossless, and the components' normal forms; then the verdict and
+// the repair.
 class ExplanationSink {
  public:
   virtual ~ExplanationSink() = default;
@@ -111,11 +126,13 @@ class ExplanationSink {
                      const std::vector<Warning>& warnings) = 0;
   virtual void dependency(const DependencyExplanation& dependency) = 0;
   virtual void lemma(std::size_t index, const Lemma& lemma) = 0;
-  // Whether the components join losslessly, just before the end.
+  // Whether the components join losslessly, and each component's keys and
+  // normal forms, just before the end.
   virtual void join(const JoinResult& join, const Names& columns) {
     (void)join;
     (void)columns;
   }
+  virtual void normal_forms(const std::vector<ComponentNormalForms>& grades) { (void)grades; }
   virtual void end(bool preserved, const std::vector<Names>& repair) = 0;
 };
 

@@ -44,6 +44,8 @@ void append_json_dependency(std::string& out, const DependencyExplanation& depen
 void append_json_lemma(std::string& out, const Lemma& lemma);
 // The warnings as a JSON array of {line, column, kind, message}.
 std::string json_warnings(const std::vector<Warning>& warnings);
+// The member "normal_forms", without braces.
+std::string json_normal_forms(const std::vector<ComponentNormalForms>& grades);
 // The members "lossless" and "join", without braces.
 std::string json_join(const JoinResult& join, const Names& columns);
 

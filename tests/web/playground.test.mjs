@@ -117,6 +117,7 @@ describe("the playground", () => {
     assert.equal(await verdictOf(page, "fuggosegorzo"), "fuggosegorzo");
     const rows = await page.locator("#lossless table tbody tr").allTextContents();
     assert.deepEqual(rows, ["10012", "23400"]);
+    assert.match(await page.locator("#normal-forms").textContent(), /Keys: \{A\}BCNF: yesThird normal form: yes/);
     await page.context().close();
   });
 
