@@ -560,34 +560,31 @@ void explain(std::string_view input, ExplanationSink& sink) {
   }
   std::vector<Names> repair(added.size());
   for (std::size_t r = 0; r < added.size(); ++r) name_into(repair[r], added[r]);
+  sink.decided(preserved, repair);
   // (The schema's own dependencies went to the prover.)
   const JoinResult joined = chase(schema.components, n, prover.lefts(), prover.rights());
   Names columns;
   if (!joined.tableau.empty())
     for (std::size_t id = 0; id < n; ++id) columns.emplace_back(schema.names[id]);
   sink.join(joined, columns);
-  {
-    const auto grades = grade_components(schema.components, n, prover.lefts(), prover.rights());
-    std::vector<ComponentNormalForms> named(grades.size());
-    const auto violation = [&](const std::optional<Violation>& v) -> std::optional<NamedViolation> {
-      if (!v) return std::nullopt;
-      NamedViolation out;
-      name_into(out.left, v->left);
-      name_into(out.right, v->right);
-      return out;
-    };
-    for (std::size_t c = 0; c < grades.size(); ++c) {
-      ComponentNormalForms& g = named[c];
-      g.keys.resize(grades[c].keys.size());
-      for (std::size_t k = 0; k < grades[c].keys.size(); ++k) name_into(g.keys[k], grades[c].keys[k]);
-      g.keys_complete = grades[c].keys_complete;
-      g.bcnf = grades[c].bcnf;
-      g.third = grades[c].third;
-      g.bcnf_violation = violation(grades[c].bcnf_violation);
-      g.third_violation = violation(grades[c].third_violation);
-    }
-    sink.normal_forms(named);
-  }
+  ComponentNormalForms named;
+  const auto violation = [&](const std::optional<Violation>& v) -> std::optional<NamedViolation> {
+    if (!v) return std::nullopt;
+    NamedViolation out;
+    name_into(out.left, v->left);
+    name_into(out.right, v->right);
+    return out;
+  };
+  grade_each(schema.components, n, prover.lefts(), prover.rights(), [&](std::size_t c, const ComponentGrade& g) {
+    named.keys.resize(g.keys.size());
+    for (std::size_t k = 0; k < g.keys.size(); ++k) name_into(named.keys[k], g.keys[k]);
+    named.keys_complete = g.keys_complete;
+    named.bcnf = g.bcnf;
+    named.third = g.third;
+    named.bcnf_violation = violation(g.bcnf_violation);
+    named.third_violation = violation(g.third_violation);
+    sink.normal_form(c, named);
+  });
   sink.end(preserved, repair);
 }
 
@@ -604,7 +601,7 @@ Explanation explain(std::string_view input) {
       out.join = join;
       out.join_columns = columns;
     }
-    void normal_forms(const std::vector<ComponentNormalForms>& grades) override { out.normal_forms = grades; }
+    void normal_form(std::size_t, const ComponentNormalForms& grade) override { out.normal_forms.push_back(grade); }
     void end(bool, const std::vector<Names>& repair) override { out.repair = repair; }
   } collect;
   explain(input, collect);

@@ -37,6 +37,7 @@ class Grader {
         rights_(rights),
         limits_(limits),
         used_by_(sets_holding(lefts, names)),
+        made_by_(sets_holding(rights, names)),
         labels_(reach_labels(DependencyGraph{used_by_, lefts, rights, names}, names)),
         position_(names, kNone),
         reached_(names),
@@ -46,6 +47,15 @@ class Grader {
     budget_ = limits.work != 0 ? limits.work : 16 * occurrences + (std::size_t{1} << 22);
     for (std::size_t k = 0; k < size(lefts); ++k)
       if (at(lefts, k).empty()) empty_lefts_.push_back(static_cast<std::uint32_t>(k));
+    // A name's makers by their left sides, shortest first, then by their
+    // first name: a one-name maker is found by search (see close).
+    const auto key = [&](std::uint32_t k) {
+      const auto left = at(lefts, k);
+      return std::pair(left.size(), left.empty() ? AttributeId{0} : left[0]);
+    };
+    for (std::size_t a = 0; a < names; ++a)
+      std::sort(made_by_.items.begin() + made_by_.starts[a], made_by_.items.begin() + made_by_.starts[a + 1],
+                [&](std::uint32_t x, std::uint32_t y) { return key(x) < key(y); });
   }
 
   ComponentGrade grade(std::size_t c) {
@@ -80,6 +90,28 @@ class Grader {
       if (position_[a] != kNone) ++held;
     };
     for (AttributeId a : start) reach(a);
+    // A member that a dependency with one name of the start on its left
+    // makes is reached at once, found among its makers by search: in a grid
+    // of components {r, c} with r -> c for every pair, the closure of {r}
+    // would otherwise count r's dependencies up to the one it looks for.
+    if (held < members_.size())
+      for (AttributeId t : members_) {
+        if (reached_.has(t)) continue;
+        const auto makers = at(made_by_, t);
+        const auto one_end = std::partition_point(makers.begin(), makers.end(),
+                                                  [&](std::uint32_t k) { return at(lefts_, k).size() <= 1; });
+        const auto one_begin = std::partition_point(makers.begin(), one_end,
+                                                    [&](std::uint32_t k) { return at(lefts_, k).empty(); });
+        if (one_begin == one_end) continue;
+        for (AttributeId a : start) {
+          work_ += 1;
+          const auto it = std::partition_point(one_begin, one_end, [&](std::uint32_t k) { return at(lefts_, k)[0] < a; });
+          if (it != one_end && at(lefts_, *it)[0] == a) {
+            reach(t);
+            break;
+          }
+        }
+      }
     ReachBounds toward;
     for (AttributeId m : members_)
       if (!reached_.has(m)) toward.add(labels_[m]);
@@ -219,7 +251,7 @@ class Grader {
   const IdSetList& lefts_;
   const IdSetList& rights_;
   NormalFormLimits limits_;
-  Index used_by_;
+  Index used_by_, made_by_;
   std::vector<ReachLabel> labels_;
   std::vector<std::uint32_t> position_;  // per name, its place in the component being graded, or kNone
   std::vector<AttributeId> members_, start_, queue_;
@@ -232,13 +264,19 @@ class Grader {
 
 }  // namespace
 
+void grade_each(const IdSetList& components, std::size_t names, const IdSetList& lefts, const IdSetList& rights,
+                const std::function<void(std::size_t, const ComponentGrade&)>& take, const NormalFormLimits& limits) {
+  Grader grader(components, names, lefts, rights, limits);
+  for (std::size_t c = 0; c < size(components); ++c) take(c, grader.grade(c));
+}
+
 std::vector<ComponentGrade> grade_components(const IdSetList& components, std::size_t names,
                                              const IdSetList& lefts, const IdSetList& rights,
                                              const NormalFormLimits& limits) {
-  Grader grader(components, names, lefts, rights, limits);
   std::vector<ComponentGrade> grades;
   grades.reserve(size(components));
-  for (std::size_t c = 0; c < size(components); ++c) grades.push_back(grader.grade(c));
+  grade_each(components, names, lefts, rights, [&](std::size_t, const ComponentGrade& g) { grades.push_back(g); },
+             limits);
   return grades;
 }
 

@@ -436,22 +436,20 @@ class JsonSink : public Spilling {
   }
   void join(const JoinResult& join, const Names& columns) override {
     end_lemmas();
-    out_ += "," + json_join(join, columns);
+    out_ += "," + json_join(join, columns) + ",\"normal_forms\":[";
+    grades_begun_ = true;
     spill();
   }
-  void normal_forms(const std::vector<ComponentNormalForms>& grades) override {
-    out_ += ",\"normal_forms\":[";
-    for (std::size_t c = 0; c < grades.size(); ++c) {
-      if (c) out_ += ',';
-      append_json_grade(out_, grades[c]);
-      spill();
-    }
-    out_ += "]";
+  void normal_form(std::size_t c, const ComponentNormalForms& grade) override {
+    if (c) out_ += ',';
+    append_json_grade(out_, grade);
+    spill();
   }
   void end(bool preserved, const std::vector<Names>& repair) override {
     preserved_ = preserved;
     end_lemmas();
-    out_ += ",\"repair\":[";
+    if (!grades_begun_) out_ += ",\"lossless\":null,\"join\":null,\"normal_forms\":[";
+    out_ += "],\"repair\":[";
     for (std::size_t r = 0; r < repair.size(); ++r) out_ += (r ? "," : "") + json_names(repair[r]);
     out_ += "]";
     out_ += ",\"warnings\":" + warnings_;
@@ -472,7 +470,7 @@ class JsonSink : public Spilling {
   }
 
   std::string warnings_;
-  bool lemmas_begun_ = false, lemmas_ended_ = false;
+  bool lemmas_begun_ = false, lemmas_ended_ = false, grades_begun_ = false;
 };
 
 class TextSink : public Spilling {
@@ -521,9 +519,22 @@ class TextSink : public Spilling {
     for (const DerivationStep& step : lemma.steps) out_ += "       " + step_text(step) + "\n";
     spill();
   }
-  void join(const JoinResult& join, const Names& columns) override { join_ = join_text(join, columns); }
-  void normal_forms(const std::vector<ComponentNormalForms>& grades) override { grades_ = grades; }
+  void join(const JoinResult& join, const Names& columns) override {
+    out_ += join_text(join, columns);
+    spill();
+  }
+  void normal_form(std::size_t c, const ComponentNormalForms& g) override {
+    if (c == 0) out_ += "\nNormal forms (each component, under the dependencies that hold in it):\n";
+    write_normal_form(c, g);
+    spill();
+  }
   void end(bool preserved, const std::vector<Names>& repair) override {
+    if (!decided_) decided(preserved, repair);
+    out_ += "\nVerdict: " + std::string(verdict_text(preserved_)) + " (" + std::string(verdict_meaning(preserved_)) + ")\n";
+    spill(true);
+  }
+  void decided(bool preserved, const std::vector<Names>& repair) override {
+    decided_ = true;
     preserved_ = preserved;
     if (!lost_.empty()) out_ += "\nLost dependencies:\n";
     for (const DependencyExplanation& d : lost_) {
@@ -572,41 +583,30 @@ class TextSink : public Spilling {
         spill();
       }
     }
-    out_ += join_;
-    write_normal_forms();
-    out_ += "\nVerdict: " + std::string(verdict_text(preserved_)) + " (" + std::string(verdict_meaning(preserved_)) + ")\n";
-    spill(true);
+    spill();
   }
 
  private:
-  std::string join_;
-  std::vector<ComponentNormalForms> grades_;
+  bool decided_ = false;
 
-  // The "Normal forms" section: each component's keys, and each form with
-  // what breaks it, in words.
-  void write_normal_forms() {
-    if (grades_.empty()) return;
-    out_ += "\nNormal forms (each component, under the dependencies that hold in it):\n";
+  // A component's keys, and each form with what breaks it, in words.
+  void write_normal_form(std::size_t c, const ComponentNormalForms& g) {
     const auto broken = [](const NamedViolation& v, const std::string& why) {
       return braced(v.left) + " -> " + braced(v.right) + " holds here and " + braced(v.left) + " is not a key" + why;
     };
-    for (std::size_t c = 0; c < grades_.size(); ++c) {
-      const ComponentNormalForms& g = grades_[c];
-      out_ += "  #" + std::to_string(c + 1) + "  keys: ";
-      for (std::size_t k = 0; k < g.keys.size(); ++k) out_ += (k ? ", " : "") + braced(g.keys[k]);
-      if (g.keys.empty()) out_ += "none found";
-      if (!g.keys_complete) out_ += " (perhaps not all: the search ran past its budget)";
-      out_ += "\n      BCNF: ";
-      if (!g.bcnf) out_ += "undecided within the budget";
-      else if (*g.bcnf) out_ += "yes";
-      else out_ += "no: " + broken(*g.bcnf_violation, "");
-      out_ += "\n      third normal form: ";
-      if (!g.third) out_ += "undecided within the budget";
-      else if (*g.third) out_ += "yes";
-      else out_ += "no: " + broken(*g.third_violation, ", and no key holds " + braced(g.third_violation->right));
-      out_ += "\n";
-      spill();
-    }
+    out_ += "  #" + std::to_string(c + 1) + "  keys: ";
+    for (std::size_t k = 0; k < g.keys.size(); ++k) out_ += (k ? ", " : "") + braced(g.keys[k]);
+    if (g.keys.empty()) out_ += "none found";
+    if (!g.keys_complete) out_ += " (perhaps not all: the search ran past its budget)";
+    out_ += "\n      BCNF: ";
+    if (!g.bcnf) out_ += "undecided within the budget";
+    else if (*g.bcnf) out_ += "yes";
+    else out_ += "no: " + broken(*g.bcnf_violation, "");
+    out_ += "\n      third normal form: ";
+    if (!g.third) out_ += "undecided within the budget";
+    else if (*g.third) out_ += "yes";
+    else out_ += "no: " + broken(*g.third_violation, ", and no key holds " + braced(g.third_violation->right));
+    out_ += "\n";
   }
   // A lost dependency's closure, or that of the earlier one it refers to.
   const Names& closure_of(const DependencyExplanation& d) const {
@@ -623,8 +623,9 @@ void replay(const Explanation& e, ExplanationSink& sink) {
   sink.begin(e.components, e.dependencies.size(), e.warnings);
   for (const DependencyExplanation& d : e.dependencies) sink.dependency(d);
   for (std::size_t l = 0; l < e.lemmas.size(); ++l) sink.lemma(l, e.lemmas[l]);
+  sink.decided(e.preserved(), e.repair);
   sink.join(e.join, e.join_columns);
-  sink.normal_forms(e.normal_forms);
+  for (std::size_t c = 0; c < e.normal_forms.size(); ++c) sink.normal_form(c, e.normal_forms[c]);
   sink.end(e.preserved(), e.repair);
 }
 
@@ -662,7 +663,8 @@ class Progressing : public ExplanationSink {
   }
   void lemma(std::size_t index, const Lemma& lemma) override { inner_.lemma(index, lemma); }
   void join(const JoinResult& join, const Names& columns) override { inner_.join(join, columns); }
-  void normal_forms(const std::vector<ComponentNormalForms>& grades) override { inner_.normal_forms(grades); }
+  void decided(bool preserved, const std::vector<Names>& repair) override { inner_.decided(preserved, repair); }
+  void normal_form(std::size_t c, const ComponentNormalForms& grade) override { inner_.normal_form(c, grade); }
   void end(bool preserved, const std::vector<Names>& repair) override { inner_.end(preserved, repair); }
 
  private:

@@ -108,14 +108,14 @@ class PageSink : public fdpreserve::ExplanationSink {
     join_ += "," + fdpreserve::json_join(shown, whole ? columns : Names());
   }
 
-  void normal_forms(const std::vector<fdpreserve::ComponentNormalForms>& grades) override {
-    std::vector<fdpreserve::ComponentNormalForms> shown(
-        grades.begin(), grades.begin() + static_cast<std::ptrdiff_t>(std::min(grades.size(), kShown)));
-    for (fdpreserve::ComponentNormalForms& g : shown) {
-      if (g.keys.size() > kShown) g.keys.resize(kShown);
-      for (Names& key : g.keys) key = capped(key);
-    }
-    join_ += "," + fdpreserve::json_normal_forms(shown);
+  void normal_form(std::size_t c, const fdpreserve::ComponentNormalForms& grade) override {
+    if (c == 0) grades_ = ",\"normal_forms\":[";
+    if (c >= kShown) return;
+    fdpreserve::ComponentNormalForms shown = grade;
+    if (shown.keys.size() > kShown) shown.keys.resize(kShown);
+    for (Names& key : shown.keys) key = capped(key);
+    if (c) grades_ += ',';
+    fdpreserve::append_json_grade(grades_, shown);
   }
 
   void end(bool preserved, const std::vector<fdpreserve::Names>& repair) override {
@@ -136,13 +136,13 @@ class PageSink : public fdpreserve::ExplanationSink {
     out_ += ",\"repair\":[";
     for (std::size_t r = 0; r < std::min(repair.size(), kShown); ++r)
       out_ += (r ? "," : "") + fdpreserve::json_names(capped(repair[r]));
-    out_ += "]" + join_ + ",\"warnings\":" + warnings_ + "}";
+    out_ += "]" + join_ + (grades_.empty() ? ",\"normal_forms\":[" : grades_) + "],\"warnings\":" + warnings_ + "}";
   }
 
   std::string take() { return std::move(out_); }
 
  private:
-  std::string out_, dependencies_, lost_, lemmas_, warnings_, join_;
+  std::string out_, dependencies_, lost_, lemmas_, warnings_, join_, grades_;
   std::size_t count_ = 0, lost_shown_ = 0, lemma_count_ = 0;
   std::array<std::size_t, 4> by_status_{};
   std::map<std::size_t, std::pair<Names, std::size_t>> closures_;  // kept closures, and their sizes

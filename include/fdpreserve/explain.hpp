@@ -116,9 +116,10 @@ Explanation explain(std::string_view input);
 // hold whole: what was read (the components, how many dependencies, the
 // warnings) first; then each dependency in input order as soon as it is
 // decided (the same object each time: copy what is to be kept); then the
-// lemmas that the derivations cited, in number order; then whether the
-// join is lossless, and the components' normal forms; then the verdict and
-// the repair.
+// lemmas that the derivations cited, in number order; then the verdict
+// and the repair (decided); then whether the join is lossless, and each
+// component's normal forms; then the end, with the verdict and the repair
+// again.
 class ExplanationSink {
  public:
   virtual ~ExplanationSink() = default;
@@ -126,13 +127,22 @@ class ExplanationSink {
                      const std::vector<Warning>& warnings) = 0;
   virtual void dependency(const DependencyExplanation& dependency) = 0;
   virtual void lemma(std::size_t index, const Lemma& lemma) = 0;
-  // Whether the components join losslessly, and each component's keys and
-  // normal forms, just before the end.
+  // The verdict and the repair, once the dependencies and lemmas are out;
+  // end() gives them again.
+  virtual void decided(bool preserved, const std::vector<Names>& repair) {
+    (void)preserved;
+    (void)repair;
+  }
+  // Whether the components join losslessly; then each component's keys and
+  // normal forms, in input order.
   virtual void join(const JoinResult& join, const Names& columns) {
     (void)join;
     (void)columns;
   }
-  virtual void normal_forms(const std::vector<ComponentNormalForms>& grades) { (void)grades; }
+  virtual void normal_form(std::size_t component, const ComponentNormalForms& grade) {
+    (void)component;
+    (void)grade;
+  }
   virtual void end(bool preserved, const std::vector<Names>& repair) = 0;
 };
 

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -46,5 +47,11 @@ struct ComponentGrade {
 std::vector<ComponentGrade> grade_components(const IdSetList& components, std::size_t names,
                                              const IdSetList& lefts, const IdSetList& rights,
                                              const NormalFormLimits& limits = {});
+
+// The same, each grade given to `take` as it is made (component c, 0-based),
+// for files of many components.
+void grade_each(const IdSetList& components, std::size_t names, const IdSetList& lefts, const IdSetList& rights,
+                const std::function<void(std::size_t, const ComponentGrade&)>& take,
+                const NormalFormLimits& limits = {});
 
 }  // namespace fdpreserve
