@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "report.hpp"
 #include "support.hpp"
 
 namespace fdpreserve {
@@ -119,6 +120,8 @@ TEST(Run, CommandLineUsageHelpAndVersion) {
   const auto help = run_tool({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: fdpreserve INPUT OUTPUT"), std::string::npos);
+  // The help names the JSON layout that --json writes.
+  EXPECT_NE(help.out.find("(format " + std::to_string(kJsonFormat) + ")"), std::string::npos) << help.out;
   EXPECT_EQ(help.err, "");
   const auto version = run_tool({"--version"});
   EXPECT_EQ(version.status, 0);
