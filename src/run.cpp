@@ -20,6 +20,7 @@
 #include "check.hpp"
 #include "explain.hpp"
 #include "fdpreserve.hpp"
+#include "table.hpp"
 #include "verdict.hpp"
 #include "report.hpp"
 #include "writer.hpp"
@@ -28,12 +29,13 @@ namespace fdpreserve {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: fdpreserve INPUT OUTPUT | --explain FILE... | --json FILE...  (fdpreserve --help for more)\n";
+    "usage: fdpreserve INPUT OUTPUT | --explain FILE... | --json FILE... | --table FILE...  (fdpreserve --help for more)\n";
 
 constexpr std::string_view kHelp =
     "usage: fdpreserve INPUT OUTPUT\n"
     "       fdpreserve --explain FILE...\n"
     "       fdpreserve --json FILE...\n"
+    "       fdpreserve --table FILE...\n"
     "\n"
     "Decides whether a decomposition preserves a set of functional\n"
     "dependencies. OUTPUT receives a copy of INPUT, two line ends and the\n"
@@ -45,6 +47,9 @@ constexpr std::string_view kHelp =
     "           lossless, each component's keys and normal forms, and the\n"
     "           verdict\n"
     "--json     the same as one JSON object per FILE and line (format 3)\n"
+    "--table    one tab-separated line per FILE for a gradebook: file,\n"
+    "           preserved, lost, lossless, bcnf, third, warnings, error;\n"
+    "           a summary on standard error\n"
     "A FILE of \"-\" is standard input; \"--\" ends the options.\n"
     "-h, --help     this text;  -V, --version  the version\n"
     "\n"
@@ -54,7 +59,7 @@ constexpr std::string_view kHelp =
     "spaces included.\n"
     "\n"
     "Exit status, INPUT OUTPUT: 0 verdict written, 1 input or output failed,\n"
-    "2 wrong command line. --explain and --json: 0 every FILE preserves its\n"
+    "2 wrong command line. --explain, --json, --table: 0 every FILE preserves its\n"
     "dependencies, 1 some FILE does not, 2 a FILE could not be read or the\n"
     "command line is wrong.\n"
     "\n"
@@ -388,6 +393,41 @@ int explain_files(const std::vector<std::string>& files, bool json, std::ostream
   return status;
 }
 
+// --table: the gradebook on standard output, a summary on standard error.
+int table_files(const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
+  int status = kAllPreserved;
+  std::size_t preserved_count = 0, unreadable = 0;
+  out << table_header() << '\n';
+  for (const std::string& file : files) {
+    std::string text;
+    if (const int error = read_whole(file, text); error != 0) {
+      out << table_error_line(file, std::string("cannot read: ") + std::strerror(error)) << '\n';
+      ++unreadable;
+      status = kTrouble;
+      continue;
+    }
+    bool preserved = true;
+    try {
+      out << table_line(file, text, preserved) << '\n';
+    } catch (const std::exception& e) {
+      out << table_error_line(file, "cannot explain: " + why_it_failed(e)) << '\n';
+      ++unreadable;
+      status = kTrouble;
+      continue;
+    }
+    preserved_count += preserved;
+    if (!preserved && status == kAllPreserved) status = kSomeLost;
+  }
+  err << "fdpreserve: " << files.size() << (files.size() == 1 ? " file: " : " files: ") << preserved_count
+      << " preserved, " << files.size() - preserved_count - unreadable << " not, " << unreadable << " unreadable\n";
+  out.flush();
+  if (!out) {
+    err << "fdpreserve: cannot write the table: " << std::strerror(errno != 0 ? errno : EIO) << '\n';
+    return kTrouble;
+  }
+  return status;
+}
+
 }  // namespace
 
 std::optional<TransferFailure> copy_and_check(int in, int out) {
@@ -423,7 +463,7 @@ std::optional<TransferFailure> copy_and_check(int in, int out) {
 
 namespace {
 
-bool is_mode(std::string_view arg) { return arg == "--explain" || arg == "--json"; }
+bool is_mode(std::string_view arg) { return arg == "--explain" || arg == "--json" || arg == "--table"; }
 
 // A first argument that begins with "--" is an option unless a file of that
 // name exists: the classic mode has always taken any two paths.
@@ -459,6 +499,7 @@ int option_mode(const std::vector<std::string_view>& args, std::ostream& out, st
     err << kUsage;
     return kExitUsage;
   }
+  if (mode == "--table") return table_files(files, out, err);
   return explain_files(files, mode == "--json", out, err);
 }
 

@@ -291,6 +291,18 @@ TEST(Explain, FixturesGiveTheirExpectedReports) {
   EXPECT_GT(checked, 10);
 }
 
+// The gradebook of a few fixtures and a file that is not there: its lines,
+// the summary on standard error, and the exit status of the option modes.
+TEST(Explain, TheGradebookTableOfSomeFixtures) {
+  const fs::path table = fs::path(FDPRESERVE_EXPLAIN_DIR).parent_path() / "table";
+  const auto result = testing::run_shell(
+      "cd '" + std::string(FDPRESERVE_EXPLAIN_DIR) + "' && '" + FDPRESERVE_BIN +
+      "' --table street-city-zip.txt citations.txt crlf.txt star-losing-two.txt nothing-to-check.txt missing.txt");
+  EXPECT_EQ(result.out, testing::read_file(table / "gradebook.tsv"));
+  EXPECT_EQ(result.err, testing::read_file(table / "gradebook.err"));
+  EXPECT_EQ(result.status, 2);
+}
+
 // Both reports reach their stream in pieces as the dependencies are
 // decided, the verdict only in the last: a large report is never held
 // whole, and a reader sees the first dependencies early.
