@@ -394,7 +394,8 @@ std::string join_text(const JoinResult& join, const Names& columns) {
 
 class Spilling : public ExplanationSink {
  public:
-  Spilling(std::ostream& stream, std::string_view file) : stream_(stream), file_(file) {}
+  Spilling(std::ostream& stream, std::string_view file, const Reference* against = nullptr)
+      : stream_(stream), file_(file), against_(against) {}
   bool preserved() const { return preserved_; }
 
  protected:
@@ -406,6 +407,7 @@ class Spilling : public ExplanationSink {
   }
   std::ostream& stream_;
   std::string file_;
+  const Reference* against_;
   std::string out_;
   bool preserved_ = true;
 };
@@ -416,6 +418,9 @@ class JsonSink : public Spilling {
   void begin(const std::vector<Names>& components, std::size_t, const std::vector<Warning>& warnings) override {
     warnings_ = json_warnings(warnings);
     out_ += "{\"format\":" + std::to_string(kJsonFormat) + ",\"file\":" + json_string(file_);
+    if (against_)
+      out_ += std::string(",\"against\":{\"file\":") + json_string(against_->file) +
+              ",\"same_dependencies\":" + (against_->same_dependencies ? "true" : "false") + "}";
     out_ += ",\"components\":[";
     for (std::size_t c = 0; c < components.size(); ++c) {
       out_ += (c ? "," : "") + json_names(components[c]);
@@ -478,7 +483,11 @@ class TextSink : public Spilling {
   using Spilling::Spilling;
   void begin(const std::vector<Names>& components, std::size_t dependencies,
              const std::vector<Warning>& warnings) override {
-    out_ += file_ + "\n\n";
+    out_ += file_ + "\n";
+    if (against_)
+      out_ += "checked against " + against_->file + ": its dependencies in place of this file's own, which " +
+              (against_->same_dependencies ? "are the same" : "differ from them") + "\n";
+    out_ += "\n";
     out_ += "Components (" + std::to_string(components.size()) + "):\n";
     for (std::size_t c = 0; c < components.size(); ++c) {
       out_ += "  #" + std::to_string(c + 1) + "  " + braced(components[c]) + "\n";
@@ -675,8 +684,8 @@ class Progressing : public ExplanationSink {
 
 template <class Sink>
 bool report_with(std::ostream& out, std::string_view file, std::string_view input,
-                 const std::function<void(std::size_t, std::size_t)>& progress) {
-  Sink sink(out, file);
+                 const std::function<void(std::size_t, std::size_t)>& progress, const Reference* against) {
+  Sink sink(out, file, against);
   if (progress) {
     Progressing progressing(sink, progress);
     explain(input, progressing);
@@ -690,7 +699,14 @@ bool report_with(std::ostream& out, std::string_view file, std::string_view inpu
 
 bool write_report(std::ostream& out, std::string_view file, std::string_view input, bool json,
                   const std::function<void(std::size_t, std::size_t)>& progress) {
-  return json ? report_with<JsonSink>(out, file, input, progress) : report_with<TextSink>(out, file, input, progress);
+  return json ? report_with<JsonSink>(out, file, input, progress, nullptr)
+              : report_with<TextSink>(out, file, input, progress, nullptr);
+}
+
+bool write_report(std::ostream& out, std::string_view file, std::string_view input, bool json,
+                  const Reference& against, const std::function<void(std::size_t, std::size_t)>& progress) {
+  return json ? report_with<JsonSink>(out, file, input, progress, &against)
+              : report_with<TextSink>(out, file, input, progress, &against);
 }
 
 }  // namespace fdpreserve

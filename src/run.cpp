@@ -20,6 +20,7 @@
 #include "check.hpp"
 #include "explain.hpp"
 #include "fdpreserve.hpp"
+#include "against.hpp"
 #include "table.hpp"
 #include "verdict.hpp"
 #include "report.hpp"
@@ -29,7 +30,7 @@ namespace fdpreserve {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: fdpreserve INPUT OUTPUT | --explain FILE... | --json FILE... | --table FILE...  (fdpreserve --help for more)\n";
+    "usage: fdpreserve INPUT OUTPUT | {--explain | --json | --table} [--against REFERENCE] FILE...  (fdpreserve --help for more)\n";
 
 constexpr std::string_view kHelp =
     "usage: fdpreserve INPUT OUTPUT\n"
@@ -50,6 +51,9 @@ constexpr std::string_view kHelp =
     "--table    one tab-separated line per FILE for a gradebook: file,\n"
     "           preserved, lost, lossless, bcnf, third, warnings, error;\n"
     "           a summary on standard error\n"
+    "--against REFERENCE  with a mode (first alone: --explain): each FILE's\n"
+    "           components checked with REFERENCE's dependencies in place of\n"
+    "           its own; the report says whether its own are the same\n"
     "A FILE of \"-\" is standard input; \"--\" ends the options.\n"
     "-h, --help     this text;  -V, --version  the version\n"
     "\n"
@@ -355,7 +359,23 @@ class Progress {
 
 // --explain and --json: every file is reported, in order, whatever happens
 // to the others. The status follows diff and cmp.
-int explain_files(const std::vector<std::string>& files, bool json, std::ostream& out, std::ostream& err) {
+// --against REFERENCE: the reference's name, or none, and its text.
+struct Assignment {
+  const std::string* file;
+  std::string_view text;
+};
+
+// What is checked of a file: its own text, or its components with the
+// reference's dependencies.
+std::string checked_text(std::string text, const Assignment& assignment, Reference& reference) {
+  if (!assignment.file) return text;
+  Against joined = against(text, assignment.text);
+  reference = {*assignment.file, joined.same_dependencies};
+  return std::move(joined.text);
+}
+
+int explain_files(const std::vector<std::string>& files, bool json, const Assignment& assignment, std::ostream& out,
+                  std::ostream& err) {
   int status = kAllPreserved;
   for (const std::string& file : files) {
     std::string text;
@@ -374,7 +394,11 @@ int explain_files(const std::vector<std::string>& files, bool json, std::ostream
     bool preserved = true;
     Progress progress(err, file);
     try {
-      preserved = write_report(out, file, text, json, progress.shown() ? progress.callback() : nullptr);
+      Reference reference;
+      text = checked_text(std::move(text), assignment, reference);
+      const auto told = progress.shown() ? progress.callback() : nullptr;
+      preserved = assignment.file ? write_report(out, file, text, json, reference, told)
+                                  : write_report(out, file, text, json, told);
     } catch (const std::exception& e) {
       const std::string why = why_it_failed(e);
       err << "fdpreserve: cannot explain " << quoted(file) << ": " << why << '\n';
@@ -394,7 +418,8 @@ int explain_files(const std::vector<std::string>& files, bool json, std::ostream
 }
 
 // --table: the gradebook on standard output, a summary on standard error.
-int table_files(const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
+int table_files(const std::vector<std::string>& files, const Assignment& assignment, std::ostream& out,
+                std::ostream& err) {
   int status = kAllPreserved;
   std::size_t preserved_count = 0, unreadable = 0;
   out << table_header() << '\n';
@@ -408,6 +433,8 @@ int table_files(const std::vector<std::string>& files, std::ostream& out, std::o
     }
     bool preserved = true;
     try {
+      Reference reference;
+      text = checked_text(std::move(text), assignment, reference);
       out << table_line(file, text, preserved) << '\n';
     } catch (const std::exception& e) {
       out << table_error_line(file, "cannot explain: " + why_it_failed(e)) << '\n';
@@ -477,12 +504,21 @@ bool taken_as_option(std::string_view arg) {
 // option after the mode is a mistake, said as such rather than taken for a
 // file.
 int option_mode(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
-  const std::string_view mode = args[0];
+  // --against REFERENCE given first is --explain --against REFERENCE.
+  std::string_view mode = args[0] == "--against" ? "--explain" : args[0];
   std::vector<std::string> files;
+  std::optional<std::string> reference;
   bool options_done = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
+  for (std::size_t i = args[0] == "--against" ? 0 : 1; i < args.size(); ++i) {
     const std::string_view arg = args[i];
-    if (!options_done && arg == "--") {
+    if (!options_done && arg == "--against") {
+      if (reference || i + 1 == args.size()) {
+        err << "fdpreserve: cannot use --against: " << (reference ? "it is given already" : "it needs a REFERENCE")
+            << '\n' << kUsage;
+        return kExitUsage;
+      }
+      reference.emplace(args[++i]);
+    } else if (!options_done && arg == "--") {
       options_done = true;
     } else if (!options_done && arg.size() > 2 && arg.substr(0, 2) == "--") {
       if (is_mode(arg))
@@ -499,8 +535,16 @@ int option_mode(const std::vector<std::string_view>& args, std::ostream& out, st
     err << kUsage;
     return kExitUsage;
   }
-  if (mode == "--table") return table_files(files, out, err);
-  return explain_files(files, mode == "--json", out, err);
+  std::string reference_text;
+  if (reference) {
+    if (const int error = read_whole(*reference, reference_text); error != 0) {
+      err << "fdpreserve: cannot read the reference " << quoted(*reference) << ": " << std::strerror(error) << '\n';
+      return kTrouble;
+    }
+  }
+  const Assignment assignment{reference ? &*reference : nullptr, reference_text};
+  if (mode == "--table") return table_files(files, assignment, out, err);
+  return explain_files(files, mode == "--json", assignment, out, err);
 }
 
 }  // namespace
@@ -518,7 +562,7 @@ int run_command_line(int argc, const char* const* argv, std::ostream& out,
     out << "fdpreserve " << version() << '\n';
     return kExitOk;
   }
-  if (option && is_mode(first)) return option_mode(args, out, err);
+  if (option && (is_mode(first) || first == "--against")) return option_mode(args, out, err);
   std::size_t input = 0;
   if (option && first == "--") {
     input = 1;

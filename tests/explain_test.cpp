@@ -303,6 +303,39 @@ TEST(Explain, TheGradebookTableOfSomeFixtures) {
   EXPECT_EQ(result.status, 2);
 }
 
+// Against an assignment: the file's components, the reference's
+// dependencies whatever the file says, and whether the file's own are the
+// same (order and repeats aside).
+TEST(Explain, AgainstAReferenceTheReferencesDependenciesAreChecked) {
+  testing::ScratchDir dir;
+  testing::write_file(dir / "ref", "R\n\nStreet,City->Zip\nZip->City\n");
+  testing::write_file(dir / "changed", "Street,Zip\nCity,Zip\n\nZip->City\n");
+  testing::write_file(dir / "same", "Street,City,Zip\n\nZip->City\nStreet,City->Zip\nZip->City\n");
+  testing::write_file(dir / "components-only", "Street,Zip\nCity,Zip\n");
+  const auto path = [&](const char* name) { return (dir / name).string(); };
+  const auto changed = testing::run_tool({"--json", "--against", path("ref"), path("changed")});
+  EXPECT_EQ(changed.status, 1) << changed.err;  // Street,City->Zip is the reference's, and lost here
+  EXPECT_NE(changed.out.find("\"against\":{\"file\":\"" + path("ref") + "\",\"same_dependencies\":false}"),
+            std::string::npos)
+      << changed.out;
+  const auto same = testing::run_tool({"--json", "--against", path("ref"), path("same")});
+  EXPECT_EQ(same.status, 0);
+  EXPECT_NE(same.out.find("\"same_dependencies\":true"), std::string::npos) << same.out;
+  // A file of components alone, and --against given first (--explain).
+  const auto bare = testing::run_tool({"--against", path("ref"), path("components-only")});
+  EXPECT_EQ(bare.status, 1);
+  EXPECT_NE(bare.out.find("LOST: missing Zip"), std::string::npos) << bare.out;
+  const auto table = testing::run_tool({"--table", "--against", path("ref"), path("changed"), path("same")});
+  EXPECT_EQ(table.status, 1);
+  EXPECT_NE(table.out.find("\tno\t1\t"), std::string::npos) << table.out;
+  // Mistakes: no reference, two, one that cannot be read.
+  EXPECT_EQ(testing::run_tool({"--json", "--against"}).status, 2);
+  EXPECT_EQ(testing::run_tool({"--json", "--against", path("ref"), "--against", path("ref"), path("same")}).status, 2);
+  const auto unreadable = testing::run_tool({"--json", "--against", path("nothing"), path("same")});
+  EXPECT_EQ(unreadable.status, 2);
+  EXPECT_NE(unreadable.err.find("cannot read the reference"), std::string::npos) << unreadable.err;
+}
+
 // Both reports reach their stream in pieces as the dependencies are
 // decided, the verdict only in the last: a large report is never held
 // whole, and a reader sees the first dependencies early.

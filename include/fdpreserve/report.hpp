@@ -28,6 +28,19 @@ std::string json_report(std::string_view file, const Explanation& explanation);
 // decided, of how many.
 bool write_report(std::ostream& out, std::string_view file, std::string_view input, bool json,
                   const std::function<void(std::size_t decided, std::size_t total)>& progress = {});
+
+// The assignment a file was checked against: its dependencies were checked
+// in place of the file's own (see fdpreserve --against).
+struct Reference {
+  std::string file;
+  bool same_dependencies = false;  // the file's own dependencies are the reference's
+};
+
+// The same, for a file checked against a reference: the report says so
+// (JSON: "against" after "file").
+bool write_report(std::ostream& out, std::string_view file, std::string_view input, bool json,
+                  const Reference& against,
+                  const std::function<void(std::size_t decided, std::size_t total)>& progress = {});
 std::string json_error(std::string_view file, std::string_view error);
 
 // A JSON string for any bytes. Valid UTF-8 stays as it is (control
