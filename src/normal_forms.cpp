@@ -90,6 +90,7 @@ class Grader {
       if (position_[a] != kNone) ++held;
     };
     for (AttributeId a : start) reach(a);
+    work_ += start.size();  // (a wide component's closures would cost its size each, uncounted)
     // A member that a dependency with one name of the start on its left
     // makes is reached at once, found among its makers by search: in a grid
     // of components {r, c} with r -> c for every pair, the closure of {r}
