@@ -1,7 +1,7 @@
 // Keys and normal forms of each component. Invariant: a set X of a
 // component R's names is looked at only after every smaller one (subsets
 // are taken by size), so a superkey met for the first time is a key, and a
-// set that holds a key is passed over. Each closure gives
+// set that holds a key is passed over (still counted against the budget). Each closure gives
 // C(X) = closure(X) ∩ R. For each name A of R, the first X that is not a
 // superkey and has A in C(X) \ X is kept as A's witness: R is in BCNF
 // exactly when no name has one, and in third normal form exactly when no
@@ -79,7 +79,6 @@ class Grader {
   // returns how many members of R it holds.
   template <class Start>
   std::size_t close(const Start& start) {
-    ++closures_;
     if (++stamp_ == 0) std::fill(stamps_.begin(), stamps_.end(), 0), stamp_ = 1;
     reached_.clear();
     queue_.clear();
@@ -160,12 +159,17 @@ class Grader {
     for (std::size_t k = 0; k <= m && complete; ++k) {
       // The subsets of size k, in increasing order (Gosper's hack).
       for (Mask x = k == 0 ? 0 : (Mask{1} << k) - 1; x <= all;) {
+        // Every set looked at counts against the budget, a closure or not:
+        // when every name is a key, all sets but the empty one hold a key,
+        // and 2^|R| of them cost no closure.
+        if (!affordable()) {
+          complete = false;
+          break;
+        }
+        ++closures_;
+        work_ += keys.size();
         const bool holds_key = std::any_of(keys.begin(), keys.end(), [&](Mask key) { return (x & key) == key; });
         if (!holds_key) {
-          if (!affordable()) {
-            complete = false;
-            break;
-          }
           const Mask c = close_mask(x);
           ++found;
           if (c == all) {

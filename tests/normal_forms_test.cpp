@@ -164,6 +164,18 @@ TEST(NormalForms, PastTheBudgetTheAnswersAreWhatWasFound) {
   EXPECT_FALSE(g[0].third.has_value());
   const auto few = grade_components(schema.components, schema.names.size(), p.lefts, p.rights, {.closures_per_component = 1});
   EXPECT_FALSE(few[0].bcnf.has_value());
+  // A ring of 40 names in one component: every name is a key, so every
+  // set but the empty one holds a key and needs no closure; the sets still
+  // count against the budget (they once made this run for ever).
+  std::string ring;
+  for (int i = 0; i < 40; ++i) ring += (i ? "," : "") + std::string("r") + std::to_string(i);
+  ring += "\n\n";
+  for (int i = 0; i < 40; ++i) ring += "r" + std::to_string(i) + "->r" + std::to_string((i + 1) % 40) + "\n";
+  const Schema ring_schema = parse(ring);
+  const Parts q = parts_of(ring_schema);
+  const auto r = grade_components(ring_schema.components, ring_schema.names.size(), q.lefts, q.rights);
+  EXPECT_FALSE(r[0].keys_complete);
+  EXPECT_EQ(r[0].keys.size(), 40u);
 }
 
 }  // namespace
