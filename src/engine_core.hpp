@@ -119,7 +119,7 @@ class Engine {
         tracing_(tracing) {
     find_base();
     form_units();
-    const std::size_t occurrences = lefts_.ids.size() + rights_.ids.size() + components_.ids.size();
+    const std::size_t occurrences = name_occurrences(components_, lefts_, rights_);
     // Learned rules may take about as much as the dependencies themselves:
     // enough for a rule per attribute along the longest chain, which is
     // what makes a chain that every check walks cost one walk.
@@ -220,12 +220,6 @@ class Engine {
   bool made_by_one_name(AttributeId t, std::uint32_t c);
   void enter_made(AttributeId t, std::uint32_t c, std::uint32_t k);
 
-  // The order of a target's makers: by the size of the left side, then by
-  // its first name (an empty left side first).
-  std::pair<std::size_t, AttributeId> maker_key(std::uint32_t k) const {
-    const auto left = at(lefts_, k);
-    return {left.size(), left.empty() ? 0 : left[0]};
-  }
 
   // ---- closures under F --------------------------------------------------
 

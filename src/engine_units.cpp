@@ -68,12 +68,7 @@ void Engine::prepare_checks() {
   } else {
     label_.assign(n_, ReachLabel{});
   }
-  made_by_ = sets_holding(rights_, n_);
-  // A target's makers by their left sides, shortest first and then by
-  // their first name: made_at_once searches them there.
-  for (std::size_t t = 0; t < n_; ++t)
-    std::sort(made_by_.items.begin() + made_by_.starts[t], made_by_.items.begin() + made_by_.starts[t + 1],
-              [&](std::uint32_t a, std::uint32_t b) { return maker_key(a) < maker_key(b); });
+  made_by_ = makers_by_left(lefts_, rights_, n_);
   find_sparse_components();
   const std::size_t units = units_are_attributes_ ? n_ : size(members_);
   in_z_ = Marks(units);

@@ -16,7 +16,6 @@
 // it is more, the component's own scan costs at most twice the list.
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <stdexcept>
 #include <tuple>
@@ -154,19 +153,13 @@ bool Engine::made_at_once(AttributeId t, std::uint32_t c, std::size_t& allowance
 // hub, for each spoke it visits.
 bool Engine::made_by_one_name(AttributeId t, std::uint32_t c) {
   const auto makers = at(made_by_, t);
-  const auto one_name_end = std::partition_point(makers.begin(), makers.end(),
-                                                 [&](std::uint32_t k) { return at(lefts_, k).size() <= 1; });
-  const auto one_name_begin = std::partition_point(makers.begin(), one_name_end,
-                                                   [&](std::uint32_t k) { return at(lefts_, k).empty(); });
-  if (one_name_begin == one_name_end) return false;
-  const auto cost = static_cast<std::size_t>(std::bit_width(static_cast<std::size_t>(one_name_end - one_name_begin)));
+  const std::size_t cost = one_name_search_cost(makers, lefts_);
+  if (cost == 0) return false;
   for (AttributeId a : start_) {
     if (searches_left_ < cost) return false;
     searches_left_ -= cost;
-    const auto it = std::partition_point(one_name_begin, one_name_end,
-                                         [&](std::uint32_t k) { return at(lefts_, k)[0] < a; });
-    if (it != one_name_end && at(lefts_, *it)[0] == a) {
-      enter_made(t, c, *it);
+    if (const auto found = one_name_makers(makers, lefts_, a); !found.empty()) {
+      enter_made(t, c, found.front());
       return true;
     }
   }

@@ -541,7 +541,7 @@ void explain(std::string_view input, ExplanationSink& sink) {
     const IdSetList& lefts = prover.lefts();
     const IdSetList& rights = prover.rights();
     Growth growth(schema.components, lookup.holding_index(), lefts, rights, n, one_name_classes(lefts, rights, n));
-    growth.set_budget(4 * (lefts.ids.size() + rights.ids.size() + schema.components.ids.size()) + 4096);
+    growth.set_budget(4 * name_occurrences(schema.components, lefts, rights) + 4096);
     std::vector<char> in(n, 0);
     for (std::size_t k : lost) {
       const auto left = at(lefts, k), right = at(rights, k);

@@ -37,6 +37,27 @@ Index group_by(std::span<const std::uint32_t> key, std::size_t groups);
 Index sets_holding(const IdSetList& sets, std::size_t id_count,
                    std::span<const std::uint32_t> order = {});
 
+// For every id below id_count, the dependencies whose right side holds it
+// (its makers), ordered by the size of their left side and then by its first
+// name, so that the makers with one given name as their whole left side
+// are found by search (one_name_makers).
+Index makers_by_left(const IdSetList& lefts, const IdSetList& rights, std::size_t id_count);
+
+// Within one id's makers from makers_by_left, those whose left side is the
+// single name `name` (an empty range when none is).
+std::span<const std::uint32_t> one_name_makers(std::span<const std::uint32_t> makers, const IdSetList& lefts,
+                                               AttributeId name);
+
+// How many makers have a left side of one name: what one search among
+// them costs, as the bits of that count.
+std::size_t one_name_search_cost(std::span<const std::uint32_t> makers, const IdSetList& lefts);
+
+// The total size of an input: its name occurrences in components, left
+// sides and right sides. Budgets in the input's size are multiples of it.
+inline std::size_t name_occurrences(const IdSetList& components, const IdSetList& lefts, const IdSetList& rights) {
+  return components.ids.size() + lefts.ids.size() + rights.ids.size();
+}
+
 // The strongly connected components of a directed graph on nodes
 // [0, graph.nodes()): node v's edges are graph.edge(v, i) for i below
 // graph.degree(v), where kNoEdge skips an edge. Numbered sinks first:

@@ -39,8 +39,7 @@ class Chase {
   Chase(const IdSetList& components, std::size_t names, const IdSetList& lefts, const IdSetList& rights,
         const JoinLimits& limits)
       : components_(components), n_(names), k_(size(components)), lefts_(lefts), rights_(rights) {
-    const std::size_t occurrences = lefts_.ids.size() + rights_.ids.size() + components_.ids.size();
-    budget_ = limits.work != 0 ? limits.work : 2 * occurrences + (std::size_t{1} << 16);
+    budget_ = limits.work != 0 ? limits.work : 2 * name_occurrences(components_, lefts_, rights_) + (std::size_t{1} << 16);
     used_by_ = sets_holding(lefts_, n_);
     shared_ = sets_holding(components_, n_);
     shared_rows_.resize(n_);  // empty vectors: nothing is allocated until a row joins

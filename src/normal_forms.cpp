@@ -37,25 +37,15 @@ class Grader {
         rights_(rights),
         limits_(limits),
         used_by_(sets_holding(lefts, names)),
-        made_by_(sets_holding(rights, names)),
+        made_by_(makers_by_left(lefts, rights, names)),
         labels_(reach_labels(DependencyGraph{used_by_, lefts, rights, names}, names)),
         position_(names, kNone),
         reached_(names),
         counters_(size(lefts), 0),
         stamps_(size(lefts), 0) {
-    const std::size_t occurrences = lefts.ids.size() + rights.ids.size() + components.ids.size();
-    budget_ = limits.work != 0 ? limits.work : 16 * occurrences + (std::size_t{1} << 22);
+    budget_ = limits.work != 0 ? limits.work : 16 * name_occurrences(components, lefts, rights) + (std::size_t{1} << 22);
     for (std::size_t k = 0; k < size(lefts); ++k)
       if (at(lefts, k).empty()) empty_lefts_.push_back(static_cast<std::uint32_t>(k));
-    // A name's makers by their left sides, shortest first, then by their
-    // first name: a one-name maker is found by search (see close).
-    const auto key = [&](std::uint32_t k) {
-      const auto left = at(lefts, k);
-      return std::pair(left.size(), left.empty() ? AttributeId{0} : left[0]);
-    };
-    for (std::size_t a = 0; a < names; ++a)
-      std::sort(made_by_.items.begin() + made_by_.starts[a], made_by_.items.begin() + made_by_.starts[a + 1],
-                [&](std::uint32_t x, std::uint32_t y) { return key(x) < key(y); });
   }
 
   ComponentGrade grade(std::size_t c) {
@@ -98,15 +88,10 @@ class Grader {
       for (AttributeId t : members_) {
         if (reached_.has(t)) continue;
         const auto makers = at(made_by_, t);
-        const auto one_end = std::partition_point(makers.begin(), makers.end(),
-                                                  [&](std::uint32_t k) { return at(lefts_, k).size() <= 1; });
-        const auto one_begin = std::partition_point(makers.begin(), one_end,
-                                                    [&](std::uint32_t k) { return at(lefts_, k).empty(); });
-        if (one_begin == one_end) continue;
+        if (one_name_search_cost(makers, lefts_) == 0) continue;
         for (AttributeId a : start) {
           work_ += 1;
-          const auto it = std::partition_point(one_begin, one_end, [&](std::uint32_t k) { return at(lefts_, k)[0] < a; });
-          if (it != one_end && at(lefts_, *it)[0] == a) {
+          if (!one_name_makers(makers, lefts_, a).empty()) {
             reach(t);
             break;
           }
