@@ -293,15 +293,6 @@ void append_json_grade(std::string& out, const ComponentNormalForms& g) {
   out += violation("third_violation", g.third_violation) + "}";
 }
 
-std::string json_normal_forms(const std::vector<ComponentNormalForms>& grades) {
-  std::string out = "\"normal_forms\":[";
-  for (std::size_t c = 0; c < grades.size(); ++c) {
-    if (c) out += ',';
-    append_json_grade(out, grades[c]);
-  }
-  return out + "]";
-}
-
 // "lossless" and "join", as docs/json.md describes them.
 std::string json_join(const JoinResult& join, const Names& columns) {
   using Answer = JoinResult::Answer;

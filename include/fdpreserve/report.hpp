@@ -57,8 +57,7 @@ void append_json_dependency(std::string& out, const DependencyExplanation& depen
 void append_json_lemma(std::string& out, const Lemma& lemma);
 // The warnings as a JSON array of {line, column, kind, message}.
 std::string json_warnings(const std::vector<Warning>& warnings);
-// The member "normal_forms", without braces; one component's grade.
-std::string json_normal_forms(const std::vector<ComponentNormalForms>& grades);
+// One component's grade, an element of "normal_forms".
 void append_json_grade(std::string& out, const ComponentNormalForms& grade);
 // The members "lossless" and "join", without braces.
 std::string json_join(const JoinResult& join, const Names& columns);
