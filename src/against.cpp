@@ -6,11 +6,8 @@
 #include "against.hpp"
 
 #include <algorithm>
-#include <set>
-#include <utility>
 
 #include "reader.hpp"
-#include "set_ops.hpp"
 
 namespace fdpreserve {
 namespace {
@@ -30,39 +27,43 @@ class EmptyLine : public ReadObserver {
   std::size_t at = 0;
 };
 
-struct Sections {
-  std::string_view components, dependencies;
+// A file's two sections, and its dependencies as a set of (left side,
+// right side) by name, from one reading.
+struct Read {
+  std::string_view components, dependency_lines;
+  std::set<std::pair<AttributeSet, AttributeSet>> dependencies;
 };
 
-Sections sections(std::string_view text) {
+Read read(std::string_view text) {
   EmptyLine empty;
   Reader reader;
   reader.observer = &empty;
   feed(reader, text);
-  finish(reader);
-  if (!empty.found) return {text, {}};
-  return {text.substr(0, empty.at), text.substr(std::min(text.size(), empty.at + 1))};
-}
-
-// A file's dependencies as a set of (left side, right side) by name.
-std::set<std::pair<AttributeSet, AttributeSet>> dependencies_of(std::string_view text) {
-  const Schema schema = read_schema(text);
+  const Schema schema = finish(reader);
+  Read out;
+  out.components = empty.found ? text.substr(0, empty.at) : text;
+  if (empty.found) out.dependency_lines = text.substr(std::min(text.size(), empty.at + 1));
   const AttributeSetList sides = dependency_sets(schema);
-  std::set<std::pair<AttributeSet, AttributeSet>> out;
-  for (std::size_t i = 0; i + 1 < sides.size(); i += 2) out.emplace(sides[i], sides[i + 1]);
+  for (std::size_t i = 0; i + 1 < sides.size(); i += 2) out.dependencies.emplace(sides[i], sides[i + 1]);
   return out;
 }
 
 }  // namespace
 
-Against against(std::string_view file, std::string_view reference) {
-  const Sections mine = sections(file), theirs = sections(reference);
+Assignment::Assignment(std::string_view reference) {
+  Read theirs = read(reference);
+  dependency_lines_.assign(theirs.dependency_lines);
+  dependencies_ = std::move(theirs.dependencies);
+}
+
+Against Assignment::apply(std::string_view file) const {
+  const Read mine = read(file);
   Against out;
   out.text.assign(mine.components);
   if (!out.text.empty() && out.text.back() != '\n') out.text += '\n';
   out.text += '\n';
-  out.text.append(theirs.dependencies);
-  out.same_dependencies = dependencies_of(file) == dependencies_of(reference);
+  out.text += dependency_lines_;
+  out.same_dependencies = mine.dependencies == dependencies_;
   return out;
 }
 

@@ -3,8 +3,12 @@
 // the file's components with the reference's dependencies, so that what is
 // checked is what was assigned, whatever the file says.
 
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "attribute_set.hpp"
 
 namespace fdpreserve {
 
@@ -17,6 +21,16 @@ struct Against {
   bool same_dependencies = false;
 };
 
-Against against(std::string_view file, std::string_view reference);
+// The reference's dependencies, read once for all the files checked
+// against it.
+class Assignment {
+ public:
+  explicit Assignment(std::string_view reference);
+  Against apply(std::string_view file) const;
+
+ private:
+  std::string dependency_lines_;
+  std::set<std::pair<AttributeSet, AttributeSet>> dependencies_;
+};
 
 }  // namespace fdpreserve

@@ -357,24 +357,24 @@ class Progress {
   std::chrono::steady_clock::time_point start_, last_;
 };
 
-// --explain and --json: every file is reported, in order, whatever happens
-// to the others. The status follows diff and cmp.
-// --against REFERENCE: the reference's name, or none, and its text.
-struct Assignment {
-  const std::string* file;
-  std::string_view text;
+// --against REFERENCE: the reference's name and dependencies, or none.
+struct Assigned {
+  const std::string* file = nullptr;
+  std::optional<Assignment> dependencies;
 };
 
 // What is checked of a file: its own text, or its components with the
 // reference's dependencies.
-std::string checked_text(std::string text, const Assignment& assignment, Reference& reference) {
-  if (!assignment.file) return text;
-  Against joined = against(text, assignment.text);
-  reference = {*assignment.file, joined.same_dependencies};
+std::string checked_text(std::string text, const Assigned& assigned, Reference& reference) {
+  if (!assigned.file) return text;
+  Against joined = assigned.dependencies->apply(text);
+  reference = {*assigned.file, joined.same_dependencies};
   return std::move(joined.text);
 }
 
-int explain_files(const std::vector<std::string>& files, bool json, const Assignment& assignment, std::ostream& out,
+// --explain and --json: every file is reported, in order, whatever happens
+// to the others. The status follows diff and cmp.
+int explain_files(const std::vector<std::string>& files, bool json, const Assigned& assignment, std::ostream& out,
                   std::ostream& err) {
   int status = kAllPreserved;
   for (const std::string& file : files) {
@@ -418,7 +418,7 @@ int explain_files(const std::vector<std::string>& files, bool json, const Assign
 }
 
 // --table: the gradebook on standard output, a summary on standard error.
-int table_files(const std::vector<std::string>& files, const Assignment& assignment, std::ostream& out,
+int table_files(const std::vector<std::string>& files, const Assigned& assignment, std::ostream& out,
                 std::ostream& err) {
   int status = kAllPreserved;
   std::size_t preserved_count = 0, unreadable = 0;
@@ -535,14 +535,16 @@ int option_mode(const std::vector<std::string_view>& args, std::ostream& out, st
     err << kUsage;
     return kExitUsage;
   }
-  std::string reference_text;
+  Assigned assignment;
   if (reference) {
+    std::string reference_text;
     if (const int error = read_whole(*reference, reference_text); error != 0) {
       err << "fdpreserve: cannot read the reference " << quoted(*reference) << ": " << std::strerror(error) << '\n';
       return kTrouble;
     }
+    assignment.file = &*reference;
+    assignment.dependencies.emplace(reference_text);
   }
-  const Assignment assignment{reference ? &*reference : nullptr, reference_text};
   if (mode == "--table") return table_files(files, assignment, out, err);
   return explain_files(files, mode == "--json", assignment, out, err);
 }
