@@ -49,7 +49,7 @@ bool Engine::preserved(std::size_t k) {
     // Each unit of X settles once, however many of its members X names:
     // a learned rule counts the units of its body.
     for (AttributeId a : left) {
-      const std::uint32_t u = unit_of(a);
+      const UnitId u = unit_of(a);
       if (in_z(u)) continue;
       in_z_.add(u);
       producer_[u] = kNone;
@@ -61,13 +61,13 @@ bool Engine::preserved(std::size_t k) {
     // component, a hub, then has its components visited only if the
     // target is not reached through the others, where it would
     // otherwise cost a visit to every component in every check.
-    std::stable_sort(settle_.begin(), settle_.end(), [&](std::uint32_t a, std::uint32_t b) {
+    std::stable_sort(settle_.begin(), settle_.end(), [&](UnitId a, UnitId b) {
       return lookup_.holding(first_member(a)).size() < lookup_.holding(first_member(b)).size();
     });
   }
   previous_left_.assign(left.begin(), left.end());
   for (AttributeId y : right) {
-    const std::uint32_t u = unit_of(y);
+    const UnitId u = unit_of(y);
     if (in_z(u) || !wanted_.insert(u)) continue;
     wanted_units_.push_back(u);
   }
@@ -77,7 +77,7 @@ bool Engine::preserved(std::size_t k) {
   if (growing_all_) {
     relevant_ = ReachBounds::everything();  // every attribute may lead to Y
   } else {
-    for (std::uint32_t u : wanted_units_) relevant_.add(label_[first_member(u)]);
+    for (UnitId u : wanted_units_) relevant_.add(label_[first_member(u)]);
   }
   find_goals();
   grow();
@@ -110,7 +110,7 @@ void Engine::begin_check() {
   step_mark_ = work_;
 }
 
-void Engine::enter(std::uint32_t u, std::uint32_t step, std::uint32_t via, AttributeId by) {
+void Engine::enter(UnitId u, std::uint32_t step, std::uint32_t via, AttributeId by) {
   if (in_z(u)) return;
   in_z_.add(u);
   ++entered_;
@@ -122,7 +122,7 @@ void Engine::enter(std::uint32_t u, std::uint32_t step, std::uint32_t via, Attri
 
 void Engine::drain() {
   while (!settle_.empty() && missing_ != 0) {
-    const std::uint32_t u = settle_.back();
+    const UnitId u = settle_.back();
     settle_.pop_back();
     fire_rules(u);
     if (relevant(first_member(u))) frames_.push_back({member_begin(u), 0});
@@ -152,7 +152,7 @@ bool Engine::list_goals(std::size_t limit) {
   goals_.clear();
   goals_size_ = 0;
   std::size_t scanned = 0;
-  for (std::uint32_t u : wanted_units_)
+  for (UnitId u : wanted_units_)
     for (std::uint32_t p = member_begin(u); p != member_end(u); ++p)
       for (std::uint32_t c : lookup_.holding(member_at(p))) {
         goals_size_ += at(components_, c).size();
@@ -194,7 +194,7 @@ bool Engine::goals_due() {
 bool Engine::goals_closed() const {
   for (std::uint32_t c : goals_)
     for (AttributeId a : at(components_, c)) {
-      const std::uint32_t u = unit_of(a);
+      const UnitId u = unit_of(a);
       if (!in_z(u) && !wanted_.has(u) && made_by_something(u)) return false;
     }
   return true;

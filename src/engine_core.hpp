@@ -90,6 +90,12 @@ inline std::vector<std::uint32_t> by_size(const IdSetList& sets) {
   return order;
 }
 
+// A unit: attributes merged because they determine each other (see
+// form_units). Most are a single attribute and carry its number, so the
+// two are kept apart by type.
+using UnitId = Id<struct UnitKind>;
+using UnitMarks = BasicMarks<UnitId>;
+
 struct UnionFind {
   explicit UnionFind(std::size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), 0u); }
   std::uint32_t find(std::uint32_t x) {
@@ -159,26 +165,28 @@ class Engine {
 
   // Units and their members. A unit's members are member_at(p) for p in
   // [member_begin(u), member_end(u)).
-  std::uint32_t unit_of(AttributeId a) const { return units_are_attributes_ ? a : unit_[a]; }
-  std::uint32_t member_begin(std::uint32_t u) const { return units_are_attributes_ ? u : members_.starts[u]; }
-  std::uint32_t member_end(std::uint32_t u) const { return units_are_attributes_ ? u + 1 : members_.starts[u + 1]; }
+  UnitId unit_of(AttributeId a) const { return UnitId{units_are_attributes_ ? a : unit_[a]}; }
+  std::uint32_t member_begin(UnitId u) const { return units_are_attributes_ ? u.value() : members_.starts[u.value()]; }
+  std::uint32_t member_end(UnitId u) const {
+    return units_are_attributes_ ? u.value() + 1 : members_.starts[u.value() + 1];
+  }
   AttributeId member_at(std::uint32_t p) const { return units_are_attributes_ ? p : members_.items[p]; }
-  AttributeId first_member(std::uint32_t u) const { return member_at(member_begin(u)); }
+  AttributeId first_member(UnitId u) const { return member_at(member_begin(u)); }
 
   // ---- one check: growth through the components ---------------------------
 
   // The closure of the empty set, by attribute and by unit (both arrays
   // are empty when it is).
   bool in_base(AttributeId a) const { return !base_.empty() && base_[a]; }
-  bool in_base_unit(std::uint32_t u) const { return !base_unit_.empty() && base_unit_[u]; }
+  bool in_base_unit(UnitId u) const { return !base_unit_.empty() && base_unit_[u]; }
 
-  bool made_by_something(std::uint32_t u) const {
+  bool made_by_something(UnitId u) const {
     for (std::uint32_t p = member_begin(u); p != member_end(u); ++p)
       if (!at(made_by_, member_at(p)).empty()) return true;
     return false;
   }
 
-  bool in_z(std::uint32_t u) const { return in_base_unit(u) || in_z_.has(u); }
+  bool in_z(UnitId u) const { return in_base_unit(u) || in_z_.has(u); }
 
   bool relevant(AttributeId a) const { return may_reach_some(label_[a], relevant_); }
 
@@ -187,7 +195,7 @@ class Engine {
   // A unit enters Z; `step` is the derivation step that gave it, and `via`
   // the component or the learned rule that added it (kept for proofs).
   // `by` is the member it added (kNone when a rule gave the whole unit).
-  void enter(std::uint32_t u, std::uint32_t step, std::uint32_t via, AttributeId by);
+  void enter(UnitId u, std::uint32_t step, std::uint32_t via, AttributeId by);
 
   // Units that entered Z fire the learned rules they complete, and queue
   // their components for visits.
@@ -247,16 +255,16 @@ class Engine {
   // Records a step of the derivation and returns its number; `work` is
   // what its closure cost, in dependencies looked at. A run of one left
   // side learns nothing, so its steps are not kept (kNone).
-  std::uint32_t add_step(std::span<const std::uint32_t> body, std::uint32_t flags = 0, std::size_t work = 0);
+  std::uint32_t add_step(std::span<const UnitId> body, std::uint32_t flags = 0, std::size_t work = 0);
 
-  std::uint32_t add_step(std::initializer_list<std::uint32_t> body) {
-    return add_step(std::span<const std::uint32_t>(body.begin(), body.size()));
+  std::uint32_t add_step(std::initializer_list<UnitId> body) {
+    return add_step(std::span<const UnitId>(body.begin(), body.size()));
   }
 
   // A learned rule S -> t is either kept whole (a Rule, its body in
   // rule_body_, an Entry for each unit of S) or, when S is a single unit,
   // as one Entry that names t: most rules cut from chains are of that kind.
-  void fire_rules(std::uint32_t u);
+  void fire_rules(UnitId u);
 
   // Where a proof lies in walk_: the walk removed units from the frontier
   // in walk_[0, at), from the target back. `anchor` is the rule kept last
@@ -318,7 +326,7 @@ class Engine {
   // `limit` of the budget in all; false when it is not kept for that.
   // A proving engine keeps the rule's proof too (see ProofPlace), and
   // moves the place's anchor to the rule kept or found.
-  bool remember(std::span<const std::uint32_t> body, std::uint32_t target, std::size_t limit, ProofPlace& place);
+  bool remember(std::span<const UnitId> body, UnitId target, std::size_t limit, ProofPlace& place);
 
   // ---- proofs ---------------------------------------------------------------
   //
@@ -344,7 +352,7 @@ class Engine {
     return true;
   }
 
-  bool several(std::uint32_t u) const { return member_end(u) - member_begin(u) > 1; }
+  bool several(UnitId u) const { return member_end(u) - member_begin(u) > 1; }
 
   void show(Shown::Kind kind, std::uint32_t source, AttributeId added) {
     if (shown_.insert(added)) shown_list_.push_back({kind, source, added});
@@ -354,7 +362,7 @@ class Engine {
   // component with the root, that component gives it in one step, which
   // costs what citing the up lemma would, and spares writing the lemma.
   void show_root(AttributeId a) {
-    const std::uint32_t u = unit_of(a);
+    const UnitId u = unit_of(a);
     if (!several(u) || a == first_member(u)) return;
     unit_tree(u);
     if (tree_parent_[a] == first_member(u)) show(Shown::component, tree_component_[a], first_member(u));
@@ -363,16 +371,16 @@ class Engine {
 
   // Member `a` of a unit whose root was shown: the same, down.
   void show_member(AttributeId a) {
-    const std::uint32_t u = unit_of(a);
+    const UnitId u = unit_of(a);
     unit_tree(u);
     if (tree_parent_[a] == first_member(u)) show(Shown::component, tree_component_[a], a);
-    else show(Shown::down, u, a);
+    else show(Shown::down, u.value(), a);
   }
 
   // Shows what added unit v, after the units its step started from.
-  void show_entered(std::uint32_t v, bool from_run);
+  void show_entered(UnitId v, bool from_run);
   // Shows a unit of the closure of the empty set that a component holds.
-  void show_base(std::uint32_t u);
+  void show_base(UnitId u);
   // Begins a proof from the attributes given, with their units' roots.
   void start_proof(std::span<const AttributeId> given);
 
@@ -392,7 +400,7 @@ class Engine {
 
   // Proofs in one pool: the target's root, the body's roots (with their
   // count), and the entries' count and (kind, source, added) for each.
-  std::uint32_t keep_proof(std::span<const std::uint32_t> body, std::uint32_t target, ProofPlace& place);
+  std::uint32_t keep_proof(std::span<const UnitId> body, UnitId target, ProofPlace& place);
 
  public:
   // The proof of the check just made, which found dependency k preserved:
@@ -426,7 +434,7 @@ class Engine {
   // in the order the search reached them (in tree_order_, at the unit's
   // own places). Made once per unit, in the size of the members' lists of
   // components.
-  void unit_tree(std::uint32_t u);
+  void unit_tree(UnitId u);
 
  private:
 
@@ -440,10 +448,11 @@ class Engine {
   std::vector<std::uint8_t> base_;
   std::vector<std::uint32_t> initial_missing_;  // empty when no left side is empty
   std::vector<ReachLabel> label_;
-  std::vector<std::uint32_t> class_, unit_;  // both empty when units_are_attributes_
+  // Both empty when units_are_attributes_; unit_of reads unit_.
+  std::vector<std::uint32_t> class_, unit_;
   Index members_;
   bool units_are_attributes_ = false;
-  std::vector<std::uint8_t> base_unit_;
+  IdArray<UnitId, std::uint8_t> base_unit_;
   bool prepared_ = false;
   EngineMechanisms use_;
 
@@ -465,21 +474,24 @@ class Engine {
   static constexpr std::size_t kStepStarts = std::size_t{1} << 30;
   std::size_t step_start(std::size_t i) const { return steps_[i] >> 2; }
   // The units step i started from.
-  std::span<const std::uint32_t> step_body(std::size_t i) const {
+  std::span<const UnitId> step_body(std::size_t i) const {
     const std::size_t end = i + 1 < steps_.size() ? step_start(i + 1) : step_body_.size();
     return {step_body_.data() + step_start(i), end - step_start(i)};
   }
   std::uint32_t step_flags(std::size_t i) const { return steps_[i] & 3; }
   // wanted_ also marks the units of a cut while learn walks back: the
   // check is over then, and the next one clears it before use.
-  Marks in_z_, wanted_, visited_, done_;
-  std::vector<std::uint32_t> last_cut_;  // the cut nearest the left side that learn has found so far
-  std::vector<std::uint32_t> wanted_units_, settle_, producer_, seen_size_;
+  UnitMarks in_z_, wanted_;
+  Marks visited_, done_;
+  std::vector<UnitId> last_cut_;  // the cut nearest the left side that learn has found so far
+  std::vector<UnitId> wanted_units_, settle_;
+  IdArray<UnitId, std::uint32_t> producer_;  // the step that gave a unit of Z, or kNone
+  std::vector<std::uint32_t> seen_size_;
   std::vector<std::uint32_t> seen_entered_;
   std::uint32_t entered_ = 0;  // units that entered Z in this check
   std::vector<Frame> frames_;
   std::vector<std::uint32_t> steps_;
-  std::vector<std::uint32_t> step_body_, scratch_;
+  std::vector<UnitId> step_body_, unit_scratch_;
   ReachBounds relevant_;
   std::vector<AttributeId> previous_left_;
   bool growing_all_ = false;  // toward every attribute, for a run of one left side
@@ -538,7 +550,8 @@ class Engine {
 
   // learned rules: for each unit, a linked list of the rules it is in
   struct Rule {
-    std::uint32_t start, target;  // the body is rule_body_[start, the next rule's start)
+    std::uint32_t start;
+    UnitId target;  // the body is rule_body_[start, the next rule's start)
     // In this check, the body's units not yet in Z; 0 before the first
     // enters (and after the rule fired: each unit enters once a check).
     std::uint32_t missing;
@@ -551,10 +564,11 @@ class Engine {
   };
   std::vector<Rule> rules_;
   std::vector<std::uint32_t> counting_;  // the rules whose count this check has begun
-  std::vector<std::uint32_t> rule_body_, first_rule_;
-  std::vector<std::uint8_t> rules_on_;  // per unit, the rules it is in (up to a cap)
+  std::vector<UnitId> rule_body_;
+  IdArray<UnitId, std::uint32_t> first_rule_;  // the unit's first entry, or kNone
+  IdArray<UnitId, std::uint8_t> rules_on_;  // per unit, the rules it is in (up to a cap)
   std::vector<Entry> entries_;
-  std::vector<std::uint32_t> sorted_body_;
+  std::vector<UnitId> sorted_body_;
   std::size_t budget_ = 0, spent_ = 0;
 
   // proofs (a proving engine only)
@@ -562,28 +576,28 @@ class Engine {
   bool covered_ = false;  // the last check ended before any growth (units_cover)
   // What added a unit: a component, or kViaLemma and a rule's proof.
   static constexpr std::uint32_t kViaLemma = 1u << 31;
-  std::vector<std::uint32_t> via_;
-  std::vector<std::uint32_t> z_units_;  // the units in Z, the left side's first
-  Marks from_left_;                     // the units of the left side
-  Marks cited_;                         // units the right side of an earlier check of this left side holds
-  std::vector<std::uint32_t> cited_by_;  // and which check's
-  Marks needed_;
+  IdArray<UnitId, std::uint32_t> via_;
+  std::vector<UnitId> z_units_;  // the units in Z, the left side's first
+  UnitMarks from_left_;          // the units of the left side
+  UnitMarks cited_;              // units the right side of an earlier check of this left side holds
+  IdArray<UnitId, std::uint32_t> cited_by_;  // and which check's
+  UnitMarks needed_;
   std::vector<AttributeId> base_held_;  // the closure of the empty set, where components hold it
-  std::vector<std::uint32_t> walk_;     // see ProofPlace
+  std::vector<UnitId> walk_;           // see ProofPlace
   std::vector<std::uint32_t> entry_proof_, rule_proof_;  // beside entries_ and rules_
   std::vector<std::size_t> proof_start_;
   std::vector<std::uint32_t> proof_pool_;
   // A unit a proof needs.
   struct Need {
     std::uint32_t order;  // the step that gave it, plus one; 0 when taken as given
-    std::uint32_t unit;
+    UnitId unit;
   };
   std::vector<Need> needs_;
-  std::vector<AttributeId> entry_;  // per unit, the member it entered by (kNone: a rule gave it)
-  std::vector<AttributeId> cited_attribute_;  // per unit cited, the member the earlier right side holds
-  std::vector<AttributeId> base_member_;  // per unit in the closure of the empty set, such a member
-  Marks shown_;       // attributes the proof being written has added
-  Marks body_units_;  // the units of a step being shown
+  IdArray<UnitId, AttributeId> entry_;  // the member a unit entered by (kNone: a rule gave it)
+  IdArray<UnitId, AttributeId> cited_attribute_;  // per unit cited, the member the earlier right side holds
+  IdArray<UnitId, AttributeId> base_member_;  // per unit in the closure of the empty set, such a member
+  Marks shown_;           // attributes the proof being written has added
+  UnitMarks body_units_;  // the units of a step being shown
   std::vector<Shown> shown_list_;
   std::vector<AttributeId> tree_parent_, tree_component_, tree_order_;  // see unit_tree
   Marks tree_searched_;

@@ -17,7 +17,7 @@
 
 namespace fdpreserve::detail {
 
-void Engine::show_entered(std::uint32_t v, bool from_run) {
+void Engine::show_entered(UnitId v, bool from_run) {
   if (from_run && cited_.has(v)) {
     show(Shown::dependency, cited_by_[v], cited_attribute_[v]);
     show_root(cited_attribute_[v]);
@@ -39,7 +39,7 @@ void Engine::show_entered(std::uint32_t v, bool from_run) {
   if (!units_are_attributes_) {
     bool any = false;
     body_units_.clear();
-    for (const std::uint32_t u : step_body(step))
+    for (const UnitId u : step_body(step))
       if (several(u)) body_units_.add(u), any = true;
     if (any)
       for (AttributeId a : at(components_, via))
@@ -49,9 +49,9 @@ void Engine::show_entered(std::uint32_t v, bool from_run) {
   show_root(entry_[v]);
 }
 
-void Engine::show_base(std::uint32_t u) {
+void Engine::show_base(UnitId u) {
   if (!in_base_unit(u)) throw std::logic_error("a unit outside Z");
-  const AttributeId a = units_are_attributes_ ? u : base_member_[u];
+  const AttributeId a = units_are_attributes_ ? u.value() : base_member_[u];
   show(Shown::component, lookup_.holding(a)[0], a);
   show_root(a);
 }
@@ -83,10 +83,10 @@ void Engine::shown_into(std::vector<ProofStep>& proof) const {
   proof.resize(used);
 }
 
-std::uint32_t Engine::keep_proof(std::span<const std::uint32_t> body, std::uint32_t target, ProofPlace& place) {
+std::uint32_t Engine::keep_proof(std::span<const UnitId> body, UnitId target, ProofPlace& place) {
   shown_.clear();
   shown_list_.clear();
-  for (std::uint32_t u : body) shown_.add(first_member(u));
+  for (UnitId u : body) shown_.add(first_member(u));
   const std::size_t from = place.anchor == kNone ? 0 : place.anchor_at;
   for (std::size_t i = place.at; i-- > from;) show_entered(walk_[i], false);
   if (place.anchor != kNone) show(Shown::rule, place.anchor, first_member(target));
@@ -94,7 +94,7 @@ std::uint32_t Engine::keep_proof(std::span<const std::uint32_t> body, std::uint3
   proof_start_.push_back(proof_pool_.size());
   proof_pool_.push_back(first_member(target));
   proof_pool_.push_back(static_cast<std::uint32_t>(body.size()));
-  for (std::uint32_t u : body) proof_pool_.push_back(first_member(u));
+  for (UnitId u : body) proof_pool_.push_back(first_member(u));
   proof_pool_.push_back(static_cast<std::uint32_t>(shown_list_.size()));
   for (const Shown& entry : shown_list_) proof_pool_.insert(proof_pool_.end(), {entry.kind, entry.source, entry.added});
   place.anchor = id;
@@ -108,12 +108,12 @@ void Engine::prove(std::size_t k, std::vector<ProofStep>& proof) {
   std::vector<Need>& needs = needs_;
   needs.clear();
   needed_.clear();
-  std::vector<std::uint32_t>& stack = scratch_;
+  std::vector<UnitId>& stack = unit_scratch_;
   stack.clear();
   for (AttributeId y : at(rights_, k))
     if (needed_.insert(unit_of(y))) stack.push_back(unit_of(y));
   while (!stack.empty()) {
-    const std::uint32_t u = stack.back();
+    const UnitId u = stack.back();
     stack.pop_back();
     if (from_left_.has(u)) continue;
     if (cited_.has(u) || !in_z_.has(u)) {
@@ -123,7 +123,7 @@ void Engine::prove(std::size_t k, std::vector<ProofStep>& proof) {
     const std::uint32_t step = producer_[u];
     if (step == kNone) throw std::logic_error("a unit of Z without a step");
     needs.push_back({step + 1, u});
-    for (const std::uint32_t b : step_body(step))
+    for (const UnitId b : step_body(step))
       if (needed_.insert(b)) stack.push_back(b);
   }
   std::sort(needs.begin(), needs.end(),
@@ -135,7 +135,7 @@ void Engine::prove(std::size_t k, std::vector<ProofStep>& proof) {
   shown_into(proof);
   // Later checks from the same left side take these from k.
   for (AttributeId y : at(rights_, k)) {
-    const std::uint32_t u = unit_of(y);
+    const UnitId u = unit_of(y);
     if (!from_left_.has(u) && cited_.insert(u)) cited_by_[u] = static_cast<std::uint32_t>(k), cited_attribute_[u] = y;
   }
 }
@@ -143,13 +143,13 @@ void Engine::prove(std::size_t k, std::vector<ProofStep>& proof) {
 void Engine::prove_covered(std::size_t k, std::vector<ProofStep>& proof) {
   const auto left = at(lefts_, k);
   start_proof(left);
-  std::vector<std::uint32_t>& units = scratch_;
+  std::vector<UnitId>& units = unit_scratch_;
   units.clear();
   for (AttributeId x : left) units.push_back(unit_of(x));
   std::sort(units.begin(), units.end());
   for (AttributeId y : at(rights_, k)) {
     if (shown_.has(y)) continue;
-    const std::uint32_t u = unit_of(y);
+    const UnitId u = unit_of(y);
     if (!std::binary_search(units.begin(), units.end(), u)) show_base(u);
     if (!shown_.has(y)) show_member(y);
   }
@@ -169,12 +169,12 @@ void Engine::complete(std::vector<AttributeId>& z) {
     frames_.clear();
     // The units in Z have had their rules fired: only their components
     // are visited again.
-    for (std::uint32_t u : z_units_)
+    for (UnitId u : z_units_)
       if (!in_base_unit(u)) frames_.push_back({member_begin(u), 0});
     grow();
   }
   z.clear();
-  for (std::uint32_t u : z_units_)
+  for (UnitId u : z_units_)
     for (std::uint32_t p = member_begin(u); p != member_end(u); ++p) z.push_back(member_at(p));
   z.insert(z.end(), base_held_.begin(), base_held_.end());
 }
@@ -194,7 +194,7 @@ void Engine::lemma(std::uint64_t id, std::vector<AttributeId>& left, std::vector
     // up: member m gives its parent through a component that holds both,
     // and the parent's own up lemma gives the root.
     const auto m = static_cast<AttributeId>(id);
-    const std::uint32_t u = unit_of(m);
+    const UnitId u = unit_of(m);
     unit_tree(u);
     left.push_back(m);
     right.push_back(first_member(u));
@@ -203,7 +203,7 @@ void Engine::lemma(std::uint64_t id, std::vector<AttributeId>& left, std::vector
   } else {
     // down: the root gives every member, a component at a time, in the
     // order a search from the root reached them.
-    const auto u = static_cast<std::uint32_t>(id);
+    const UnitId u{static_cast<std::uint32_t>(id)};
     unit_tree(u);
     left.push_back(first_member(u));
     for (std::uint32_t p = member_begin(u); p != member_end(u); ++p) {
@@ -216,7 +216,7 @@ void Engine::lemma(std::uint64_t id, std::vector<AttributeId>& left, std::vector
   shown_into(proof);
 }
 
-void Engine::unit_tree(std::uint32_t u) {
+void Engine::unit_tree(UnitId u) {
   if (tree_parent_.empty()) {
     tree_searched_ = Marks(size(components_));
     tree_parent_.assign(n_, kNone);

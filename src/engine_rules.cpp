@@ -16,7 +16,7 @@
 
 namespace fdpreserve::detail {
 
-std::uint32_t Engine::add_step(std::span<const std::uint32_t> body, std::uint32_t flags, std::size_t work) {
+std::uint32_t Engine::add_step(std::span<const UnitId> body, std::uint32_t flags, std::size_t work) {
   // (A proving engine keeps them: its proofs are read from them.)
   if (growing_all_ && !tracing_) return kNone;
   // The visits since the step before found nothing: a step that took them
@@ -37,14 +37,14 @@ std::uint32_t Engine::add_step(std::span<const std::uint32_t> body, std::uint32_
   return static_cast<std::uint32_t>(steps_.size() - 1);
 }
 
-void Engine::fire_rules(std::uint32_t u) {
+void Engine::fire_rules(UnitId u) {
   for (std::uint32_t e = first_rule_[u]; e != kNone; e = entries_[e].next) {
     const std::uint32_t word = entries_[e].rule;
-    const std::uint32_t target = (word & kDirect) != 0 ? word & ~kDirect : rules_[word].target;
+    const UnitId target = (word & kDirect) != 0 ? UnitId{word & ~kDirect} : rules_[word].target;
     // A target that cannot lead to Y would only make Z grow aimlessly.
     if (in_z(target) || !relevant(first_member(target))) continue;
     if ((word & kDirect) != 0) {
-      enter(target, add_step(std::span<const std::uint32_t>(&u, 1), kRuleStep),
+      enter(target, add_step(std::span<const UnitId>(&u, 1), kRuleStep),
             tracing_ ? kViaLemma | entry_proof_[e] : kNone, kNone);
       continue;
     }
@@ -54,19 +54,19 @@ void Engine::fire_rules(std::uint32_t u) {
       counting_.push_back(word);
     }
     if (--rule.missing == 0) {
-      const std::uint32_t* body = rule_body_.data() + rule.start;
-      enter(target, add_step(std::span<const std::uint32_t>(body, rule_size(word)), kRuleStep),
+      const UnitId* body = rule_body_.data() + rule.start;
+      enter(target, add_step(std::span<const UnitId>(body, rule_size(word)), kRuleStep),
             tracing_ ? kViaLemma | rule_proof_[word] : kNone, kNone);
     }
   }
 }
 
 void Engine::learn() {
-  std::vector<std::uint32_t> frontier, next;
+  std::vector<UnitId> frontier, next;
   constexpr std::size_t kFewSteps = 4;
   std::size_t work = 0;
   const std::size_t allowance = 4 * (step_body_.size() + steps_.size() + wanted_units_.size());
-  for (std::uint32_t y : wanted_units_) {
+  for (UnitId y : wanted_units_) {
     frontier.assign({y});
     last_cut_.clear();
     walk_.clear();
@@ -80,19 +80,19 @@ void Engine::learn() {
         break;
       }
       std::uint32_t latest = kNone;
-      for (std::uint32_t u : frontier)
+      for (UnitId u : frontier)
         if (producer_[u] != kNone && (latest == kNone || producer_[u] > latest)) latest = producer_[u];
       if (latest == kNone) break;
       const std::uint32_t flags = step_flags(latest);
       next.clear();
       wanted_.clear();
-      for (std::uint32_t u : frontier) {
+      for (UnitId u : frontier) {
         if (producer_[u] != latest) next.push_back(u), wanted_.add(u);
         else if (tracing_) walk_.push_back(u);
       }
       const auto body = step_body(latest);
       work += body.size();
-      for (const std::uint32_t u : body)
+      for (const UnitId u : body)
         if (!in_base_unit(u) && wanted_.insert(u)) next.push_back(u);
       if (next.empty()) break;
       long_closure = long_closure || (flags & kLongStep) != 0;
@@ -114,25 +114,25 @@ void Engine::learn() {
   }
 }
 
-bool Engine::remember(std::span<const std::uint32_t> body, std::uint32_t target, std::size_t limit, ProofPlace& place) {
+bool Engine::remember(std::span<const UnitId> body, UnitId target, std::size_t limit, ProofPlace& place) {
   const std::size_t cost =
       body.size() == 1 ? sizeof(Entry) : sizeof(Rule) + body.size() * (sizeof(std::uint32_t) + sizeof(Entry));
   if (spent_ + cost > limit || rules_.size() == kDirect) return false;
   // Every unit that enters Z fires the rules it is in: a hub in the
   // bodies of ever more rules would make every check through it longer.
   constexpr std::uint8_t kRulesPerUnit = 32;
-  if (std::any_of(body.begin(), body.end(), [&](std::uint32_t u) { return rules_on_[u] == kRulesPerUnit; }))
+  if (std::any_of(body.begin(), body.end(), [&](UnitId u) { return rules_on_[u] == kRulesPerUnit; }))
     return true;
   // A rule learned twice would only be fired twice. Bodies are kept
   // sorted, and the rules of a unit are few (the cap above), so looking
   // through them costs a constant.
-  std::vector<std::uint32_t>& sorted = sorted_body_;
+  std::vector<UnitId>& sorted = sorted_body_;
   sorted.assign(body.begin(), body.end());
   std::sort(sorted.begin(), sorted.end());
   for (std::uint32_t e = first_rule_[sorted[0]]; e != kNone; e = entries_[e].next) {
     const std::uint32_t r = entries_[e].rule;
     if (sorted.size() == 1) {
-      if (r == (kDirect | target)) return found_again(place, tracing_ ? entry_proof_[e] : kNone);
+      if (r == (kDirect | target.value())) return found_again(place, tracing_ ? entry_proof_[e] : kNone);
     } else if ((r & kDirect) == 0 && rules_[r].target == target && rule_size(r) == sorted.size() &&
                std::equal(sorted.begin(), sorted.end(), rule_body_.begin() + rules_[r].start)) {
       return found_again(place, tracing_ ? rule_proof_[r] : kNone);
@@ -146,10 +146,10 @@ bool Engine::remember(std::span<const std::uint32_t> body, std::uint32_t target,
     rule_body_.reserve(budget_ / (sizeof(std::uint32_t) + sizeof(Entry)));
     entries_.reserve(budget_ / sizeof(Entry));
   }
-  for (std::uint32_t u : sorted) ++rules_on_[u];
+  for (UnitId u : sorted) ++rules_on_[u];
   spent_ += cost;
   if (sorted.size() == 1) {
-    entries_.push_back({kDirect | target, first_rule_[sorted[0]]});
+    entries_.push_back({kDirect | target.value(), first_rule_[sorted[0]]});
     if (tracing_) entry_proof_.push_back(proof);
     first_rule_[sorted[0]] = static_cast<std::uint32_t>(entries_.size() - 1);
     return true;
@@ -157,7 +157,7 @@ bool Engine::remember(std::span<const std::uint32_t> body, std::uint32_t target,
   const auto r = static_cast<std::uint32_t>(rules_.size());
   rules_.push_back({static_cast<std::uint32_t>(rule_body_.size()), target, 0});
   if (tracing_) rule_proof_.push_back(proof);
-  for (std::uint32_t u : sorted) {
+  for (UnitId u : sorted) {
     rule_body_.push_back(u);
     entries_.push_back({r, first_rule_[u]});
     if (tracing_) entry_proof_.push_back(proof);

@@ -48,12 +48,12 @@ void Engine::find_base() {
 }
 
 bool Engine::units_cover(std::span<const AttributeId> left, std::span<const AttributeId> right) {
-  std::vector<std::uint32_t>& units = scratch_;
+  std::vector<UnitId>& units = unit_scratch_;
   units.clear();
   for (AttributeId a : left) units.push_back(unit_of(a));
   std::sort(units.begin(), units.end());
   return std::all_of(right.begin(), right.end(), [&](AttributeId y) {
-    const std::uint32_t u = unit_of(y);
+    const UnitId u = unit_of(y);
     return in_base_unit(u) || std::binary_search(units.begin(), units.end(), u);
   });
 }
@@ -71,8 +71,8 @@ void Engine::prepare_checks() {
   made_by_ = makers_by_left(lefts_, rights_, n_);
   find_sparse_components();
   const std::size_t units = units_are_attributes_ ? n_ : size(members_);
-  in_z_ = Marks(units);
-  wanted_ = Marks(units);
+  in_z_ = UnitMarks(units);
+  wanted_ = UnitMarks(units);
   visited_ = Marks(size(components_));
   done_ = Marks(size(components_));
   producer_.assign(units, kNone);
@@ -88,11 +88,11 @@ void Engine::prepare_checks() {
     entry_.assign(units, kNone);
     cited_attribute_.assign(units, kNone);
     shown_ = Marks(n_);
-    body_units_ = Marks(units);
-    from_left_ = Marks(units);
-    cited_ = Marks(units);
+    body_units_ = UnitMarks(units);
+    from_left_ = UnitMarks(units);
+    cited_ = UnitMarks(units);
     cited_by_.assign(units, kNone);
-    needed_ = Marks(units);
+    needed_ = UnitMarks(units);
     for (std::size_t a = 0; a < n_; ++a)
       if (in_base_unit(unit_of(static_cast<AttributeId>(a)))) base_held_.push_back(static_cast<AttributeId>(a));
   }

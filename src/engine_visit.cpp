@@ -66,7 +66,7 @@ void Engine::visit(std::uint32_t c) {
   start_.clear();
   targets_.clear();
   for (AttributeId a : component) {
-    const std::uint32_t u = unit_of(a);
+    const UnitId u = unit_of(a);
     if (in_z(u)) {
       if (!in_base_unit(u)) start_.push_back(a);
     } else if (relevant(a)) {
@@ -114,7 +114,7 @@ void Engine::visit(std::uint32_t c) {
   close(toward);
   work_ += closure_work_;
   if (found_.empty()) return;
-  std::vector<std::uint32_t>& body = scratch_;
+  std::vector<UnitId>& body = unit_scratch_;
   body.clear();
   for (AttributeId a : start_)
     if (may_reach_some(label_[a], toward)) body.push_back(unit_of(a));
@@ -167,7 +167,7 @@ bool Engine::made_by_one_name(AttributeId t, std::uint32_t c) {
 }
 
 void Engine::enter_made(AttributeId t, std::uint32_t c, std::uint32_t k) {
-  std::vector<std::uint32_t>& body = scratch_;
+  std::vector<UnitId>& body = unit_scratch_;
   body.clear();
   for (AttributeId l : at(lefts_, k))
     if (!in_base_unit(unit_of(l))) body.push_back(unit_of(l));
