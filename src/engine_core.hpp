@@ -67,6 +67,7 @@
 #include <cstdint>
 #include <numeric>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "component_lookup.hpp"
@@ -95,6 +96,8 @@ inline std::vector<std::uint32_t> by_size(const IdSetList& sets) {
 // two are kept apart by type.
 using UnitId = Id<struct UnitKind>;
 using UnitMarks = BasicMarks<UnitId>;
+static_assert(!std::is_convertible_v<AttributeId, UnitId> && !std::is_convertible_v<UnitId, AttributeId>,
+              "a unit and an attribute are never taken for each other");
 
 struct UnionFind {
   explicit UnionFind(std::size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), 0u); }
