@@ -24,7 +24,11 @@ ComponentLookup::ComponentLookup(const IdSetList& components, std::size_t attrib
 // R^2 tests scan R components), so such a pivot gets its partners indexed
 // once, at the cost of the sizes of its components, within a budget of the
 // components' total size; the candidates are then the components that hold
-// both the pivot and the dependency's next rarest attribute.
+// both the pivot and the dependency's next rarest attribute. That one is
+// looked up only when the pivot is in more than kScan components, and it
+// is in at least as many, so partners in kScan components or fewer are
+// never asked about and are not kept: three names shared by every
+// component, each beside a name of its own, keep the shared pairs only.
 //
 // Even so, the candidates can be many and all fail: with A, B and C each in
 // two thirds of the components, every two of them together in a third and
@@ -38,6 +42,9 @@ ComponentLookup::ComponentLookup(const IdSetList& components, std::size_t attrib
 // that would overrun it answers that it found none, and the check goes to
 // the engine, whose answer is exact and which learns what it walked.
 namespace {
+
+// Candidates a test may scan before it is paid from the shared budget.
+constexpr std::size_t kScan = 32;
 
 bool holds_all(std::span<const AttributeId> component, std::span<const AttributeId> left,
                std::span<const AttributeId> right) {
@@ -57,7 +64,6 @@ std::optional<std::uint32_t> ComponentLookup::one_holding(const IdSetList& compo
     if (common == 0) return std::nullopt;
     return static_cast<std::uint32_t>(std::countr_zero(common));
   }
-  constexpr std::size_t kScan = 32;
   // The pivot, and the next rarest attribute (second) if any.
   AttributeId pivot = 0, second = 0;
   std::size_t fewest = 0, next_fewest = 0;
@@ -95,23 +101,29 @@ std::optional<std::uint32_t> ComponentLookup::one_holding(const IdSetList& compo
 
 const ComponentLookup::Partners* ComponentLookup::partners_of(const IdSetList& components,
                                                               AttributeId pivot) {
-  if (partners_index_.empty()) partners_index_.assign(size(holding_), UINT32_MAX);
-  constexpr std::uint32_t kRefused = UINT32_MAX - 1;  // over the budget once, so always
-  if (partners_index_[pivot] == kRefused) return nullptr;
-  if (partners_index_[pivot] != UINT32_MAX) return &partners_[partners_index_[pivot]];
-  std::size_t pairs = 0;
-  for (std::uint32_t c : holding(pivot)) pairs += at(components, c).size();
-  if (pairs > partners_budget_) {
-    partners_index_[pivot] = kRefused;
+  constexpr std::uint32_t kRefused = UINT32_MAX;  // over the budget once, so always
+  if (const auto it = partners_index_.find(pivot); it != partners_index_.end())
+    return it->second == kRefused ? nullptr : &partners_[it->second];
+  // The budget pays for the scan of the pivot's components, which bounds
+  // what is kept.
+  std::size_t scanned = 0, kept = 0;
+  for (std::uint32_t c : holding(pivot))
+    for (AttributeId id : at(components, c)) {
+      ++scanned;
+      kept += holding(id).size() > kScan;
+    }
+  if (scanned > partners_budget_) {
+    partners_index_.emplace(pivot, kRefused);
     return nullptr;
   }
-  partners_budget_ -= pairs;
+  partners_budget_ -= scanned;
   Partners partners;
-  partners.reserve(pairs);
+  partners.reserve(kept);
   for (std::uint32_t c : holding(pivot))
-    for (AttributeId id : at(components, c)) partners.emplace_back(id, c);
+    for (AttributeId id : at(components, c))
+      if (holding(id).size() > kScan) partners.emplace_back(id, c);
   std::sort(partners.begin(), partners.end());
-  partners_index_[pivot] = static_cast<std::uint32_t>(partners_.size());
+  partners_index_.emplace(pivot, static_cast<std::uint32_t>(partners_.size()));
   partners_.push_back(std::move(partners));
   return &partners_.back();
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <span>
 #include <utility>
 #include <vector>
@@ -45,13 +46,17 @@ class ComponentLookup {
                                            std::span<const AttributeId> right);
 
  private:
-  // For an attribute in many components: (another attribute, a component
-  // that holds both), sorted, over all its components.
+  // For an attribute in many components: (another attribute in many
+  // components, a component that holds both), sorted, over all its
+  // components.
   using Partners = std::vector<std::pair<AttributeId, std::uint32_t>>;
   const Partners* partners_of(const IdSetList& components, AttributeId pivot);
 
   Index holding_;
-  std::vector<std::uint32_t> partners_index_;  // per attribute, or none
+  // The pivots met, each with its place in partners_ or kRefused. They are
+  // in more than kScan components each, so they are few beside the
+  // attributes, and an array per attribute would cost more than them all.
+  std::unordered_map<AttributeId, std::uint32_t> partners_index_;
   std::vector<Partners> partners_;
   std::size_t partners_budget_ = 0;  // pairs that may still be indexed
   std::size_t scan_budget_ = 0;      // candidates that long scans may still test
