@@ -173,7 +173,7 @@ class Engine {
   std::uint32_t member_end(UnitId u) const {
     return units_are_attributes_ ? u.value() + 1 : members_.starts[u.value() + 1];
   }
-  AttributeId member_at(std::uint32_t p) const { return units_are_attributes_ ? p : members_.items[p]; }
+  AttributeId member_at(std::uint32_t p) const { return units_are_attributes_ ? p : members_.ids[p]; }
   AttributeId first_member(UnitId u) const { return member_at(member_begin(u)); }
 
   // ---- one check: growth through the components ---------------------------

@@ -11,9 +11,9 @@ Index group_by(std::span<const std::uint32_t> key, std::size_t groups) {
   offset_of(key.size());  // the counts below cannot overflow
   for (std::uint32_t g : key) ++index.starts[g + 1];
   for (std::size_t g = 0; g < groups; ++g) index.starts[g + 1] += index.starts[g];
-  index.items.resize(key.size());
+  index.ids.resize(key.size());
   std::vector<Offset> fill(index.starts.begin(), index.starts.end() - 1);
-  for (std::size_t i = 0; i < key.size(); ++i) index.items[fill[key[i]]++] = static_cast<std::uint32_t>(i);
+  for (std::size_t i = 0; i < key.size(); ++i) index.ids[fill[key[i]]++] = static_cast<std::uint32_t>(i);
   return index;
 }
 
@@ -24,11 +24,11 @@ Index sets_holding(const IdSetList& sets, std::size_t id_count, std::span<const 
     if (id < id_count) ++index.starts[id + 1];
   offset_of(sets.ids.size());  // the counts below cannot overflow
   for (std::size_t i = 0; i < id_count; ++i) index.starts[i + 1] += index.starts[i];
-  index.items.resize(index.starts[id_count]);
+  index.ids.resize(index.starts[id_count]);
   std::vector<Offset> fill(index.starts.begin(), index.starts.end() - 1);
   const auto add = [&](std::uint32_t s) {
     for (AttributeId id : at(sets, s))
-      if (id < id_count) index.items[fill[id]++] = s;
+      if (id < id_count) index.ids[fill[id]++] = s;
   };
   if (order.empty()) {
     for (std::size_t s = 0; s < size(sets); ++s) add(static_cast<std::uint32_t>(s));
@@ -58,7 +58,7 @@ Index makers_by_left(const IdSetList& lefts, const IdSetList& rights, std::size_
     return std::pair(left.size(), left.empty() ? AttributeId{0} : left[0]);
   };
   for (std::size_t id = 0; id < id_count; ++id)
-    std::sort(made.items.begin() + made.starts[id], made.items.begin() + made.starts[id + 1],
+    std::sort(made.ids.begin() + made.starts[id], made.ids.begin() + made.starts[id + 1],
               [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
   return made;
 }
@@ -82,11 +82,11 @@ std::vector<std::uint32_t> one_name_classes(const IdSetList& lefts, const IdSetL
   for (std::size_t k = 0; k < size(lefts); ++k)
     if (at(lefts, k).size() == 1) edges.starts[at(lefts, k)[0] + 1] += static_cast<Offset>(at(rights, k).size());
   for (std::size_t a = 0; a < attributes; ++a) edges.starts[a + 1] += edges.starts[a];
-  edges.items.resize(edges.starts[attributes]);
+  edges.ids.resize(edges.starts[attributes]);
   std::vector<Offset> fill(edges.starts.begin(), edges.starts.end() - 1);
   for (std::size_t k = 0; k < size(lefts); ++k)
     if (at(lefts, k).size() == 1)
-      for (AttributeId r : at(rights, k)) edges.items[fill[at(lefts, k)[0]]++] = r;
+      for (AttributeId r : at(rights, k)) edges.ids[fill[at(lefts, k)[0]]++] = r;
   return strongly_connected(IndexGraph{edges}).of;
 }
 

@@ -3,7 +3,7 @@
 // connected components, and labels that rule out reachability in constant
 // time.
 //
-// Invariant of every Index: list i is items[starts[i], starts[i+1]), and
+// Every Index is an IdSetList: list i is ids[starts[i], starts[i+1]), and
 // starts has one entry more than there are lists.
 
 #include <cstddef>
@@ -11,22 +11,17 @@
 #include <cstdint>
 #include <span>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 #include "schema.hpp"
 
 namespace fdpreserve {
 
-struct Index {
-  std::vector<std::uint32_t> items;
-  std::vector<Offset> starts{0};
-};
-
-inline std::size_t size(const Index& index) { return index.starts.size() - 1; }
-
-inline std::span<const std::uint32_t> at(const Index& index, std::size_t i) {
-  return {index.items.data() + index.starts[i], index.starts[i + 1] - index.starts[i]};
-}
+// An index is a list of id lists like any other: the ids it lists are
+// components, dependencies or attributes, all 32-bit.
+using Index = IdSetList;
+static_assert(std::is_same_v<AttributeId, std::uint32_t>);
 
 // The items 0, 1, ..., key.size() - 1 grouped by their key (each below
 // `groups`): list g holds, in increasing order, the items whose key is g.
@@ -180,7 +175,7 @@ struct DependencyGraph {
   }
   std::uint32_t edge(std::uint32_t v, std::uint32_t i) const {
     if (v >= n) return rights.ids[rights.starts[v - n] + i];
-    return static_cast<std::uint32_t>(n + used_by.items[used_by.starts[v] + i]);
+    return static_cast<std::uint32_t>(n + used_by.ids[used_by.starts[v] + i]);
   }
 };
 
@@ -188,7 +183,7 @@ struct IndexGraph {
   const Index& edges;
   std::size_t nodes() const { return size(edges); }
   std::size_t degree(std::uint32_t v) const { return edges.starts[v + 1] - edges.starts[v]; }
-  std::uint32_t edge(std::uint32_t v, std::uint32_t i) const { return edges.items[edges.starts[v] + i]; }
+  std::uint32_t edge(std::uint32_t v, std::uint32_t i) const { return edges.ids[edges.starts[v] + i]; }
 };
 
 // Attributes on a cycle of dependencies with one-name left sides determine
