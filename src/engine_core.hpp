@@ -129,10 +129,13 @@ class Engine {
     find_base();
     form_units();
     const std::size_t occurrences = name_occurrences(components_, lefts_, rights_);
-    // Learned rules may take about as much as the dependencies themselves:
-    // enough for a rule per attribute along the longest chain, which is
-    // what makes a chain that every check walks cost one walk.
-    budget_ = std::min(limits.cache_bytes, 16 * occurrences + (std::size_t{1} << 20));
+    // Learned rules may take as much room as the input takes in the
+    // engine: 8 bytes a name occurrence, 4 where it is listed and 4 in the
+    // index that inverts the list. A rule of one unit costs 8, so that is
+    // room for several rules per attribute along the longest chain, which
+    // is what makes a chain that every check walks cost one walk; and
+    // rules never more than double what the engine holds for the input.
+    budget_ = std::min(limits.cache_bytes, 8 * occurrences + (std::size_t{1} << 20));
   }
 
   bool preserved(std::size_t k);
