@@ -27,8 +27,9 @@ ComponentLookup::ComponentLookup(const IdSetList& components, std::size_t attrib
 // both the pivot and the dependency's next rarest attribute. That one is
 // looked up only when the pivot is in more than kScan components, and it
 // is in at least as many, so partners in kScan components or fewer are
-// never asked about and are not kept: three names shared by every
-// component, each beside a name of its own, keep the shared pairs only.
+// never asked about and are not kept, nor is the pivot beside itself:
+// three names shared by every component, each beside a name of its own,
+// keep the pairs of two shared names only.
 //
 // Even so, the candidates can be many and all fail: with A, B and C each in
 // two thirds of the components, every two of them together in a third and
@@ -106,11 +107,13 @@ const ComponentLookup::Partners* ComponentLookup::partners_of(const IdSetList& c
     return it->second == kRefused ? nullptr : &partners_[it->second];
   // The budget pays for the scan of the pivot's components, which bounds
   // what is kept.
+  // The pivot itself is never the name asked about.
+  const auto asked_about = [&](AttributeId id) { return id != pivot && holding(id).size() > kScan; };
   std::size_t scanned = 0, kept = 0;
   for (std::uint32_t c : holding(pivot))
     for (AttributeId id : at(components, c)) {
       ++scanned;
-      kept += holding(id).size() > kScan;
+      kept += asked_about(id);
     }
   if (scanned > partners_budget_) {
     partners_index_.emplace(pivot, kRefused);
@@ -121,7 +124,7 @@ const ComponentLookup::Partners* ComponentLookup::partners_of(const IdSetList& c
   partners.reserve(kept);
   for (std::uint32_t c : holding(pivot))
     for (AttributeId id : at(components, c))
-      if (holding(id).size() > kScan) partners.emplace_back(id, c);
+      if (asked_about(id)) partners.emplace_back(id, c);
   std::sort(partners.begin(), partners.end());
   partners_index_.emplace(pivot, static_cast<std::uint32_t>(partners_.size()));
   partners_.push_back(std::move(partners));
