@@ -11,6 +11,12 @@
 #include "preservation.hpp"
 #include "reader.hpp"
 
+// Where the sanitizers run these, the engine's own preconditions are
+// checked as well.
+#if defined(FDPRESERVE_SANITIZED) && defined(NDEBUG)
+#error "a sanitizer build must keep the asserts"
+#endif
+
 namespace fdpreserve {
 namespace {
 
