@@ -1,6 +1,7 @@
 #include "engine.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -111,6 +112,8 @@ void Engine::begin_check() {
 }
 
 void Engine::enter(UnitId u, std::uint32_t step, std::uint32_t via, AttributeId by) {
+  assert(by == kNone || unit_of(by) == u);
+  assert(step == kNone || step < steps_.size());
   if (in_z(u)) return;
   in_z_.add(u);
   ++entered_;

@@ -6,6 +6,7 @@
 // what cutting takes to a few times the check's own steps.
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <stdexcept>
 #include <tuple>
@@ -17,6 +18,8 @@
 namespace fdpreserve::detail {
 
 std::uint32_t Engine::add_step(std::span<const UnitId> body, std::uint32_t flags, std::size_t work) {
+  // A step starts from units of Z: what it gives lies in their closure.
+  assert(std::all_of(body.begin(), body.end(), [&](UnitId u) { return in_z(u); }));
   // (A proving engine keeps them: its proofs are read from them.)
   if (growing_all_ && !tracing_) return kNone;
   // The visits since the step before found nothing: a step that took them
@@ -115,6 +118,7 @@ void Engine::learn() {
 }
 
 bool Engine::remember(std::span<const UnitId> body, UnitId target, std::size_t limit, ProofPlace& place) {
+  assert(!body.empty() && !in_base_unit(target));
   const std::size_t cost =
       body.size() == 1 ? sizeof(Entry) : sizeof(Rule) + body.size() * (sizeof(std::uint32_t) + sizeof(Entry));
   if (spent_ + cost > limit || rules_.size() == kDirect) return false;

@@ -16,6 +16,7 @@
 // it is more, the component's own scan costs at most twice the list.
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <stdexcept>
 #include <tuple>
@@ -53,6 +54,7 @@ bool Engine::nothing_to_make(std::uint32_t c) {
 }
 
 void Engine::visit(std::uint32_t c) {
+  assert(c < size(components_));
   if (done_.has(c)) return;
   // Nothing entered Z since the last visit: Z ∩ c is the same. This spares
   // a scan of a wide component for each of its members that Z holds.
@@ -169,8 +171,11 @@ bool Engine::made_by_one_name(AttributeId t, std::uint32_t c) {
 void Engine::enter_made(AttributeId t, std::uint32_t c, std::uint32_t k) {
   std::vector<UnitId>& body = unit_scratch_;
   body.clear();
+  // The left side lies in the start or in the closure of the empty set;
+  // only the start's names are what the step started from (a name of that
+  // closure that no component holds never enters Z).
   for (AttributeId l : at(lefts_, k))
-    if (!in_base_unit(unit_of(l))) body.push_back(unit_of(l));
+    if (!in_base(l)) body.push_back(unit_of(l));
   std::sort(body.begin(), body.end());
   body.erase(std::unique(body.begin(), body.end()), body.end());
   enter(unit_of(t), add_step(body), c, t);

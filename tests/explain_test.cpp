@@ -37,6 +37,9 @@ TEST(Explain, CertificatesOfTheExamplesAndTextbookCases) {
       "\nA->B\n",
       "A,B\nA,C\n\nA->B\nA->C\nB->C\nC->B\n",  // both lost ways, one repair
       "h,x1\nh,x2\nh,x3\n\nx1->h\nh->x1\nx2->h\nh->x2\nx3->h\nx1->x3\nx3->x2\n",
+      // A maker whose left side holds C, which the empty left side gives
+      // and no component holds: B is added from A alone.
+      "A,B\nB,D\n\n>C\nA,C->B\nB->D\nA->D\n",
   };
   // Routes through a cycle of one-name dependencies, with more components
   // than a route's packed hop can name.
