@@ -41,6 +41,7 @@ std::uint32_t Engine::add_step(std::span<const UnitId> body, std::uint32_t flags
 }
 
 void Engine::fire_rules(UnitId u) {
+  assert(in_z(u));
   for (std::uint32_t e = first_rule_[u]; e != kNone; e = entries_[e].next) {
     const std::uint32_t word = entries_[e].rule;
     const UnitId target = (word & kDirect) != 0 ? UnitId{word & ~kDirect} : rules_[word].target;
@@ -70,6 +71,7 @@ void Engine::learn() {
   std::size_t work = 0;
   const std::size_t allowance = 4 * (step_body_.size() + steps_.size() + wanted_units_.size());
   for (UnitId y : wanted_units_) {
+    assert(in_z(y));
     frontier.assign({y});
     last_cut_.clear();
     walk_.clear();

@@ -79,6 +79,8 @@ void Engine::visit(std::uint32_t c) {
     done_.add(c);
     return;
   }
+  // The searches below need the start in order, as the component is.
+  assert(std::is_sorted(start_.begin(), start_.end()));
   // Z ∩ c only grows: the same size means nothing new since the last visit.
   const bool unchanged = visited_.has(c) && seen_size_[c] == start_.size();
   visited_.add(c);
