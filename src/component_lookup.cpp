@@ -105,21 +105,21 @@ const ComponentLookup::Partners* ComponentLookup::partners_of(const IdSetList& c
   constexpr std::uint32_t kRefused = UINT32_MAX;  // over the budget once, so always
   if (const auto it = partners_index_.find(pivot); it != partners_index_.end())
     return it->second == kRefused ? nullptr : &partners_[it->second];
-  // The budget pays for the scan of the pivot's components, which bounds
-  // what is kept.
-  // The pivot itself is never the name asked about.
-  const auto asked_about = [&](AttributeId id) { return id != pivot && holding(id).size() > kScan; };
-  std::size_t scanned = 0, kept = 0;
-  for (std::uint32_t c : holding(pivot))
-    for (AttributeId id : at(components, c)) {
-      ++scanned;
-      kept += asked_about(id);
-    }
-  if (scanned > partners_budget_) {
+  // Refusing costs the pivot's list of components, no more; an indexed
+  // pivot's components are scanned twice, paid from the budget, which
+  // bounds what is kept too.
+  std::size_t pairs = 0;
+  for (std::uint32_t c : holding(pivot)) pairs += at(components, c).size();
+  if (pairs > partners_budget_) {
     partners_index_.emplace(pivot, kRefused);
     return nullptr;
   }
-  partners_budget_ -= scanned;
+  partners_budget_ -= pairs;
+  // The pivot itself is never the name asked about.
+  const auto asked_about = [&](AttributeId id) { return id != pivot && holding(id).size() > kScan; };
+  std::size_t kept = 0;
+  for (std::uint32_t c : holding(pivot))
+    for (AttributeId id : at(components, c)) kept += asked_about(id);
   Partners partners;
   partners.reserve(kept);
   for (std::uint32_t c : holding(pivot))
