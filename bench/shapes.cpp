@@ -362,6 +362,37 @@ std::string star_path_after(std::size_t n) {
   return out;
 }
 
+// Two wide components {a0, a1, ...} and {b0, b1, ...}; each ai and bi is
+// also in 33 small components of its own, so every name is in more
+// components than the inside-one-component test scans unaided, and each
+// check ai->bi (made through ci) has a pivot of its own. Once the partner
+// index's budget is spent, each new pivot is refused: that must cost the
+// pivot's list of components, not a scan of the wide one.
+std::string busy_pivots_in_wide_components(std::size_t n) {
+  const std::size_t k = std::max<std::size_t>(n / 70, 2);
+  std::string out;
+  for (char wide : {'a', 'b'}) {
+    for (std::size_t i = 0; i < k; ++i) out += (i ? "," : "") + v(wide, i);
+    out += '\n';
+  }
+  for (std::size_t i = 0; i < k; ++i)
+    for (std::size_t j = 0; j < 33; ++j) {
+      line(out, {v('a', i), v('s', i * 33 + j)});
+      line(out, {v('b', i), v('t', i * 33 + j)});
+    }
+  for (std::size_t i = 0; i < k; ++i) {
+    line(out, {v('a', i), v('c', i)});
+    line(out, {v('c', i), v('b', i)});
+  }
+  out += '\n';
+  for (std::size_t i = 0; i < k; ++i) dependency(out, v('a', i), v('b', i));
+  for (std::size_t i = 0; i < k; ++i) {
+    dependency(out, v('a', i), v('c', i));
+    dependency(out, v('c', i), v('b', i));
+  }
+  return out;
+}
+
 // The comparison: components {ai, bi}, and ai->bi inside each.
 std::string plain(std::size_t n) {
   std::string out;
@@ -398,6 +429,7 @@ std::vector<Shape> worst_case_shapes() {
       {"three names shared by all components", shared_names},
       {"hub, checks wanting 33 spokes", hub_many_spokes},
       {"star with the path listed last", star_path_after},
+      {"busy pivots in wide components", busy_pivots_in_wide_components},
   };
 }
 
