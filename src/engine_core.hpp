@@ -556,8 +556,8 @@ class Engine {
 
   // learned rules: for each unit, a linked list of the rules it is in
   struct Rule {
-    std::uint32_t start;
-    UnitId target;  // the body is rule_body_[start, the next rule's start)
+    std::uint32_t start;  // the body is rule_body_[start, the next rule's start)
+    UnitId target;
     // In this check, the body's units not yet in Z; 0 before the first
     // enters (and after the rule fired: each unit enters once a check).
     std::uint32_t missing;

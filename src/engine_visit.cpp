@@ -156,13 +156,13 @@ bool Engine::made_at_once(AttributeId t, std::uint32_t c, std::size_t& allowance
 // start would otherwise take a closure that counts every dependency of the
 // hub, for each spoke it visits.
 bool Engine::made_by_one_name(AttributeId t, std::uint32_t c) {
-  const auto makers = at(made_by_, t);
-  const std::size_t cost = one_name_search_cost(makers, lefts_);
-  if (cost == 0) return false;
+  const auto one_name = one_name_makers(at(made_by_, t), lefts_);
+  if (one_name.empty()) return false;
+  const std::size_t cost = search_cost(one_name);
   for (AttributeId a : start_) {
     if (searches_left_ < cost) return false;
     searches_left_ -= cost;
-    if (const auto found = one_name_makers(makers, lefts_, a); !found.empty()) {
+    if (const auto found = made_from(one_name, lefts_, a); !found.empty()) {
       enter_made(t, c, found.front());
       return true;
     }

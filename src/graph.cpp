@@ -1,7 +1,6 @@
 #include "graph.hpp"
 
 #include <algorithm>
-#include <bit>
 
 namespace fdpreserve {
 
@@ -38,19 +37,6 @@ Index sets_holding(const IdSetList& sets, std::size_t id_count, std::span<const 
   return index;
 }
 
-namespace {
-
-// The makers whose left side is one name: after the empty left sides, before
-// the longer ones.
-std::span<const std::uint32_t> with_one_name(std::span<const std::uint32_t> makers, const IdSetList& lefts) {
-  const auto end = std::partition_point(makers.begin(), makers.end(),
-                                        [&](std::uint32_t k) { return at(lefts, k).size() <= 1; });
-  const auto begin = std::partition_point(makers.begin(), end, [&](std::uint32_t k) { return at(lefts, k).empty(); });
-  return {begin, end};
-}
-
-}  // namespace
-
 Index makers_by_left(const IdSetList& lefts, const IdSetList& rights, std::size_t id_count) {
   Index made = sets_holding(rights, id_count);
   const auto key = [&](std::uint32_t k) {
@@ -63,16 +49,21 @@ Index makers_by_left(const IdSetList& lefts, const IdSetList& rights, std::size_
   return made;
 }
 
-std::span<const std::uint32_t> one_name_makers(std::span<const std::uint32_t> makers, const IdSetList& lefts,
-                                               AttributeId name) {
-  const auto one = with_one_name(makers, lefts);
-  const auto first = std::partition_point(one.begin(), one.end(), [&](std::uint32_t k) { return at(lefts, k)[0] < name; });
-  const auto last = std::partition_point(first, one.end(), [&](std::uint32_t k) { return at(lefts, k)[0] == name; });
-  return {first, last};
+// They lie after the empty left sides and before the longer ones.
+std::span<const std::uint32_t> one_name_makers(std::span<const std::uint32_t> makers, const IdSetList& lefts) {
+  const auto end = std::partition_point(makers.begin(), makers.end(),
+                                        [&](std::uint32_t k) { return at(lefts, k).size() <= 1; });
+  const auto begin = std::partition_point(makers.begin(), end, [&](std::uint32_t k) { return at(lefts, k).empty(); });
+  return {begin, end};
 }
 
-std::size_t one_name_search_cost(std::span<const std::uint32_t> makers, const IdSetList& lefts) {
-  return static_cast<std::size_t>(std::bit_width(with_one_name(makers, lefts).size()));
+std::span<const std::uint32_t> made_from(std::span<const std::uint32_t> one_name_makers, const IdSetList& lefts,
+                                         AttributeId name) {
+  const auto first = std::partition_point(one_name_makers.begin(), one_name_makers.end(),
+                                          [&](std::uint32_t k) { return at(lefts, k)[0] < name; });
+  const auto last =
+      std::partition_point(first, one_name_makers.end(), [&](std::uint32_t k) { return at(lefts, k)[0] == name; });
+  return {first, last};
 }
 
 std::vector<std::uint32_t> one_name_classes(const IdSetList& lefts, const IdSetList& rights,

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -35,17 +36,22 @@ Index sets_holding(const IdSetList& sets, std::size_t id_count,
 // For every id below id_count, the dependencies whose right side holds it
 // (its makers), ordered by the size of their left side and then by its first
 // name, so that the makers with one given name as their whole left side
-// are found by search (one_name_makers).
+// are found by search (made_from).
 Index makers_by_left(const IdSetList& lefts, const IdSetList& rights, std::size_t id_count);
 
-// Within one id's makers from makers_by_left, those whose left side is the
-// single name `name` (an empty range when none is).
-std::span<const std::uint32_t> one_name_makers(std::span<const std::uint32_t> makers, const IdSetList& lefts,
-                                               AttributeId name);
+// Within one id's makers from makers_by_left, those whose left side is one
+// name, in the order of that name: found once for all the searches below.
+std::span<const std::uint32_t> one_name_makers(std::span<const std::uint32_t> makers, const IdSetList& lefts);
 
-// How many makers have a left side of one name: what one search among
-// them costs, as the bits of that count.
-std::size_t one_name_search_cost(std::span<const std::uint32_t> makers, const IdSetList& lefts);
+// Among one_name_makers, those whose left side is `name` (an empty range
+// when none is).
+std::span<const std::uint32_t> made_from(std::span<const std::uint32_t> one_name_makers, const IdSetList& lefts,
+                                         AttributeId name);
+
+// What one search by made_from costs: the bits of the count searched.
+inline std::size_t search_cost(std::span<const std::uint32_t> one_name_makers) {
+  return static_cast<std::size_t>(std::bit_width(one_name_makers.size()));
+}
 
 // The total size of an input: its name occurrences in components, left
 // sides and right sides. Budgets in the input's size are multiples of it.

@@ -28,7 +28,6 @@ class Id {
   constexpr Id() = default;
   constexpr explicit Id(std::uint32_t value) : value_(value) {}
   constexpr std::uint32_t value() const { return value_; }
-  constexpr bool is_none() const { return value_ == kNone; }
   friend constexpr auto operator<=>(Id, Id) = default;
 
  private:
@@ -47,7 +46,6 @@ class IdArray {
  public:
   void assign(std::size_t n, const T& value) { items_.assign(n, value); }
   bool empty() const { return items_.empty(); }
-  std::size_t size() const { return items_.size(); }
   T& operator[](Key key) {
     assert(index_of(key) < items_.size());
     return items_[index_of(key)];

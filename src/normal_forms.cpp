@@ -87,11 +87,11 @@ class Grader {
     if (held < members_.size())
       for (AttributeId t : members_) {
         if (reached_.has(t)) continue;
-        const auto makers = at(made_by_, t);
-        if (one_name_search_cost(makers, lefts_) == 0) continue;
+        const auto one_name = one_name_makers(at(made_by_, t), lefts_);
+        if (one_name.empty()) continue;
         for (AttributeId a : start) {
           work_ += 1;
-          if (!one_name_makers(makers, lefts_, a).empty()) {
+          if (!made_from(one_name, lefts_, a).empty()) {
             reach(t);
             break;
           }
