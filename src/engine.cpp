@@ -11,6 +11,7 @@
 #include "component_lookup.hpp"
 #include "engine_core.hpp"
 #include "graph.hpp"
+#include "projection.hpp"
 
 // A check: Z grown from the left side through the components, and the
 // public functions that run the checks. Invariant: Z holds only units of
@@ -349,14 +350,31 @@ std::optional<std::size_t> decide_from(const IdSetList& components, std::size_t 
   return std::nullopt;
 }
 
+// The same, without the names that no dependency holds when leaving them
+// out saves memory beside the components, which stay (see projection.hpp).
+std::optional<std::size_t> decide_projected(const IdSetList& components, std::size_t names, IdSetList lefts,
+                                            IdSetList rights, std::size_t first, const EngineLimits& limits,
+                                            ComponentLookup& lookup) {
+  if (limits.mechanisms.projection) {
+    const Renaming renaming = rename_held(names, lefts, rights);
+    if (projection_pays(components, renaming)) {
+      const Projection projected = project(components, renaming, lefts, rights);
+      ComponentLookup projected_lookup(projected.components, projected.names);
+      return decide_from(projected.components, projected.names, std::move(lefts), std::move(rights), first, limits,
+                         projected_lookup);
+    }
+  }
+  return decide_from(components, names, std::move(lefts), std::move(rights), first, limits, lookup);
+}
+
 std::optional<std::size_t> decide(const Schema& schema, const EngineLimits& limits, std::size_t settled,
                                   ComponentLookup& lookup) {
   const auto first = first_hard(schema, settled, lookup);
   if (!first) return std::nullopt;
   IdSetList lefts, rights;
   unpack(schema.dependencies, lefts, rights);
-  return decide_from(schema.components, schema.names.size(), std::move(lefts), std::move(rights), *first, limits,
-                     lookup);
+  return decide_projected(schema.components, schema.names.size(), std::move(lefts), std::move(rights), *first,
+                          limits, lookup);
 }
 
 }  // namespace
@@ -378,8 +396,19 @@ std::vector<bool> preserved_each(const Schema& schema, IdSetList lefts, IdSetLis
                                  const EngineLimits& limits) {
   std::vector<bool> preserved(size(lefts), true);
   if (preserved.empty()) return preserved;
-  ComponentLookup lookup(schema.components, schema.names.size());
-  Engine engine(schema.components, schema.names.size(), lookup, std::move(lefts), std::move(rights), limits);
+  const IdSetList* components = &schema.components;
+  std::size_t names = schema.names.size();
+  std::optional<Projection> projected;
+  if (limits.mechanisms.projection) {
+    const Renaming renaming = rename_held(names, lefts, rights);
+    if (projection_pays(*components, renaming)) {
+      projected = project(*components, renaming, lefts, rights);
+      components = &projected->components;
+      names = projected->names;
+    }
+  }
+  ComponentLookup lookup(*components, names);
+  Engine engine(*components, names, lookup, std::move(lefts), std::move(rights), limits);
   for (std::size_t k = 0; k < preserved.size(); ++k) preserved[k] = engine.preserved(k);
   return preserved;
 }
@@ -402,6 +431,19 @@ std::optional<std::size_t> first_unpreserved(Schema&& schema, const EngineLimits
   schema.dependencies = DependencyLog{};
   const std::size_t names = schema.names.size();
   schema.names = NameTable{};
+  if (limits.mechanisms.projection) {
+    const Renaming renaming = rename_held(names, lefts, rights);
+    if (!renaming.new_id.empty()) {
+      // The whole components and their index are not needed past this:
+      // they go before the projected ones take their room.
+      screen.state_.reset();
+      const Projection projected = project(schema.components, renaming, lefts, rights);
+      schema.components = IdSetList{};
+      ComponentLookup projected_lookup(projected.components, projected.names);
+      return decide_from(projected.components, projected.names, std::move(lefts), std::move(rights), *first,
+                         limits, projected_lookup);
+    }
+  }
   return decide_from(schema.components, names, std::move(lefts), std::move(rights), *first, limits, lookup);
 }
 

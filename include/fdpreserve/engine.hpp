@@ -29,6 +29,7 @@ struct EngineMechanisms {
   bool resumed_closures = true;  // a closure from the same start taken up where it stopped
   bool kept_closures = true;     // the closure of the left side's names in a start, kept for others
   bool sparse_components = true;  // a component asked first about the members a right side holds
+  bool projection = true;         // names that no dependency holds left out of the components
 };
 
 // Every switch of EngineMechanisms with its name, for tests and tools that
@@ -47,6 +48,7 @@ inline constexpr EngineMechanismSwitch kEngineMechanismSwitches[] = {
     {"resumed closures", &EngineMechanisms::resumed_closures},
     {"kept closures", &EngineMechanisms::kept_closures},
     {"sparse components", &EngineMechanisms::sparse_components},
+    {"projection", &EngineMechanisms::projection},
 };
 
 struct EngineLimits {
