@@ -43,7 +43,7 @@ void Engine::find_base() {
   if (std::find(base_.begin(), base_.end(), 1) != base_.end()) {
     initial_missing_ = std::move(missing);
   } else {
-    base_ = {};
+    base_ = std::vector<std::uint8_t>();  // its room too: "= {}" would keep it
   }
 }
 
@@ -108,7 +108,7 @@ void Engine::form_units() {
   // units would only repeat the attribute ids.
   std::uint32_t units = 0;
   if (n_ == 0 || class_.empty() || *std::max_element(class_.begin(), class_.end()) + std::size_t{1} == n_) {
-    class_ = {};
+    class_ = std::vector<std::uint32_t>();  // its room too: "= {}" would keep it
     units_are_attributes_ = true;
     units = static_cast<std::uint32_t>(n_);
   } else {

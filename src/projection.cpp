@@ -13,7 +13,7 @@ Renaming rename_held(std::size_t names, const IdSetList& lefts, const IdSetList&
     for (AttributeId a : sides->ids) renaming.new_id[a] = 0;
   for (std::uint32_t& id : renaming.new_id)
     if (id != kNone) id = static_cast<std::uint32_t>(renaming.kept++);
-  if (renaming.kept == names) renaming.new_id = {};
+  if (renaming.kept == names) renaming.new_id = std::vector<std::uint32_t>();
   return renaming;
 }
 
