@@ -356,9 +356,9 @@ std::optional<std::size_t> decide_projected(const IdSetList& components, std::si
                                             IdSetList rights, std::size_t first, const EngineLimits& limits,
                                             ComponentLookup& lookup) {
   if (limits.mechanisms.projection) {
-    const Renaming renaming = rename_held(names, lefts, rights);
+    Renaming renaming = rename_held(names, lefts, rights);
     if (projection_pays(components, renaming)) {
-      const Projection projected = project(components, renaming, lefts, rights);
+      const Projection projected = project(components, std::move(renaming), lefts, rights);
       ComponentLookup projected_lookup(projected.components, projected.names);
       return decide_from(projected.components, projected.names, std::move(lefts), std::move(rights), first, limits,
                          projected_lookup);
@@ -400,9 +400,9 @@ std::vector<bool> preserved_each(const Schema& schema, IdSetList lefts, IdSetLis
   std::size_t names = schema.names.size();
   std::optional<Projection> projected;
   if (limits.mechanisms.projection) {
-    const Renaming renaming = rename_held(names, lefts, rights);
+    Renaming renaming = rename_held(names, lefts, rights);
     if (projection_pays(*components, renaming)) {
-      projected = project(*components, renaming, lefts, rights);
+      projected = project(*components, std::move(renaming), lefts, rights);
       components = &projected->components;
       names = projected->names;
     }
@@ -432,12 +432,12 @@ std::optional<std::size_t> first_unpreserved(Schema&& schema, const EngineLimits
   const std::size_t names = schema.names.size();
   schema.names = NameTable{};
   if (limits.mechanisms.projection) {
-    const Renaming renaming = rename_held(names, lefts, rights);
+    Renaming renaming = rename_held(names, lefts, rights);
     if (!renaming.new_id.empty()) {
       // The whole components and their index are not needed past this:
       // they go before the projected ones take their room.
       screen.state_.reset();
-      const Projection projected = project(schema.components, renaming, lefts, rights);
+      const Projection projected = project(schema.components, std::move(renaming), lefts, rights);
       schema.components = IdSetList{};
       ComponentLookup projected_lookup(projected.components, projected.names);
       return decide_from(projected.components, projected.names, std::move(lefts), std::move(rights), *first,

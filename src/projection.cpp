@@ -36,7 +36,7 @@ bool projection_pays(const IdSetList& components, const Renaming& renaming) {
          kept * sizeof(AttributeId);
 }
 
-Projection project(const IdSetList& components, const Renaming& renaming, IdSetList& lefts, IdSetList& rights) {
+Projection project(const IdSetList& components, Renaming renaming, IdSetList& lefts, IdSetList& rights) {
   assert(!renaming.new_id.empty());
   Projection projection;
   projection.names = renaming.kept;

@@ -42,7 +42,8 @@ struct Projection {
 
 // The components restricted to the names the renaming keeps, and lefts
 // and rights renumbered in place to match. The renaming must keep every
-// name that lefts and rights hold, and leave some name out.
-Projection project(const IdSetList& components, const Renaming& renaming, IdSetList& lefts, IdSetList& rights);
+// name that lefts and rights hold, and leave some name out; it is taken,
+// so that its four bytes a name are gone before the engine is made.
+Projection project(const IdSetList& components, Renaming renaming, IdSetList& lefts, IdSetList& rights);
 
 }  // namespace fdpreserve

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "projection.hpp"
@@ -26,10 +27,10 @@ TEST(Projection, KeepsEachComponentsPlaceAndTheOrderOfTheNamesKept) {
   const Schema schema = read_schema("a,x,b\ny,z\nz,c,b\n\na->b\nb,c->a\n");
   IdSetList lefts, rights;
   unpack(schema.dependencies, lefts, rights);
-  const Renaming renaming = rename_held(schema.names.size(), lefts, rights);
+  Renaming renaming = rename_held(schema.names.size(), lefts, rights);
   ASSERT_EQ(renaming.kept, 3u);
   EXPECT_TRUE(projection_pays(schema.components, renaming));
-  const Projection projected = project(schema.components, renaming, lefts, rights);
+  const Projection projected = project(schema.components, std::move(renaming), lefts, rights);
   EXPECT_EQ(projected.names, 3u);
   using Sets = std::vector<std::vector<AttributeId>>;
   EXPECT_EQ(sets_of(projected.components), (Sets{{0, 1}, {}, {1, 2}}));
