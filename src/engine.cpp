@@ -427,10 +427,11 @@ std::optional<std::size_t> first_unpreserved(Schema&& schema, const EngineLimits
   IdSetList lefts, rights;
   unpack(schema.dependencies, lefts, rights);
   // The packed copy would only sit beside the unpacked one, and the names'
-  // text is not needed to decide.
-  schema.dependencies = DependencyLog{};
+  // text is not needed to decide. Exchanged, not assigned: a string
+  // assigned an empty one keeps its room.
+  std::exchange(schema.dependencies, DependencyLog{});
   const std::size_t names = schema.names.size();
-  schema.names = NameTable{};
+  std::exchange(schema.names, NameTable{});
   if (limits.mechanisms.projection) {
     Renaming renaming = rename_held(names, lefts, rights);
     if (!renaming.new_id.empty()) {

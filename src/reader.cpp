@@ -204,7 +204,7 @@ Schema finish(Reader& reader) {
   reader.schema.names = std::move(reader.interner.names);
   // The hash table is needed no more, and whatever decides the schema next
   // should have its room.
-  reader.interner = Interner{};
+  std::exchange(reader.interner, Interner{});
   return std::move(reader.schema);
 }
 
