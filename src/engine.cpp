@@ -46,8 +46,6 @@ bool Engine::preserved(std::size_t k) {
   } else {
     begin_check();
     growing_all_ = again;
-    left_names_.clear();
-    for (AttributeId a : left) left_names_.add(a);
     // Each unit of X settles once, however many of its members X names:
     // a learned rule counts the units of its body.
     for (AttributeId a : left) {
@@ -94,8 +92,7 @@ bool Engine::preserved(std::size_t k) {
 void Engine::begin_check() {
   in_z_.clear();
   wanted_.clear();
-  visited_.clear();
-  done_.clear();
+  forget_visits();
   wanted_units_.clear();
   relevant_ = {};
   frames_.clear();
@@ -107,7 +104,6 @@ void Engine::begin_check() {
   counting_.clear();
   if (++check_ == 0) ++check_;
   if (tracing_) from_left_.clear(), z_units_.clear();
-  entered_ = 0;
   resumable_ = false;
   step_mark_ = work_;
 }
@@ -118,6 +114,7 @@ void Engine::enter(UnitId u, std::uint32_t step, std::uint32_t via, AttributeId 
   if (in_z(u)) return;
   in_z_.add(u);
   ++entered_;
+  assert(entered_ < UINT32_MAX);  // a visit's stamp, entered_ + 1, fits (see forget_visits)
   producer_[u] = step;
   if (tracing_) via_[u] = via, entry_[u] = by, z_units_.push_back(u);
   if (wanted_.has(u)) --missing_;

@@ -220,6 +220,30 @@ class Engine {
 
   // Adds what component c can add to Z: closure(Z ∩ c) ∩ c.
   void visit(std::uint32_t c);
+
+  // What a component's last visit saw, kept in two numbers per component
+  // (they are many: a file of pairs has one per two names). seen_entered_
+  // is entered_ + 1 at the visit; entered_ counts over all checks, and each
+  // check begins past every earlier stamp (forget_visits), so a stamp above
+  // visits_from_ is a visit of this growth. seen_size_ is what Z held of
+  // the component then, or kDone once it can add nothing more.
+  static constexpr std::uint32_t kDone = UINT32_MAX;
+  bool visited(std::uint32_t c) const { return seen_entered_[c] > visits_from_; }
+  bool done(std::uint32_t c) const { return visited(c) && seen_size_[c] == kDone; }
+  void stamp_visit(std::uint32_t c, std::uint32_t seen) {
+    seen_entered_[c] = entered_ + 1;
+    seen_size_[c] = seen;
+  }
+  // Every component unvisited, in constant time: each growth enters each
+  // unit at most once, so past a check's start entered_ grows by at most
+  // the units; the stamps are cleared only when that could wrap them.
+  void forget_visits() {
+    if (entered_ >= UINT32_MAX - in_z_.size() - 2) {
+      std::fill(seen_entered_.begin(), seen_entered_.end(), 0);
+      entered_ = 0;
+    }
+    visits_from_ = ++entered_;
+  }
   void find_sparse_components();
   bool nothing_to_make(std::uint32_t c);
 
@@ -246,7 +270,7 @@ class Engine {
   void note_key_work();
 
   void reach_attribute(AttributeId a) {
-    reached_.add(a);
+    reached_.reach(a);
     pending_.push_back(a);
   }
 
@@ -488,13 +512,13 @@ class Engine {
   // wanted_ also marks the units of a cut while learn walks back: the
   // check is over then, and the next one clears it before use.
   UnitMarks in_z_, wanted_;
-  Marks visited_, done_;
   std::vector<UnitId> last_cut_;  // the cut nearest the left side that learn has found so far
   std::vector<UnitId> wanted_units_, settle_;
   IdArray<UnitId, std::uint32_t> producer_;  // the step that gave a unit of Z, or kNone
   std::vector<std::uint32_t> seen_size_;
   std::vector<std::uint32_t> seen_entered_;
-  std::uint32_t entered_ = 0;  // units that entered Z in this check
+  std::uint32_t entered_ = 0;      // units that entered Z, over all checks (see forget_visits)
+  std::uint32_t visits_from_ = 0;  // entered_ when the visits of this growth began
   std::vector<Frame> frames_;
   std::vector<std::uint32_t> steps_;
   std::vector<UnitId> step_body_, unit_scratch_;
@@ -525,7 +549,7 @@ class Engine {
   std::vector<AttributeId> class_member_;  // per F-class, a member in the start, or kNone
 
   // the closure
-  Marks reached_, target_;
+  SearchMarks reached_;  // a closure's reached attributes, and the targets it seeks
   // Per dependency, its left-side names not yet reached, kept at the
   // initial count outside the closure under way; counted_ lists those it
   // changed.
@@ -542,7 +566,6 @@ class Engine {
   ReachBounds resume_bounds_;
 
   // the kept closure (see take_kept)
-  Marks left_names_;  // the check's left side, by attribute
   std::vector<AttributeId> kept_key_;  // K, whose closure is kept; empty when none is
   std::vector<std::uint32_t> kept_counters_;  // per dependency, its names outside the kept closure
   Marks kept_reached_;
@@ -572,7 +595,6 @@ class Engine {
   std::vector<std::uint32_t> counting_;  // the rules whose count this check has begun
   std::vector<UnitId> rule_body_;
   IdArray<UnitId, std::uint32_t> first_rule_;  // the unit's first entry, or kNone
-  IdArray<UnitId, std::uint8_t> rules_on_;  // per unit, the rules it is in (up to a cap)
   std::vector<Entry> entries_;
   std::vector<UnitId> sorted_body_;
   std::size_t budget_ = 0, spent_ = 0;

@@ -164,8 +164,7 @@ void Engine::complete(std::vector<AttributeId>& z) {
     goals_.clear();
     goals_listed_ = true;
     missing_ = SIZE_MAX;
-    done_.clear();
-    visited_.clear();
+    forget_visits();
     frames_.clear();
     // The units in Z have had their rules fired: only their components
     // are visited again.

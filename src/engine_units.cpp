@@ -73,16 +73,11 @@ void Engine::prepare_checks() {
   const std::size_t units = units_are_attributes_ ? n_ : size(members_);
   in_z_ = UnitMarks(units);
   wanted_ = UnitMarks(units);
-  visited_ = Marks(size(components_));
-  done_ = Marks(size(components_));
   producer_.assign(units, kNone);
   first_rule_.assign(units, kNone);
-  rules_on_.assign(units, 0);
   seen_size_.assign(size(components_), 0);
   seen_entered_.assign(size(components_), 0);
-  reached_ = Marks(n_);
-  left_names_ = Marks(n_);
-  target_ = Marks(n_);
+  reached_ = SearchMarks(n_);
   if (tracing_) {
     via_.assign(units, kNone);
     entry_.assign(units, kNone);

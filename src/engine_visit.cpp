@@ -55,12 +55,12 @@ bool Engine::nothing_to_make(std::uint32_t c) {
 
 void Engine::visit(std::uint32_t c) {
   assert(c < size(components_));
-  if (done_.has(c)) return;
+  if (done(c)) return;
   // Nothing entered Z since the last visit: Z ∩ c is the same. This spares
   // a scan of a wide component for each of its members that Z holds.
-  if (visited_.has(c) && seen_entered_[c] == entered_) return;
+  if (visited(c) && seen_entered_[c] == entered_ + 1) return;
   if (nothing_to_make(c)) {
-    done_.add(c);
+    stamp_visit(c, kDone);
     return;
   }
   const auto component = at(components_, c);
@@ -76,16 +76,14 @@ void Engine::visit(std::uint32_t c) {
     }
   }
   if (targets_.empty()) {
-    done_.add(c);
+    stamp_visit(c, kDone);
     return;
   }
   // The searches below need the start in order, as the component is.
   assert(std::is_sorted(start_.begin(), start_.end()));
   // Z ∩ c only grows: the same size means nothing new since the last visit.
-  const bool unchanged = visited_.has(c) && seen_size_[c] == start_.size();
-  visited_.add(c);
-  seen_size_[c] = static_cast<std::uint32_t>(start_.size());
-  seen_entered_[c] = entered_;
+  const bool unchanged = visited(c) && seen_size_[c] == start_.size();
+  stamp_visit(c, static_cast<std::uint32_t>(start_.size()));
   if (start_.empty() || unchanged) return;
 
   // A member of an F-class that the start meets is in its closure.
@@ -206,13 +204,12 @@ void Engine::close(const ReachBounds& toward) {
       if (may_reach_some(label_[a], toward) && !in_base(a) && !(on_kept_ && kept_reached_.has(a))) reach_attribute(a);
   }
   closure_work_ = 0;
-  target_.clear();
   std::size_t left = 0;
   for (AttributeId t : targets_) {
-    if (reached_.has(t) || (on_kept_ && kept_reached_.has(t))) {
+    if (reached_.reached(t) || (on_kept_ && kept_reached_.has(t))) {
       found_.push_back(t);
     } else {
-      target_.add(t);
+      reached_.seek(t);
       ++left;
     }
   }
@@ -244,11 +241,12 @@ void Engine::close(const ReachBounds& toward) {
         if (--missing != 0) continue;
       }
       for (AttributeId r : at(rights_, k)) {
-        if (in_base(r) || reached_.has(r) || (on_kept_ && kept_reached_.has(r)) ||
+        if (in_base(r) || reached_.reached(r) || (on_kept_ && kept_reached_.has(r)) ||
             !may_reach_some(label_[r], bounds_))
           continue;
+        const bool sought = reached_.sought(r);
         reach_attribute(r);
-        if (target_.has(r)) {
+        if (sought) {
           found_.push_back(r);
           --left;
         }
@@ -265,6 +263,9 @@ void Engine::close(const ReachBounds& toward) {
       }
     }
   }
+  // The targets not reached are sought no more: a closure taken up later
+  // seeks its own.
+  for (AttributeId t : targets_) reached_.unseek(t);
   note_key_work();
 }
 
@@ -291,8 +292,10 @@ bool Engine::take_kept() {
   counting_key_ = false;
   std::vector<AttributeId>& key = kept_key_scratch_;
   key.clear();
+  // The left side is sorted: a search per name of the start, which the
+  // loop scans anyway, spares an array the size of the names.
   for (AttributeId a : start_)
-    if (left_names_.has(a) && !in_base(a)) key.push_back(a);
+    if (!in_base(a) && std::binary_search(previous_left_.begin(), previous_left_.end(), a)) key.push_back(a);
   if (key.empty()) return false;
   if (!kept_key_.empty() && std::includes(key.begin(), key.end(), kept_key_.begin(), kept_key_.end())) return true;
   if (key != last_key_) {

@@ -96,4 +96,46 @@ class BasicMarks {
 // Marks over plain numbers: attributes, components, rows.
 using Marks = BasicMarks<std::size_t>;
 
+// What a search has reached, and what it looks for and has not reached
+// yet, in one stamp per id: a second stamped set for the sought ids would
+// cost as much again, and a search over every attribute keeps one per
+// attribute. The generation is odd; a reached id holds it, a sought one
+// the even number above it, and 0 is neither. Sought marks outlive a
+// search that does not clear: whoever seeks must unseek what it did not
+// reach.
+class SearchMarks {
+ public:
+  explicit SearchMarks(std::size_t n = 0) : stamps_(n, 0) {}
+  void clear() {
+    generation_ += 2;
+    if (generation_ == UINT16_MAX) {
+      std::fill(stamps_.begin(), stamps_.end(), 0);
+      generation_ = 1;
+    }
+  }
+  bool reached(std::size_t id) const {
+    assert(id < stamps_.size());
+    return stamps_[id] == generation_;
+  }
+  void reach(std::size_t id) {
+    assert(id < stamps_.size());
+    stamps_[id] = generation_;
+  }
+  bool sought(std::size_t id) const {
+    assert(id < stamps_.size());
+    return stamps_[id] == generation_ + 1;
+  }
+  void seek(std::size_t id) {
+    assert(!reached(id));
+    stamps_[id] = static_cast<std::uint16_t>(generation_ + 1);
+  }
+  void unseek(std::size_t id) {
+    if (sought(id)) stamps_[id] = 0;
+  }
+
+ private:
+  std::vector<std::uint16_t> stamps_;
+  std::uint16_t generation_ = 1;
+};
+
 }  // namespace fdpreserve
