@@ -595,6 +595,7 @@ class Engine {
   std::vector<std::uint32_t> counting_;  // the rules whose count this check has begun
   std::vector<UnitId> rule_body_;
   IdArray<UnitId, std::uint32_t> first_rule_;  // the unit's first entry, or kNone
+  IdArray<UnitId, std::uint8_t> rules_on_;  // per unit, the rules it is in (up to a cap)
   std::vector<Entry> entries_;
   std::vector<UnitId> sorted_body_;
   std::size_t budget_ = 0, spent_ = 0;

@@ -126,15 +126,9 @@ bool Engine::remember(std::span<const UnitId> body, UnitId target, std::size_t l
   if (spent_ + cost > limit || rules_.size() == kDirect) return false;
   // Every unit that enters Z fires the rules it is in: a hub in the
   // bodies of ever more rules would make every check through it longer.
-  // Counting a unit's rules walks at most the cap of its list, as the
-  // search for a rule learned twice below does.
-  constexpr std::size_t kRulesPerUnit = 32;
-  const auto full = [&](UnitId u) {
-    std::size_t rules = 0;
-    for (std::uint32_t e = first_rule_[u]; e != kNone && rules < kRulesPerUnit; e = entries_[e].next) ++rules;
-    return rules == kRulesPerUnit;
-  };
-  if (std::any_of(body.begin(), body.end(), full)) return true;
+  constexpr std::uint8_t kRulesPerUnit = 32;
+  if (std::any_of(body.begin(), body.end(), [&](UnitId u) { return rules_on_[u] == kRulesPerUnit; }))
+    return true;
   // A rule learned twice would only be fired twice. Bodies are kept
   // sorted, and the rules of a unit are few (the cap above), so looking
   // through them costs a constant.
@@ -158,6 +152,7 @@ bool Engine::remember(std::span<const UnitId> body, UnitId target, std::size_t l
     rule_body_.reserve(budget_ / (sizeof(std::uint32_t) + sizeof(Entry)));
     entries_.reserve(budget_ / sizeof(Entry));
   }
+  for (UnitId u : sorted) ++rules_on_[u];
   spent_ += cost;
   if (sorted.size() == 1) {
     entries_.push_back({kDirect | target.value(), first_rule_[sorted[0]]});

@@ -75,6 +75,7 @@ void Engine::prepare_checks() {
   wanted_ = UnitMarks(units);
   producer_.assign(units, kNone);
   first_rule_.assign(units, kNone);
+  rules_on_.assign(units, 0);
   seen_size_.assign(size(components_), 0);
   seen_entered_.assign(size(components_), 0);
   reached_ = SearchMarks(n_);
