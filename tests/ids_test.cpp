@@ -1,0 +1,47 @@
+// The stamped sets that the engine empties in constant time: across the
+// refill when their two-byte generation comes round, nothing they held
+// comes back.
+
+#include <gtest/gtest.h>
+
+#include "ids.hpp"
+
+namespace fdpreserve {
+namespace {
+
+TEST(SearchMarks, ReachedAndSoughtIdsStayApartAcrossEveryGeneration) {
+  SearchMarks marks(4);
+  marks.reach(0);
+  marks.seek(1);
+  EXPECT_TRUE(marks.reached(0));
+  EXPECT_FALSE(marks.sought(0));
+  EXPECT_TRUE(marks.sought(1));
+  EXPECT_FALSE(marks.reached(1));
+  // A sought id that is reached is reached only; unseeking it keeps it so.
+  marks.reach(1);
+  marks.unseek(1);
+  EXPECT_TRUE(marks.reached(1));
+  // Unseeking what was never reached forgets it.
+  marks.seek(2);
+  marks.unseek(2);
+  EXPECT_FALSE(marks.sought(2));
+  EXPECT_FALSE(marks.reached(2));
+  // What one generation reached or sought is neither in the next, the
+  // generations past the wrap of the two-byte count included: ids 0 and 3
+  // are marked in every generation, 1 and 2 in the first one only.
+  marks.clear();
+  marks.reach(1);
+  marks.seek(2);
+  for (int clears = 1; clears <= 70000; ++clears) {
+    marks.clear();
+    for (std::size_t id = 0; id < 4; ++id) {
+      ASSERT_FALSE(marks.reached(id)) << "after " << clears << " clears, id " << id;
+      ASSERT_FALSE(marks.sought(id)) << "after " << clears << " clears, id " << id;
+    }
+    marks.reach(0);
+    marks.seek(3);
+  }
+}
+
+}  // namespace
+}  // namespace fdpreserve
