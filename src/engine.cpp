@@ -347,19 +347,26 @@ std::optional<std::size_t> decide_from(const IdSetList& components, std::size_t 
   return std::nullopt;
 }
 
-// The same, without the names that no dependency holds when leaving them
-// out saves memory beside the components, which stay (see projection.hpp).
+// The components without the names that no dependency holds, and lefts
+// and rights renumbered to match, where leaving those names out saves
+// memory beside the whole components, which the caller keeps (see
+// projection.hpp); nothing, and lefts and rights untouched, otherwise.
+std::optional<Projection> projected_if_it_pays(const IdSetList& components, std::size_t names, IdSetList& lefts,
+                                               IdSetList& rights, const EngineLimits& limits) {
+  if (!limits.mechanisms.projection) return std::nullopt;
+  Renaming renaming = rename_held(names, components, lefts, rights);
+  if (!projection_pays(components, renaming)) return std::nullopt;
+  return project(components, std::move(renaming), lefts, rights);
+}
+
+// The same as decide_from, on the projected input where that pays.
 std::optional<std::size_t> decide_projected(const IdSetList& components, std::size_t names, IdSetList lefts,
                                             IdSetList rights, std::size_t first, const EngineLimits& limits,
                                             ComponentLookup& lookup) {
-  if (limits.mechanisms.projection) {
-    Renaming renaming = rename_held(names, lefts, rights);
-    if (projection_pays(components, renaming)) {
-      const Projection projected = project(components, std::move(renaming), lefts, rights);
-      ComponentLookup projected_lookup(projected.components, projected.names);
-      return decide_from(projected.components, projected.names, std::move(lefts), std::move(rights), first, limits,
-                         projected_lookup);
-    }
+  if (const auto projected = projected_if_it_pays(components, names, lefts, rights, limits)) {
+    ComponentLookup projected_lookup(projected->components, projected->names);
+    return decide_from(projected->components, projected->names, std::move(lefts), std::move(rights), first, limits,
+                       projected_lookup);
   }
   return decide_from(components, names, std::move(lefts), std::move(rights), first, limits, lookup);
 }
@@ -393,19 +400,11 @@ std::vector<bool> preserved_each(const Schema& schema, IdSetList lefts, IdSetLis
                                  const EngineLimits& limits) {
   std::vector<bool> preserved(size(lefts), true);
   if (preserved.empty()) return preserved;
-  const IdSetList* components = &schema.components;
-  std::size_t names = schema.names.size();
-  std::optional<Projection> projected;
-  if (limits.mechanisms.projection) {
-    Renaming renaming = rename_held(names, lefts, rights);
-    if (projection_pays(*components, renaming)) {
-      projected = project(*components, std::move(renaming), lefts, rights);
-      components = &projected->components;
-      names = projected->names;
-    }
-  }
-  ComponentLookup lookup(*components, names);
-  Engine engine(*components, names, lookup, std::move(lefts), std::move(rights), limits);
+  const auto projected = projected_if_it_pays(schema.components, schema.names.size(), lefts, rights, limits);
+  const IdSetList& components = projected ? projected->components : schema.components;
+  const std::size_t names = projected ? projected->names : schema.names.size();
+  ComponentLookup lookup(components, names);
+  Engine engine(components, names, lookup, std::move(lefts), std::move(rights), limits);
   for (std::size_t k = 0; k < preserved.size(); ++k) preserved[k] = engine.preserved(k);
   return preserved;
 }
@@ -430,7 +429,7 @@ std::optional<std::size_t> first_unpreserved(Schema&& schema, const EngineLimits
   const std::size_t names = schema.names.size();
   std::exchange(schema.names, NameTable{});
   if (limits.mechanisms.projection) {
-    Renaming renaming = rename_held(names, lefts, rights);
+    Renaming renaming = rename_held(names, schema.components, lefts, rights);
     if (!renaming.new_id.empty()) {
       // The whole components and their index are not needed past this:
       // they go before the projected ones take their room.

@@ -56,9 +56,10 @@ bool Engine::nothing_to_make(std::uint32_t c) {
 void Engine::visit(std::uint32_t c) {
   assert(c < size(components_));
   if (done(c)) return;
-  // Nothing entered Z since the last visit: Z ∩ c is the same. This spares
-  // a scan of a wide component for each of its members that Z holds.
-  if (visited(c) && seen_entered_[c] == entered_ + 1) return;
+  // Nothing entered Z since the last visit (a stamp of this growth, since
+  // entered_ + 1 is above visits_from_): Z ∩ c is the same. This spares a
+  // scan of a wide component for each of its members that Z holds.
+  if (seen_entered_[c] == entered_ + 1) return;
   if (nothing_to_make(c)) {
     stamp_visit(c, kDone);
     return;

@@ -25,9 +25,11 @@ namespace fdpreserve {
 struct Renaming {
   std::vector<std::uint32_t> new_id;  // empty when every name is held
   std::size_t kept = 0;
+  std::size_t kept_occurrences = 0;  // names kept, counted in every component that holds them
 };
 
-Renaming rename_held(std::size_t names, const IdSetList& lefts, const IdSetList& rights);
+Renaming rename_held(std::size_t names, const IdSetList& components, const IdSetList& lefts,
+                     const IdSetList& rights);
 
 // Whether leaving names out saves memory when the whole components must
 // be kept beside the projected ones: the copy costs an id per name kept in

@@ -27,7 +27,7 @@ TEST(Projection, KeepsEachComponentsPlaceAndTheOrderOfTheNamesKept) {
   const Schema schema = read_schema("a,x,b\ny,z\nz,c,b\n\na->b\nb,c->a\n");
   IdSetList lefts, rights;
   unpack(schema.dependencies, lefts, rights);
-  Renaming renaming = rename_held(schema.names.size(), lefts, rights);
+  Renaming renaming = rename_held(schema.names.size(), schema.components, lefts, rights);
   ASSERT_EQ(renaming.kept, 3u);
   EXPECT_TRUE(projection_pays(schema.components, renaming));
   const Projection projected = project(schema.components, std::move(renaming), lefts, rights);
@@ -43,8 +43,8 @@ TEST(Projection, NothingToLeaveOutOrNotWorthACopy) {
   const Schema held = read_schema("a,b\nb,c\n\na->c\nb->a\n");
   IdSetList lefts, rights;
   unpack(held.dependencies, lefts, rights);
-  EXPECT_TRUE(rename_held(held.names.size(), lefts, rights).new_id.empty());
-  EXPECT_FALSE(projection_pays(held.components, rename_held(held.names.size(), lefts, rights)));
+  EXPECT_TRUE(rename_held(held.names.size(), held.components, lefts, rights).new_id.empty());
+  EXPECT_FALSE(projection_pays(held.components, rename_held(held.names.size(), held.components, lefts, rights)));
   // One name left out of wide components: a copy of them all beside the
   // originals would cost more than that name spares.
   std::string wide;
@@ -57,7 +57,7 @@ TEST(Projection, NothingToLeaveOutOrNotWorthACopy) {
   const Schema mostly_held = read_schema(wide);
   IdSetList wide_lefts, wide_rights;
   unpack(mostly_held.dependencies, wide_lefts, wide_rights);
-  const Renaming renaming = rename_held(mostly_held.names.size(), wide_lefts, wide_rights);
+  const Renaming renaming = rename_held(mostly_held.names.size(), mostly_held.components, wide_lefts, wide_rights);
   EXPECT_EQ(renaming.kept, mostly_held.names.size() - 1);
   EXPECT_FALSE(projection_pays(mostly_held.components, renaming));
 }
