@@ -279,6 +279,22 @@ class Chase {
 JoinResult chase(const Schema& schema, const JoinLimits& limits) {
   IdSetList lefts, rights;
   unpack(schema.dependencies, lefts, rights);
+  // The relation is every name that a component or a dependency holds: a
+  // name of a dependency that no component holds is never given back by a
+  // join of the components.
+  if (size(schema.components) > 0) {
+    std::vector<bool> covered(schema.names.size(), false), named(schema.names.size(), false);
+    for (AttributeId id : schema.components.ids) covered[id] = true;
+    for (const IdSetList* side : {&lefts, &rights})
+      for (AttributeId id : side->ids) named[id] = true;
+    JoinResult lossy;
+    for (std::size_t id = 0; id < named.size(); ++id)
+      if (named[id] && !covered[id]) lossy.uncovered.push_back(static_cast<AttributeId>(id));
+    if (!lossy.uncovered.empty()) {
+      lossy.answer = JoinResult::Answer::lossy;
+      return lossy;
+    }
+  }
   return chase(schema.components, schema.names.size(), lefts, rights, limits);
 }
 

@@ -269,7 +269,7 @@ std::string json_warnings(const std::vector<Warning>& warnings) {
     const Warning& warning = warnings[w];
     out += std::string(w ? "," : "") + "{\"line\":" + std::to_string(warning.at.line) +
            ",\"column\":" + std::to_string(warning.at.column) + ",\"kind\":" + json_string(warning.kind) +
-           ",\"message\":" + json_string(warning.message) + "}";
+           ",\"message\":" + json_string(warning.message) + ",\"count\":" + std::to_string(warning.count) + "}";
   }
   return out + "]";
 }
@@ -383,11 +383,148 @@ std::string join_text(const JoinResult& join, const Names& columns) {
   return out;
 }
 
+// What each reason for checking a file by hand means, in a few words.
+std::string reason_text(std::string_view kind) {
+  static const std::pair<std::string_view, std::string_view> phrases[] = {
+      {"crlf", "CR LF line ends"},
+      {"space", "spaces around names"},
+      {"space-inside", "spaces inside names"},
+      {"arrow-lookalike", "an arrow that is not \"->\""},
+      {"long-arrow", "\"-->\" for the arrow"},
+      {"multivalued", "a multivalued dependency (\"->>\")"},
+      {"blank-line", "a line that ran into the next dependency"},
+      {"no-dependencies", "dependencies read as components"},
+      {"dependencies-first", "dependencies before the components"},
+      {"trailing-comma", "a component line dropped"},
+      {"unfinished", "a dependency dropped at the end"},
+      {"header", "a heading line read as a component"},
+      {"letters", "run-together one-letter names"},
+      {"empty", "an empty file"},
+      {"empty-name", "empty names"},
+      {"case", "names that differ only in case"},
+      {"nothing-to-check", "no dependencies"},
+      {"no-components", "no components"},
+      {"not-in-relation", "component attributes outside the relation"},
+  };
+  for (const auto& [name, phrase] : phrases)
+    if (name == kind) return std::string(phrase) + " (" + std::string(kind) + ")";
+  return std::string(kind);
+}
+
+void append_json_difference(std::string& out, const Difference& d) {
+  out += "{\"index\":";
+  append_number(out, d.index);
+  out += ",\"line\":";
+  append_number(out, d.at.line);
+  out += ",\"column\":";
+  append_number(out, d.at.column);
+  out += ",\"left\":";
+  append_json_names(out, d.left);
+  out += ",\"right\":";
+  append_json_names(out, d.right);
+  out += ",\"closure\":";
+  append_json_names(out, d.closure);
+  out += ",\"missing\":";
+  append_json_names(out, d.missing);
+  out += '}';
+}
+
+// "status", "reasons", "against" (with a reference), "relation",
+// "uncovered" and "not_in_relation", each after a comma.
+void append_json_grading(std::string& out, const Grading& g, const std::string* against) {
+  out += ",\"status\":" + json_string(status_name(g.status)) + ",\"reasons\":[";
+  for (std::size_t r = 0; r < g.reasons.size(); ++r) out += (r ? "," : "") + json_string(g.reasons[r]);
+  out += "]";
+  if (against && g.dependencies) {
+    const DependencyComparison& c = *g.dependencies;
+    out += ",\"against\":{\"file\":" + json_string(*against) + ",\"same_dependencies\":" +
+           (c.answer == DependencyComparison::Answer::same ? "true" : "false") +
+           ",\"dependencies\":" + json_string(answer_name(c.answer)) + ",\"file_only\":[";
+    for (std::size_t i = 0; i < c.file_only.size(); ++i) {
+      if (i) out += ',';
+      append_json_difference(out, c.file_only[i]);
+    }
+    out += "],\"reference_only\":[";
+    for (std::size_t i = 0; i < c.reference_only.size(); ++i) {
+      if (i) out += ',';
+      append_json_difference(out, c.reference_only[i]);
+    }
+    out += "],\"unlisted\":" + std::to_string(c.unlisted) + ",\"complete\":" + (c.complete ? "true" : "false") + "}";
+  }
+}
+
+std::string difference_text(const Difference& d, const std::string& whose, const std::string& where_in,
+                            const std::string& other) {
+  return "    " + whose + " " + std::to_string(d.index + 1) + ". " + braced(d.left) + " -> " + braced(d.right) +
+         "   (" + where_in + where(d.at) + ")\n      does not follow from " + other +
+         ": the closure of its left side under them is " + braced(d.closure) + ", without " + listed(d.missing) + "\n";
+}
+
+// A list of names for a line of the text report: the first ones, and how
+// many more (the JSON report lists them all).
+std::string some_of(const Names& names) {
+  constexpr std::size_t kShown = 64;
+  if (names.size() <= kShown) return listed(names);
+  const Names first(names.begin(), names.begin() + kShown);
+  return listed(first) + ", ... " + std::to_string(names.size() - kShown) + " more (--json lists them all)";
+}
+
+// The lines under the file's name: what it was checked against, its
+// status, the relation, and how its own dependencies compare.
+std::string grading_text(const Grading& g, const std::string* against) {
+  std::string out;
+  if (against)
+    out += "checked against " + *against + ": this file's components, with the dependencies of " + *against + "\n";
+  out += "status: " + std::string(status_name(g.status));
+  for (std::size_t r = 0; r < g.reasons.size(); ++r) out += (r ? ", " : ": ") + reason_text(g.reasons[r]);
+  out += "\n";
+  out += "relation (" + std::to_string(g.relation.size()) + " attribute" + (g.relation.size() == 1 ? "" : "s") +
+         (against ? ", from " + *against : std::string()) + "): {" + some_of(g.relation) + "}\n";
+  if (!g.uncovered.empty()) out += "in no component: " + some_of(g.uncovered) + "\n";
+  if (!g.outside_relation.empty()) out += "not in the relation: " + some_of(g.outside_relation) + "\n";
+  if (against && g.dependencies) {
+    const DependencyComparison& c = *g.dependencies;
+    using Answer = DependencyComparison::Answer;
+    out += "this file's own dependencies: ";
+    switch (c.answer) {
+      case Answer::same: out += "the same as those of " + *against + "\n"; break;
+      case Answer::equivalent: out += "equivalent to those of " + *against + " (each set implies the other), written differently\n"; break;
+      case Answer::none: out += "none (only those of " + *against + " are checked)\n"; break;
+      case Answer::undecided: out += "not compared with those of " + *against + " in full: the comparison ran past its budget\n"; break;
+      case Answer::changed: out += "changed from those of " + *against + "\n"; break;
+    }
+    for (const Difference& d : c.file_only) out += difference_text(d, "this file's", "", "the dependencies of " + *against);
+    for (const Difference& d : c.reference_only)
+      out += difference_text(d, *against + "'s", *against + " ", "this file's own dependencies");
+    if (c.unlisted) out += "    ... " + std::to_string(c.unlisted) + " more (too many to list)\n";
+    if (c.answer == Answer::changed && !c.complete) out += "    (perhaps more: the comparison ran past its budget)\n";
+  }
+  return out;
+}
+
+// The whole grade, before the verdict line.
+std::string grade_text(bool preserved, std::size_t lost, JoinResult::Answer joined, std::size_t components,
+                       std::size_t bcnf, std::size_t third, std::size_t undecided, const Grading& g) {
+  using Answer = JoinResult::Answer;
+  std::string out = "\nGrade: " + std::string(status_name(g.status)) + "\n";
+  out += "  preserves the dependencies: " + std::string(preserved ? "yes" : "no");
+  if (!preserved) out += " (" + std::to_string(lost) + " lost)";
+  out += "\n  lossless join: ";
+  out += joined == Answer::lossless ? "yes" : joined == Answer::lossy ? "no" : joined == Answer::undecided ? "undecided" : "no components";
+  const auto of = [&](std::size_t count) {
+    return components == 0 ? std::string("no components") : std::to_string(count) + " of " + std::to_string(components) + " components";
+  };
+  out += "\n  BCNF: " + of(bcnf) + "\n  third normal form: " + of(third) + "\n";
+  if (undecided) out += "  (" + std::to_string(undecided) + " component" + (undecided == 1 ? "" : "s") + " undecided within the budget)\n";
+  return out;
+}
+
 class Spilling : public ExplanationSink {
  public:
-  Spilling(std::ostream& stream, std::string_view file, const Reference* against = nullptr)
+  Spilling(std::ostream& stream, std::string_view file, const std::string* against = nullptr)
       : stream_(stream), file_(file), against_(against) {}
   bool preserved() const { return preserved_; }
+  void graded(const Grading& grading) override { grading_ = grading; }
 
  protected:
   void spill(bool all = false) {
@@ -398,7 +535,8 @@ class Spilling : public ExplanationSink {
   }
   std::ostream& stream_;
   std::string file_;
-  const Reference* against_;
+  const std::string* against_;  // the reference's file name, when graded against one
+  Grading grading_;
   std::string out_;
   bool preserved_ = true;
 };
@@ -409,9 +547,21 @@ class JsonSink : public Spilling {
   void begin(const std::vector<Names>& components, std::size_t, const std::vector<Warning>& warnings) override {
     warnings_ = json_warnings(warnings);
     out_ += "{\"format\":" + std::to_string(kJsonFormat) + ",\"file\":" + json_string(file_);
-    if (against_)
-      out_ += std::string(",\"against\":{\"file\":") + json_string(against_->file) +
-              ",\"same_dependencies\":" + (against_->same_dependencies ? "true" : "false") + "}";
+    append_json_grading(out_, grading_, against_);
+    // The relation can hold every name of a large file: it goes out in
+    // pieces, as the components do.
+    for (const auto& [member, names] : {std::pair{"relation", &grading_.relation},
+                                        std::pair{"uncovered", &grading_.uncovered},
+                                        std::pair{"not_in_relation", &grading_.outside_relation}}) {
+      out_ += ",\"" + std::string(member) + "\":[";
+      for (std::size_t i = 0; i < names->size(); ++i) {
+        if (i) out_ += ',';
+        out_ += json_string((*names)[i]);
+        spill();
+      }
+      out_ += ']';
+    }
+    grading_.relation = {};
     out_ += ",\"components\":[";
     for (std::size_t c = 0; c < components.size(); ++c) {
       out_ += (c ? "," : "") + json_names(components[c]);
@@ -432,7 +582,11 @@ class JsonSink : public Spilling {
   }
   void join(const JoinResult& join, const Names& columns) override {
     end_lemmas();
-    out_ += "," + json_join(join, columns) + ",\"normal_forms\":[";
+    if (!join.uncovered.empty())
+      out_ += ",\"lossless\":false,\"join\":{\"uncovered\":" + json_names(grading_.uncovered) + "}";
+    else
+      out_ += "," + json_join(join, columns);
+    out_ += ",\"normal_forms\":[";
     grades_begun_ = true;
     spill();
   }
@@ -475,9 +629,7 @@ class TextSink : public Spilling {
   void begin(const std::vector<Names>& components, std::size_t dependencies,
              const std::vector<Warning>& warnings) override {
     out_ += file_ + "\n";
-    if (against_)
-      out_ += "checked against " + against_->file + ": its dependencies in place of this file's own, which " +
-              (against_->same_dependencies ? "are the same" : "differ from them") + "\n";
+    out_ += grading_text(grading_, against_);
     out_ += "\n";
     out_ += "Components (" + std::to_string(components.size()) + "):\n";
     for (std::size_t c = 0; c < components.size(); ++c) {
@@ -494,7 +646,8 @@ class TextSink : public Spilling {
     spill(true);
   }
   void dependency(const DependencyExplanation& d) override {
-    out_ += "  " + std::to_string(d.index + 1) + ". " + dependency_text(d) + "   (" + where(d.at) + ")\n";
+    out_ += "  " + std::to_string(d.index + 1) + ". " + dependency_text(d) + "   (" +
+            (against_ ? *against_ + " " : std::string()) + where(d.at) + ")\n";
     switch (d.status) {
       case Status::trivial:
         out_ += "     trivial: the right side lies in the left side\n";
@@ -520,16 +673,27 @@ class TextSink : public Spilling {
     spill();
   }
   void join(const JoinResult& join, const Names& columns) override {
-    out_ += join_text(join, columns);
+    joined_ = join.answer;
+    if (!join.uncovered.empty())
+      out_ += "\nLossless join:\n  lossy: " + some_of(grading_.uncovered) +
+              (grading_.uncovered.size() == 1 ? " is" : " are") +
+              " in no component, so no join of the components gives back the relation\n";
+    else
+      out_ += join_text(join, columns);
     spill();
   }
   void normal_form(std::size_t c, const ComponentNormalForms& g) override {
     if (c == 0) out_ += "\nNormal forms (each component, under the dependencies that hold in it):\n";
     write_normal_form(c, g);
+    ++graded_components_;
+    bcnf_ += g.bcnf == true;
+    third_ += g.third == true;
+    undecided_ += !g.bcnf || !g.third;
     spill();
   }
   void end(bool preserved, const std::vector<Names>& repair) override {
     if (!decided_) decided(preserved, repair);
+    out_ += grade_text(preserved_, lost_.size(), joined_, graded_components_, bcnf_, third_, undecided_, grading_);
     out_ += "\nVerdict: " + std::string(verdict_text(preserved_)) + " (" + std::string(verdict_meaning(preserved_)) + ")\n";
     spill(true);
   }
@@ -588,6 +752,8 @@ class TextSink : public Spilling {
 
  private:
   bool decided_ = false;
+  JoinResult::Answer joined_ = JoinResult::Answer::no_components;
+  std::size_t graded_components_ = 0, bcnf_ = 0, third_ = 0, undecided_ = 0;
 
   // A component's keys, and each form with what breaks it, in words.
   void write_normal_form(std::size_t c, const ComponentNormalForms& g) {
@@ -620,6 +786,7 @@ class TextSink : public Spilling {
 };
 
 void replay(const Explanation& e, ExplanationSink& sink) {
+  sink.graded(e.grading);
   sink.begin(e.components, e.dependencies.size(), e.warnings);
   for (const DependencyExplanation& d : e.dependencies) sink.dependency(d);
   for (std::size_t l = 0; l < e.lemmas.size(); ++l) sink.lemma(l, e.lemmas[l]);
@@ -661,6 +828,7 @@ class Progressing : public ExplanationSink {
     inner_.dependency(d);
     progress_(d.index + 1, total_);
   }
+  void graded(const Grading& grading) override { inner_.graded(grading); }
   void lemma(std::size_t index, const Lemma& lemma) override { inner_.lemma(index, lemma); }
   void join(const JoinResult& join, const Names& columns) override { inner_.join(join, columns); }
   void decided(bool preserved, const std::vector<Names>& repair) override { inner_.decided(preserved, repair); }
@@ -675,14 +843,13 @@ class Progressing : public ExplanationSink {
 
 template <class Sink>
 bool report_with(std::ostream& out, std::string_view file, std::string_view input,
-                 const std::function<void(std::size_t, std::size_t)>& progress, const Reference* against) {
-  Sink sink(out, file, against);
-  if (progress) {
-    Progressing progressing(sink, progress);
-    explain(input, progressing);
-  } else {
-    explain(input, sink);
-  }
+                 const std::function<void(std::size_t, std::size_t)>& progress, const Assignment* reference,
+                 const std::string* reference_file) {
+  Sink sink(out, file, reference_file);
+  Progressing progressing(sink, progress);
+  ExplanationSink& to = progress ? static_cast<ExplanationSink&>(progressing) : sink;
+  if (reference) explain(input, *reference, to);
+  else explain(input, to);
   return sink.preserved();
 }
 
@@ -690,14 +857,15 @@ bool report_with(std::ostream& out, std::string_view file, std::string_view inpu
 
 bool write_report(std::ostream& out, std::string_view file, std::string_view input, bool json,
                   const std::function<void(std::size_t, std::size_t)>& progress) {
-  return json ? report_with<JsonSink>(out, file, input, progress, nullptr)
-              : report_with<TextSink>(out, file, input, progress, nullptr);
+  return json ? report_with<JsonSink>(out, file, input, progress, nullptr, nullptr)
+              : report_with<TextSink>(out, file, input, progress, nullptr, nullptr);
 }
 
 bool write_report(std::ostream& out, std::string_view file, std::string_view input, bool json,
-                  const Reference& against, const std::function<void(std::size_t, std::size_t)>& progress) {
-  return json ? report_with<JsonSink>(out, file, input, progress, &against)
-              : report_with<TextSink>(out, file, input, progress, &against);
+                  const Assignment& reference, const std::string& reference_file,
+                  const std::function<void(std::size_t, std::size_t)>& progress) {
+  return json ? report_with<JsonSink>(out, file, input, progress, &reference, &reference_file)
+              : report_with<TextSink>(out, file, input, progress, &reference, &reference_file);
 }
 
 }  // namespace fdpreserve

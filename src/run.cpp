@@ -20,7 +20,6 @@
 #include "check.hpp"
 #include "explain.hpp"
 #include "fdpreserve.hpp"
-#include "against.hpp"
 #include "table.hpp"
 #include "verdict.hpp"
 #include "report.hpp"
@@ -47,13 +46,18 @@ constexpr std::string_view kHelp =
     "           with a counterexample, a repair, whether the join is\n"
     "           lossless, each component's keys and normal forms, and the\n"
     "           verdict\n"
-    "--json     the same as one JSON object per FILE and line (format 3)\n"
+    "--json     the same as one JSON object per FILE and line (format 4)\n"
     "--table    one tab-separated line per FILE for a gradebook: file,\n"
-    "           preserved, lost, lossless, bcnf, third, warnings, error;\n"
-    "           a summary on standard error\n"
+    "           status, preserved, lost, lossless, bcnf, third,\n"
+    "           dependencies, warnings, reasons, error; a summary on\n"
+    "           standard error\n"
     "--against REFERENCE  with a mode (first alone: --explain): each FILE's\n"
     "           components checked with REFERENCE's dependencies in place of\n"
-    "           its own; the report says whether its own are the same\n"
+    "           its own, against the relation REFERENCE names; the report\n"
+    "           says whether its own are the same, equivalent or changed.\n"
+    "           A REFERENCE with no dependency, or one not read as meant\n"
+    "           (CR LF line ends, a heading line, spaces in names, ...),\n"
+    "           stops the run with status 2 before any FILE is graded\n"
     "A FILE of \"-\" is standard input; \"--\" ends the options.\n"
     "-h, --help     this text;  -V, --version  the version\n"
     "\n"
@@ -64,8 +68,8 @@ constexpr std::string_view kHelp =
     "\n"
     "Exit status, INPUT OUTPUT: 0 verdict written, 1 input or output failed,\n"
     "2 wrong command line. --explain, --json, --table: 0 every FILE preserves its\n"
-    "dependencies, 1 some FILE does not, 2 a FILE could not be read or the\n"
-    "command line is wrong.\n"
+    "dependencies, 1 some FILE does not, 2 a FILE could not be read, the\n"
+    "REFERENCE cannot be graded against, or the command line is wrong.\n"
     "\n"
     "Example: fdpreserve --explain examples/lost-dependency.txt\n";
 
@@ -357,20 +361,12 @@ class Progress {
   std::chrono::steady_clock::time_point start_, last_;
 };
 
-// --against REFERENCE: the reference's name and dependencies, or none.
+// --against REFERENCE: the reference's name and what was read of it, or
+// none.
 struct Assigned {
   const std::string* file = nullptr;
-  std::optional<Assignment> dependencies;
+  std::optional<Assignment> reference;
 };
-
-// What is checked of a file: its own text, or its components with the
-// reference's dependencies.
-std::string checked_text(std::string text, const Assigned& assigned, Reference& reference) {
-  if (!assigned.file) return text;
-  Against joined = assigned.dependencies->apply(text);
-  reference = {*assigned.file, joined.same_dependencies};
-  return std::move(joined.text);
-}
 
 // --explain and --json: every file is reported, in order, whatever happens
 // to the others. The status follows diff and cmp.
@@ -394,10 +390,8 @@ int explain_files(const std::vector<std::string>& files, bool json, const Assign
     bool preserved = true;
     Progress progress(err, file);
     try {
-      Reference reference;
-      text = checked_text(std::move(text), assignment, reference);
       const auto told = progress.shown() ? progress.callback() : nullptr;
-      preserved = assignment.file ? write_report(out, file, text, json, reference, told)
+      preserved = assignment.file ? write_report(out, file, text, json, *assignment.reference, *assignment.file, told)
                                   : write_report(out, file, text, json, told);
     } catch (const std::exception& e) {
       const std::string why = why_it_failed(e);
@@ -433,9 +427,7 @@ int table_files(const std::vector<std::string>& files, const Assigned& assignmen
     }
     bool preserved = true;
     try {
-      Reference reference;
-      text = checked_text(std::move(text), assignment, reference);
-      out << table_line(file, text, preserved) << '\n';
+      out << table_line(file, text, assignment.reference ? &*assignment.reference : nullptr, preserved) << '\n';
     } catch (const std::exception& e) {
       out << table_error_line(file, "cannot explain: " + why_it_failed(e)) << '\n';
       ++unreadable;
@@ -543,7 +535,15 @@ int option_mode(const std::vector<std::string_view>& args, std::ostream& out, st
       return kTrouble;
     }
     assignment.file = &*reference;
-    assignment.dependencies.emplace(reference_text);
+    assignment.reference.emplace(reference_text);
+    // Nothing is graded against a reference that was not read as it was
+    // surely meant: every file would get the grade of that slip.
+    if (const auto& problems = assignment.reference->problems(); !problems.empty()) {
+      err << "fdpreserve: cannot grade against " << quoted(*reference)
+          << ": it was not read as it must have been meant, so no file was graded; fix it and run again:\n";
+      for (const std::string& problem : problems) err << "fdpreserve: " << quoted(*reference) << ": " << problem << '\n';
+      return kTrouble;
+    }
   }
   if (mode == "--table") return table_files(files, assignment, out, err);
   return explain_files(files, mode == "--json", assignment, out, err);

@@ -6,7 +6,6 @@
 
 #include "table.hpp"
 
-#include <charconv>
 #include <optional>
 
 #include "explain.hpp"
@@ -32,14 +31,9 @@ std::string answer(const std::optional<bool>& b) { return b ? (*b ? "yes" : "no"
 
 class Tally : public ExplanationSink {
  public:
+  void graded(const Grading& grading) override { grading_ = grading; }
   void begin(const std::vector<Names>&, std::size_t, const std::vector<Warning>& warnings) override {
-    // The warnings left out of a long list come as one more, at line 0,
-    // whose message begins with how many they are.
-    for (const Warning& w : warnings) {
-      std::size_t more = 1;
-      if (w.at.line == 0) std::from_chars(w.message.data(), w.message.data() + w.message.size(), more);
-      warnings_ += more;
-    }
+    for (const Warning& w : warnings) warnings_ += w.count;
   }
   void dependency(const DependencyExplanation& d) override { lost_ += d.status == Status::lost; }
   void lemma(std::size_t, const Lemma&) override {}
@@ -48,12 +42,14 @@ class Tally : public ExplanationSink {
     if (join.answer == JoinResult::Answer::lossy) lossless_ = false;
   }
   void normal_form(std::size_t, const ComponentNormalForms& g) override {
+    ++components_;
     bcnf_ = both(bcnf_, g.bcnf);
     third_ = both(third_, g.third);
   }
   void end(bool preserved, const std::vector<Names>&) override { preserved_ = preserved; }
 
-  std::size_t lost_ = 0, warnings_ = 0;
+  Grading grading_;
+  std::size_t lost_ = 0, warnings_ = 0, components_ = 0;
   std::optional<bool> lossless_, bcnf_ = true, third_ = true;
   bool preserved_ = true;
 
@@ -68,19 +64,29 @@ class Tally : public ExplanationSink {
 
 }  // namespace
 
-std::string_view table_header() { return "file\tpreserved\tlost\tlossless\tbcnf\tthird\twarnings\terror"; }
+std::string_view table_header() {
+  return "file\tstatus\tpreserved\tlost\tlossless\tbcnf\tthird\tdependencies\twarnings\treasons\terror";
+}
 
-std::string table_line(std::string_view file, std::string_view input, bool& preserved) {
+std::string table_line(std::string_view file, std::string_view input, const Assignment* reference, bool& preserved) {
   Tally tally;
-  explain(input, tally);
+  if (reference) explain(input, *reference, tally);
+  else explain(input, tally);
   preserved = tally.preserved_;
-  return field(file) + '\t' + (tally.preserved_ ? "yes" : "no") + '\t' + std::to_string(tally.lost_) + '\t' +
-         answer(tally.lossless_) + '\t' + answer(tally.bcnf_) + '\t' + answer(tally.third_) + '\t' +
-         std::to_string(tally.warnings_) + '\t';
+  // A file without components has no normal form to be in.
+  const auto form = [&](const std::optional<bool>& b) { return tally.components_ == 0 ? std::string("-") : answer(b); };
+  std::string reasons;
+  for (const std::string& r : tally.grading_.reasons) reasons += (reasons.empty() ? "" : ",") + r;
+  const std::string dependencies =
+      tally.grading_.dependencies ? std::string(answer_name(tally.grading_.dependencies->answer)) : std::string();
+  return field(file) + '\t' + std::string(status_name(tally.grading_.status)) + '\t' +
+         (tally.preserved_ ? "yes" : "no") + '\t' + std::to_string(tally.lost_) + '\t' + answer(tally.lossless_) +
+         '\t' + form(tally.bcnf_) + '\t' + form(tally.third_) + '\t' + dependencies + '\t' +
+         std::to_string(tally.warnings_) + '\t' + reasons + '\t';
 }
 
 std::string table_error_line(std::string_view file, std::string_view why) {
-  return field(file) + "\t\t\t\t\t\t\t" + field(why);
+  return field(file) + "\tunreadable\t\t\t\t\t\t\t\t\t" + field(why);
 }
 
 }  // namespace fdpreserve

@@ -6,13 +6,16 @@
 #include <string_view>
 #include <vector>
 
+#include "explain.hpp"
+
 namespace fdpreserve {
 
 // The header line, without its line end.
 std::string_view table_header();
 
 // One file's line, without its line end, from its text.
-std::string table_line(std::string_view file, std::string_view input, bool& preserved);
+// With a reference, the file is graded against it.
+std::string table_line(std::string_view file, std::string_view input, const Assignment* reference, bool& preserved);
 
 // The line of a file that could not be read.
 std::string table_error_line(std::string_view file, std::string_view why);

@@ -12,7 +12,8 @@ using Table = std::vector<std::vector<std::size_t>>;  // 0: distinguished
 struct Input {
   std::vector<std::set<AttributeId>> components;
   std::vector<std::pair<std::vector<AttributeId>, std::vector<AttributeId>>> dependencies;
-  std::set<AttributeId> names;  // of the components
+  std::set<AttributeId> names;  // of the relation: every name a component or a dependency holds
+  std::set<AttributeId> covered;  // of the components
   std::size_t columns = 0;
 };
 
@@ -23,10 +24,15 @@ Input input_of(const Schema& schema) {
     const auto ids = at(schema.components, c);
     in.components.emplace_back(ids.begin(), ids.end());
     in.names.insert(ids.begin(), ids.end());
+    in.covered.insert(ids.begin(), ids.end());
   }
   DependencyCursor cursor = begin(schema.dependencies);
   std::vector<AttributeId> left, right;
-  while (next(cursor, left, right)) in.dependencies.emplace_back(left, right);
+  while (next(cursor, left, right)) {
+    in.dependencies.emplace_back(left, right);
+    in.names.insert(left.begin(), left.end());
+    in.names.insert(right.begin(), right.end());
+  }
   return in;
 }
 
@@ -82,6 +88,14 @@ std::string join_fault(const Schema& schema, const JoinResult& result) {
   if (in.components.empty())
     return result.answer == JoinResult::Answer::no_components ? "" : "no components, yet an answer";
   if (result.answer == JoinResult::Answer::undecided) return "";
+  // Names of the relation that no component holds: lossy without a chase.
+  std::vector<AttributeId> uncovered;
+  for (AttributeId a : in.names)
+    if (!in.covered.count(a)) uncovered.push_back(a);
+  if (!uncovered.empty() || !result.uncovered.empty()) {
+    if (result.uncovered != uncovered) return "the names in no component are not the relation's names outside them";
+    return result.answer == JoinResult::Answer::lossy ? "" : "a name in no component, yet not lossy";
+  }
   // The textbook chase rewrites whole columns: beyond small tableaux it
   // would take longer than the tests may.
   if (in.components.size() * std::max<std::size_t>(in.columns, 1) > (std::size_t{1} << 16)) return "";

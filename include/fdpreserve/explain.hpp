@@ -25,6 +25,7 @@
 //            left side, its closure is not repeated: closure_of names it.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,10 +73,74 @@ struct DependencyExplanation {
 
 struct Warning {
   Position at;
-  std::string kind;  // crlf, space, no-dependencies, arrow-lookalike, blank-line,
-                     // outside, empty-name, duplicate-component, trailing-comma,
-                     // unfinished
+  // One of: crlf, space, space-inside, arrow-lookalike, long-arrow,
+  // multivalued, blank-line, no-dependencies, dependencies-first, outside,
+  // not-in-relation, letters, case, empty-name, duplicate-component,
+  // trailing-comma, unfinished, empty, nothing-to-check, header.
+  std::string kind;
   std::string message;
+  // How many findings this warning stands for: a habit told once counts
+  // each name it covers, and the last warning of a kind (at line 0) counts
+  // those left out.
+  std::size_t count = 1;
+};
+
+// What a file's grade can be taken as.
+//   graded         read as written, and graded;
+//   check by hand  something changes what was read (CR LF line ends, a
+//                  heading line, spaces in names, no components, ...): the
+//                  grade below is what was read, which may not be what was
+//                  meant; `reasons` says what;
+//   unreadable     the file could not be read at all.
+enum class FileStatus { graded, check_by_hand, unreadable };
+
+std::string_view status_name(FileStatus status);
+
+// A dependency that one side has and the other's dependencies do not imply,
+// with what shows it: the closure of its left side under the other side's
+// dependencies, and the attributes of its right side outside it.
+struct Difference {
+  std::size_t index = 0;  // 0-based, in its own file
+  Position at;            // in its own file
+  Names left, right;
+  Names closure, missing;
+};
+
+// A file's own dependencies against the reference's, by meaning.
+struct DependencyComparison {
+  enum class Answer {
+    same,        // the same set of dependencies (order and repeats aside)
+    equivalent,  // each set implies the other
+    changed,     // one has a dependency that the other does not imply
+    none,        // the file lists no dependencies of its own
+    undecided,   // the comparison ran past its budget before finding a difference
+  };
+  Answer answer = Answer::none;
+  std::vector<Difference> file_only;       // the file's own that the reference's do not imply
+  std::vector<Difference> reference_only;  // the reference's that the file's own do not imply
+  std::size_t unlisted = 0;                // differences found and not listed (the report's bound)
+  bool complete = true;                    // every dependency was compared
+};
+
+std::string_view answer_name(DependencyComparison::Answer answer);
+
+// What a file is graded as, before any of its dependencies.
+struct Grading {
+  // The relation R graded against: with a reference, every attribute of
+  // the reference (its components and dependencies); otherwise every
+  // attribute that the file names. Sorted.
+  Names relation;
+  // Attributes of R that no component holds: no join of the components
+  // gives R back, so the decomposition is not lossless.
+  Names uncovered;
+  // Component attributes that are not in R (with a reference only).
+  Names outside_relation;
+  FileStatus status = FileStatus::graded;
+  // Why the file is to be checked by hand: the kinds of the warnings that
+  // change what was read, and "no-components" or "not-in-relation".
+  std::vector<std::string> reasons;
+  // With a reference: the file's own dependencies against the reference's.
+  std::optional<DependencyComparison> dependencies;
 };
 
 // A component's keys and normal forms (see normal_forms.hpp), in names.
@@ -104,6 +169,9 @@ struct Explanation {
   Names join_columns;
   // Each component's keys and normal forms, in input order.
   std::vector<ComponentNormalForms> normal_forms;
+  // The relation, the file's status, and (with a reference) its own
+  // dependencies against the reference's.
+  Grading grading;
   bool preserved() const;
 };
 
@@ -113,7 +181,7 @@ struct Explanation {
 Explanation explain(std::string_view input);
 
 // The explanation piece by piece, as it is made, for reports too large to
-// hold whole: what was read (the components, how many dependencies, the
+// hold whole: the relation and the file's status; what was read (the components, how many dependencies, the
 // warnings) first; then each dependency in input order as soon as it is
 // decided (the same object each time: copy what is to be kept); then the
 // lemmas that the derivations cited, in number order; then the verdict
@@ -123,6 +191,8 @@ Explanation explain(std::string_view input);
 class ExplanationSink {
  public:
   virtual ~ExplanationSink() = default;
+  // The relation and the file's status, before everything else.
+  virtual void graded(const Grading& grading) { (void)grading; }
   virtual void begin(const std::vector<Names>& components, std::size_t dependencies,
                      const std::vector<Warning>& warnings) = 0;
   virtual void dependency(const DependencyExplanation& dependency) = 0;
@@ -147,5 +217,36 @@ class ExplanationSink {
 };
 
 void explain(std::string_view input, ExplanationSink& sink);
+
+// An assignment's reference file, read once and checked, for grading files
+// against it: each file's components are checked with the reference's
+// dependencies, whatever the file's own say, against the relation that the
+// reference names.
+class Assignment {
+ public:
+  explicit Assignment(std::string_view reference);
+  Assignment(Assignment&&) noexcept;
+  Assignment& operator=(Assignment&&) noexcept;
+  ~Assignment();
+  // What keeps the reference from being graded against, each a sentence
+  // that says where and how to fix it: it holds no dependency, or it was
+  // not read as it was surely meant (CR LF line ends, a heading line,
+  // spaces in names, an arrow that is not "->", "->>"). Empty when every
+  // file can be graded against it.
+  const std::vector<std::string>& problems() const;
+
+  struct Data;
+  const Data& data() const { return *data_; }
+
+ private:
+  std::unique_ptr<Data> data_;
+};
+
+// A file graded against an assignment: the file's components, the
+// reference's dependencies (positions count in the reference), and the
+// file's own dependencies compared with the reference's. Throws
+// std::invalid_argument when the reference has problems().
+void explain(std::string_view input, const Assignment& reference, ExplanationSink& sink);
+Explanation explain(std::string_view input, const Assignment& reference);
 
 }  // namespace fdpreserve

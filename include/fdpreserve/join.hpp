@@ -45,12 +45,18 @@ struct JoinResult {
   // when it would hold more than max_cells cells, which `cells` gives.
   std::vector<std::vector<std::uint32_t>> tableau;
   std::size_t cells = 0;
+  // Lossy without a chase: attributes of the relation that no component
+  // holds (sorted ids), so that no join of the components gives it back.
+  // No tableau is given then.
+  std::vector<AttributeId> uncovered;
 };
 
+// The relation is every name that a component or a dependency holds; a
+// name that no component holds makes the join lossy (`uncovered`).
 JoinResult chase(const Schema& schema, const JoinLimits& limits = {});
 
-// The same on the parts of a schema: names are ids below `names`, and
-// dependency k is lefts[k] -> rights[k].
+// The chase on the parts of a schema, over the names of the components:
+// names are ids below `names`, and dependency k is lefts[k] -> rights[k].
 JoinResult chase(const IdSetList& components, std::size_t names, const IdSetList& lefts, const IdSetList& rights,
                  const JoinLimits& limits = {});
 

@@ -14,7 +14,7 @@
 namespace fdpreserve {
 
 // The version of the JSON object's layout, written as "format".
-inline constexpr int kJsonFormat = 3;
+inline constexpr int kJsonFormat = 4;
 
 std::string text_report(std::string_view file, const Explanation& explanation);
 
@@ -29,17 +29,11 @@ std::string json_report(std::string_view file, const Explanation& explanation);
 bool write_report(std::ostream& out, std::string_view file, std::string_view input, bool json,
                   const std::function<void(std::size_t decided, std::size_t total)>& progress = {});
 
-// The assignment a file was checked against: its dependencies were checked
-// in place of the file's own (see fdpreserve --against).
-struct Reference {
-  std::string file;
-  bool same_dependencies = false;  // the file's own dependencies are the reference's
-};
-
-// The same, for a file checked against a reference: the report says so
-// (JSON: "against" after "file").
+// The same for a file graded against an assignment (see explain.hpp):
+// the report names `reference_file` as where the dependencies come from
+// (JSON: "against" after "reasons").
 bool write_report(std::ostream& out, std::string_view file, std::string_view input, bool json,
-                  const Reference& against,
+                  const Assignment& reference, const std::string& reference_file,
                   const std::function<void(std::size_t decided, std::size_t total)>& progress = {});
 std::string json_error(std::string_view file, std::string_view error);
 

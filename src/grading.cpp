@@ -1,0 +1,174 @@
+// Each step here is a pass over what was read (the names, the components'
+// ids, the dependencies' ids) or a sort of the distinct names: linear in
+// the input, but for the sort. Comparing the dependencies by meaning has
+// its own budget (comparison.hpp).
+
+#include "grading.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "comparison.hpp"
+
+namespace fdpreserve {
+namespace {
+
+constexpr AttributeId kNone = UINT32_MAX;
+
+Names sorted_names(const NameTable& table, const std::vector<AttributeId>& ids) {
+  Names out;
+  out.reserve(ids.size());
+  for (AttributeId id : ids) out.emplace_back(table[id]);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Every id that a component or a dependency holds, sorted.
+std::vector<AttributeId> named_ids(const Schema& schema) {
+  std::vector<bool> in(schema.names.size(), false);
+  for (AttributeId id : schema.components.ids) in[id] = true;
+  DependencyCursor cursor = begin(schema.dependencies);
+  std::vector<AttributeId> left, right;
+  while (next(cursor, left, right))
+    for (const auto* side : {&left, &right})
+      for (AttributeId id : *side) in[id] = true;
+  std::vector<AttributeId> out;
+  for (std::size_t id = 0; id < in.size(); ++id)
+    if (in[id]) out.push_back(static_cast<AttributeId>(id));
+  return out;
+}
+
+// A reference must be read as its writer meant it: every file is graded
+// against what was read of it.
+std::vector<std::string> problems_of(const Reading& reading) {
+  std::vector<std::string> out;
+  for (const Warning& w : reading.warnings) {
+    if (!changes_reading(w.kind) || w.kind == "nothing-to-check" || w.kind == "empty") continue;
+    const std::string where =
+        w.at.line == 0 ? std::string() : "line " + std::to_string(w.at.line) + ", column " + std::to_string(w.at.column) + ": ";
+    out.push_back(where + w.kind + ": " + w.message);
+  }
+  if (reading.schema.dependencies.count == 0)
+    out.push_back(
+        "it holds no dependency: a reference is written like the files it grades, the relation's attributes on "
+        "the first line (or the components of a model answer, one per line), then an empty line, then the "
+        "dependencies, one per line, as X->Y");
+  return out;
+}
+
+}  // namespace
+
+Assignment::Assignment(std::string_view reference) : data_(std::make_unique<Data>()) {
+  data_->reading = read_with_positions(reference);
+  data_->problems = problems_of(data_->reading);
+  data_->relation = sorted_names(data_->reading.schema.names, named_ids(data_->reading.schema));
+  data_->relation_names.assign(data_->relation.begin(), data_->relation.end());
+}
+
+Assignment::Assignment(Assignment&&) noexcept = default;
+Assignment& Assignment::operator=(Assignment&&) noexcept = default;
+Assignment::~Assignment() = default;
+
+const std::vector<std::string>& Assignment::problems() const { return data_->problems; }
+
+Graded graded_alone(Reading&& reading) {
+  Graded out;
+  out.relation = named_ids(reading.schema);
+  out.reading = std::move(reading);
+  return out;
+}
+
+Graded graded_against(const Assignment& assignment, std::string_view text) {
+  const Assignment::Data& reference = assignment.data();
+  if (!reference.problems.empty()) throw std::invalid_argument("the reference cannot be graded against");
+  LintOptions options;
+  options.against = true;
+  options.relation = &reference.relation_names;
+  Reading file = read_with_positions(text, options);
+
+  Graded out;
+  out.comparison = compare_dependencies(file.schema, file.dependency_at, reference.reading.schema,
+                                        reference.reading.dependency_at);
+  Interner names;
+  Reading& joined = out.reading;
+  // The file's components, in the table both share.
+  {
+    std::vector<AttributeId> to_joined(file.schema.names.size(), kNone);
+    std::vector<AttributeId> set;
+    for (std::size_t c = 0; c < size(file.schema.components); ++c) {
+      set.clear();
+      for (AttributeId id : at(file.schema.components, c)) {
+        if (to_joined[id] == kNone) to_joined[id] = intern(names, file.schema.names[id]);
+        set.push_back(to_joined[id]);
+      }
+      make_set(set);
+      append(joined.schema.components, set);
+    }
+  }
+  // The reference's dependencies.
+  {
+    const Schema& theirs = reference.reading.schema;
+    std::vector<AttributeId> to_joined(theirs.names.size(), kNone);
+    const auto joined_id = [&](AttributeId id) {
+      if (to_joined[id] == kNone) to_joined[id] = intern(names, theirs.names[id]);
+      return to_joined[id];
+    };
+    DependencyCursor cursor = begin(theirs.dependencies);
+    std::vector<AttributeId> left, right;
+    while (next(cursor, left, right)) {
+      for (AttributeId& id : left) id = joined_id(id);
+      for (AttributeId& id : right) id = joined_id(id);
+      make_set(left);
+      make_set(right);
+      append(joined.schema.dependencies, left, right);
+    }
+  }
+  // The relation: the reference's names, found or added in the table; a
+  // name added here is in no component and no dependency.
+  std::vector<bool> in_relation;
+  for (std::string_view name : reference.relation_names) {
+    const AttributeId id = intern(names, name);
+    out.relation.push_back(id);
+    if (in_relation.size() <= id) in_relation.resize(id + 1, false);
+    in_relation[id] = true;
+  }
+  std::sort(out.relation.begin(), out.relation.end());
+  std::vector<bool> told(names.names.size(), false);
+  for (AttributeId id : joined.schema.components.ids)
+    if ((id >= in_relation.size() || !in_relation[id]) && !told[id]) {
+      told[id] = true;
+      out.outside_relation.emplace_back(names.names[id]);
+    }
+  std::sort(out.outside_relation.begin(), out.outside_relation.end());
+  joined.schema.names = std::move(names.names);
+  joined.component_at = std::move(file.component_at);
+  joined.dependency_at = reference.reading.dependency_at;
+  joined.warnings = std::move(file.warnings);
+  return out;
+}
+
+Grading grading_of(const Graded& graded) {
+  Grading out;
+  const Schema& schema = graded.reading.schema;
+  std::vector<bool> covered(schema.names.size(), false);
+  for (AttributeId id : schema.components.ids) covered[id] = true;
+  std::vector<AttributeId> uncovered;
+  for (AttributeId id : graded.relation)
+    if (!covered[id]) uncovered.push_back(id);
+  out.relation = sorted_names(schema.names, graded.relation);
+  out.uncovered = sorted_names(schema.names, uncovered);
+  out.outside_relation = graded.outside_relation;
+  const auto reason = [&](std::string_view kind) {
+    if (std::find(out.reasons.begin(), out.reasons.end(), kind) == out.reasons.end()) out.reasons.emplace_back(kind);
+  };
+  for (const Warning& w : graded.reading.warnings)
+    if (changes_reading(w.kind)) reason(w.kind);
+  if (size(schema.components) == 0 && std::find(out.reasons.begin(), out.reasons.end(), "empty") == out.reasons.end())
+    reason("no-components");
+  if (!out.outside_relation.empty()) reason("not-in-relation");
+  out.status = out.reasons.empty() ? FileStatus::graded : FileStatus::check_by_hand;
+  out.dependencies = graded.comparison;
+  return out;
+}
+
+}  // namespace fdpreserve

@@ -1,0 +1,49 @@
+#pragma once
+// What a file is graded as: the relation R, the file's status, and, against
+// an assignment, the file's components with the reference's dependencies.
+//
+// A file graded against a reference reaches the engine as what was read
+// from each file, never as a text made of both: the components are the
+// file's as its reader took them, the dependencies the reference's as its
+// reader took them, their names interned anew in one table (the file's
+// component names first, in their order, then the reference's). Positions
+// of components count in the file, positions of dependencies in the
+// reference.
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "explain.hpp"
+#include "lint.hpp"
+
+namespace fdpreserve {
+
+struct Assignment::Data {
+  Reading reading;  // the reference as read
+  std::vector<std::string> problems;
+  Names relation;                                 // sorted by bytes
+  std::vector<std::string_view> relation_names;  // the same, as views
+};
+
+// A file ready for the engine: what is checked, the relation's ids, and
+// what grading against a reference found.
+struct Graded {
+  Reading reading;
+  std::vector<AttributeId> relation;  // ids of the reading's names, sorted by id
+  Names outside_relation;             // component names not in R, sorted
+  std::optional<DependencyComparison> comparison;
+};
+
+// A file on its own: R is every attribute it names.
+Graded graded_alone(Reading&& reading);
+
+// A file's text against an assignment whose problems() are none.
+Graded graded_against(const Assignment& assignment, std::string_view text);
+
+// The relation's names, the attributes no component holds, and the status,
+// from what was read.
+Grading grading_of(const Graded& graded);
+
+}  // namespace fdpreserve
