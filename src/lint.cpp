@@ -279,6 +279,8 @@ void causes_first(std::vector<Warning>& warnings) {
       w.message += " (this follows from the CR LF line ends: see crlf)";
     } else if (w.kind == "arrow-lookalike") {
       continue;
+    } else if (has("dependencies-first") && (w.kind == "blank-line" || w.kind == "unfinished")) {
+      w.message += " (this follows from the dependencies written first: see dependencies-first)";
     } else if (cause_at("arrow-lookalike", w.at)) {
       w.message += " (this follows from the arrow that is not \"->\": see arrow-lookalike)";
     } else if (w.kind != "blank-line" && cause_at("blank-line", w.at)) {
@@ -413,6 +415,7 @@ Reading read_with_positions(std::string_view text, const LintOptions& options) {
   }
   // Components written as run-together one-letter names (AB for A,B), when
   // the dependencies name one-letter attributes only.
+  bool component_letters = false;
   {
     std::vector<bool> letters(256, false);
     bool dependency_letters = false, all_one_letter = true;
@@ -425,7 +428,8 @@ Reading read_with_positions(std::string_view text, const LintOptions& options) {
     if (dependency_letters && all_one_letter)
       for (std::size_t c = 0; c < size(components); ++c)
         for (AttributeId id : fdpreserve::at(components, c))
-          if (!in_dependency[id] && run_together(names[id], letters) && warnings.wanted("letters"))
+          if (!in_dependency[id] && run_together(names[id], letters) && warnings.wanted("letters") &&
+              (component_letters = true))
             warnings.add(r.component_at[c], "letters",
                          "the component name " + shown(names[id]) + " is one name, which no dependency names; if " +
                              "it means the attributes one by one, write " + apart(names[id]));
@@ -460,7 +464,13 @@ Reading read_with_positions(std::string_view text, const LintOptions& options) {
           continue;
         }
         std::string message = "the attribute " + shown(name) + " is in no component";
-        if (warnings.wanted("outside")) {
+        if (name.empty() && warnings.any("long-arrow"))
+          message += " (this follows from \"-->\": see long-arrow)";
+        else if (!name.empty() && name.front() == '>' && warnings.any("multivalued"))
+          message += " (this follows from \"->>\": see multivalued)";
+        else if (component_letters && one_letter(name))
+          message += " (this follows from the run-together names: see letters)";
+        else if (warnings.wanted("outside")) {
           if (const auto spelled = by_trimmed.find(trimmed(name)); spelled != by_trimmed.end())
             message += "; a component holds " + shown(spelled->second) +
                        ", with a space, which is another name (this follows from the spaces: see space)";
@@ -479,13 +489,13 @@ Reading read_with_positions(std::string_view text, const LintOptions& options) {
       for (AttributeId id : fdpreserve::at(components, c)) {
         if (told_outside[id] || relation.count(names[id])) continue;
         told_outside[id] = true;
+        // A relation's name with a space or a carriage return around it:
+        // the space or crlf warning tells the cause, once for all of them.
+        if (trimmed(names[id]) != names[id] && relation.count(trimmed(names[id]))) continue;
         std::string message = "the component attribute " + shown(names[id]) + " is not in the relation";
-        if (warnings.wanted("not-in-relation")) {
-          if (trimmed(names[id]) != names[id] && relation.count(trimmed(names[id])))
-            message += "; the relation has " + shown(trimmed(names[id]));
-          else if (const auto like = looks_like(names[id], *options.relation))
+        if (warnings.wanted("not-in-relation"))
+          if (const auto like = looks_like(names[id], *options.relation))
             message += "; did you mean " + shown(*like) + "?";
-        }
         warnings.add(r.component_at[c], "not-in-relation", message);
       }
   }

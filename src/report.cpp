@@ -637,7 +637,8 @@ class TextSink : public Spilling {
       spill();
     }
     if (!warnings.empty()) {
-      out_ += "\nWarnings (" + std::to_string(warnings.size()) + "):\n";
+      out_ += "\nWarnings (" + std::to_string(warnings.size()) + ")" +
+              (against_ ? ", their lines counted in " + file_ : std::string()) + ":\n";
       for (const Warning& w : warnings)
         out_ += "  " + (w.at.line == 0 ? std::string("...") : where(w.at)) + ": " + w.kind + ": " + w.message + "\n";
     }

@@ -73,14 +73,16 @@ std::string table_line(std::string_view file, std::string_view input, const Assi
   if (reference) explain(input, *reference, tally);
   else explain(input, tally);
   preserved = tally.preserved_;
-  // A file without components has no normal form to be in.
+  // A file without components has no join to make and no normal form to
+  // be in.
   const auto form = [&](const std::optional<bool>& b) { return tally.components_ == 0 ? std::string("-") : answer(b); };
   std::string reasons;
   for (const std::string& r : tally.grading_.reasons) reasons += (reasons.empty() ? "" : ",") + r;
   const std::string dependencies =
       tally.grading_.dependencies ? std::string(answer_name(tally.grading_.dependencies->answer)) : std::string();
   return field(file) + '\t' + std::string(status_name(tally.grading_.status)) + '\t' +
-         (tally.preserved_ ? "yes" : "no") + '\t' + std::to_string(tally.lost_) + '\t' + answer(tally.lossless_) +
+         (tally.preserved_ ? "yes" : "no") + '\t' + std::to_string(tally.lost_) + '\t' +
+         (tally.components_ == 0 ? std::string("-") : answer(tally.lossless_)) +
          '\t' + form(tally.bcnf_) + '\t' + form(tally.third_) + '\t' + dependencies + '\t' +
          std::to_string(tally.warnings_) + '\t' + reasons + '\t';
 }

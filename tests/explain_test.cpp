@@ -311,14 +311,14 @@ TEST(Explain, TheGradebookTableOfSomeFixtures) {
 // same (order and repeats aside).
 TEST(Explain, AgainstAReferenceTheReferencesDependenciesAreChecked) {
   testing::ScratchDir dir;
-  testing::write_file(dir / "ref", "R\n\nStreet,City->Zip\nZip->City\n");
+  testing::write_file(dir / "ref", "Street,City,Zip\n\nStreet,City->Zip\nZip->City\n");
   testing::write_file(dir / "changed", "Street,Zip\nCity,Zip\n\nZip->City\n");
   testing::write_file(dir / "same", "Street,City,Zip\n\nZip->City\nStreet,City->Zip\nZip->City\n");
   testing::write_file(dir / "components-only", "Street,Zip\nCity,Zip\n");
   const auto path = [&](const char* name) { return (dir / name).string(); };
   const auto changed = testing::run_tool({"--json", "--against", path("ref"), path("changed")});
   EXPECT_EQ(changed.status, 1) << changed.err;  // Street,City->Zip is the reference's, and lost here
-  EXPECT_NE(changed.out.find("\"against\":{\"file\":\"" + path("ref") + "\",\"same_dependencies\":false}"),
+  EXPECT_NE(changed.out.find("\"against\":{\"file\":\"" + path("ref") + "\",\"same_dependencies\":false,"),
             std::string::npos)
       << changed.out;
   const auto same = testing::run_tool({"--json", "--against", path("ref"), path("same")});
