@@ -196,7 +196,7 @@ std::string json_string(std::string_view bytes) {
 
 std::string json_error(std::string_view file, std::string_view error) {
   return "{\"format\":" + std::to_string(kJsonFormat) + ",\"file\":" + json_string(file) +
-         ",\"error\":" + json_string(error) + "}\n";
+         ",\"status\":\"unreadable\",\"error\":" + json_string(error) + "}\n";
 }
 
 void append_json_steps(std::string& out, const std::vector<DerivationStep>& steps) {

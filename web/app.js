@@ -263,7 +263,7 @@ function showError(message) {
 function show(summary) {
   verdict.textContent = summary.verdict;
   verdict.className = summary.preserved ? "verdict-preserved" : "verdict-lost";
-  $("verdict-meaning").textContent = `${summary.verdict}: ${summary.verdictMeaning}.`;
+  $("verdict-meaning").textContent = `${summary.verdict}: ${summary.verdictMeaning}. ${wholeGrade(summary)}`;
   const c = summary.counts;
   $("summary").textContent =
     `${counted(summary.componentCount, "component")}, ${counted(summary.dependencyCount, "dependency", "dependencies")}: ` +
@@ -276,6 +276,19 @@ function show(summary) {
   showNormalForms(summary);
   const components = $("components");
   components.replaceChildren(...summary.components.map((names) => element("li", braced(names), "names")));
+}
+
+// The whole grade in one sentence, beside the verdict: the join, the
+// normal forms, and whether the file was read as it was surely meant.
+function wholeGrade(summary) {
+  const forms = summary.normal_forms;
+  const join =
+    summary.lossless === null ? (summary.join === null ? "no components to join" : "lossless join: undecided")
+    : summary.lossless ? "lossless join: yes" : "lossless join: no";
+  const of = (key) => `${forms.filter((g) => g[key] === true).length} of ${counted(forms.length, "component")}`;
+  const grade = forms.length === 0 ? `${join}.` : `${join}; BCNF: ${of("bcnf")}; third normal form: ${of("third")}.`;
+  const status = summary.status === "graded" ? "" : ` Check by hand: ${summary.reasons.join(", ")}.`;
+  return `${grade[0].toUpperCase()}${grade.slice(1)}${status}`;
 }
 
 function showWarnings(warnings) {
@@ -446,6 +459,12 @@ function showJoin(summary) {
         `${done}. In each step two rows agree on a dependency's left side and are made to agree on its right side.`),
       ...(join.steps.length === 0 ? [] : [steps]),
     );
+    return;
+  }
+  if (join.uncovered) {
+    const names = summary.uncovered.map((name) => readable(name)).join(", ");
+    where.replaceChildren(element("p", `Lossy: ${names} ${summary.uncovered.length === 1 ? "is" : "are"} in no ` +
+      "component, so no join of the components gives back the relation."));
     return;
   }
   const text = element(

@@ -43,6 +43,17 @@ Names capped(const Names& names) {
 
 class PageSink : public fdpreserve::ExplanationSink {
  public:
+  // The status and the relation's names in no component; the relation
+  // itself is counted, not shown.
+  void graded(const fdpreserve::Grading& grading) override {
+    grading_ = ",\"status\":" + fdpreserve::json_string(fdpreserve::status_name(grading.status)) + ",\"reasons\":[";
+    for (std::size_t r = 0; r < grading.reasons.size(); ++r)
+      grading_ += (r ? "," : "") + fdpreserve::json_string(grading.reasons[r]);
+    grading_ += "]";
+    append_count(grading_, "relationCount", grading.relation.size());
+    grading_ += ",\"uncovered\":" + fdpreserve::json_names(capped(grading.uncovered));
+  }
+
   void begin(const std::vector<fdpreserve::Names>& components, std::size_t,
              const std::vector<fdpreserve::Warning>& warnings) override {
     warnings_ = fdpreserve::json_warnings(warnings);
@@ -105,7 +116,8 @@ class PageSink : public fdpreserve::ExplanationSink {
     constexpr std::size_t kShownCells = 40 * 40;
     const bool whole = !join.tableau.empty() && join.cells <= kShownCells;
     if (!whole) shown.tableau.clear();
-    join_ += "," + fdpreserve::json_join(shown, whole ? columns : Names());
+    if (!join.uncovered.empty()) join_ += ",\"lossless\":false,\"join\":{\"uncovered\":true}";
+    else join_ += "," + fdpreserve::json_join(shown, whole ? columns : Names());
   }
 
   void normal_form(std::size_t c, const fdpreserve::ComponentNormalForms& grade) override {
@@ -123,7 +135,7 @@ class PageSink : public fdpreserve::ExplanationSink {
     head += preserved ? "true" : "false";
     head += ",\"verdict\":" + fdpreserve::json_string(fdpreserve::verdict_text(preserved));
     head += ",\"verdictMeaning\":" + fdpreserve::json_string(fdpreserve::verdict_meaning(preserved));
-    out_ = head + out_;
+    out_ = head + grading_ + out_;
     append_count(out_, "dependencyCount", count_);
     constexpr std::array<std::string_view, 4> kStatuses = {"trivial", "inside", "derived", "lost"};
     out_ += ",\"counts\":{";
@@ -142,7 +154,7 @@ class PageSink : public fdpreserve::ExplanationSink {
   std::string take() { return std::move(out_); }
 
  private:
-  std::string out_, dependencies_, lost_, lemmas_, warnings_, join_, grades_;
+  std::string out_, dependencies_, lost_, lemmas_, warnings_, join_, grades_, grading_;
   std::size_t count_ = 0, lost_shown_ = 0, lemma_count_ = 0;
   std::array<std::size_t, 4> by_status_{};
   std::map<std::size_t, std::pair<Names, std::size_t>> closures_;  // kept closures, and their sizes
