@@ -7,7 +7,7 @@
 namespace fdpreserve {
 
 CountedClosure::CountedClosure(const IdSetList& lefts, const IdSetList& rights, std::size_t names)
-    : lefts_(lefts), rights_(rights), base_in_(names, false), stamp_(names, 0) {
+    : rights_(rights), base_in_(names, false), stamp_(names, 0) {
   assert(size(lefts) == size(rights));
   const std::size_t count = size(lefts);
   // The inverted index, by counting: one pass to size it, one to fill it.

@@ -44,7 +44,6 @@ class CountedClosure {
  private:
   void reach(AttributeId a);
 
-  const IdSetList& lefts_;
   const IdSetList& rights_;
   IdSetList users_;  // by name: the dependencies whose left side holds it
   std::vector<bool> base_in_;

@@ -280,8 +280,8 @@ struct Collect : ExplanationSink {
 
 }  // namespace
 
-void explain(std::string_view input, ExplanationSink& sink) {
-  explain_graded(graded_alone(read_with_positions(input)), sink);
+void explain(std::string_view input, ExplanationSink& sink, const ReadOptions& read) {
+  explain_graded(graded_alone(read_file(input, read)), sink);
 }
 
 void explain(std::string_view input, const Assignment& reference, ExplanationSink& sink) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "comparison.hpp"
 
@@ -56,12 +57,60 @@ std::vector<std::string> problems_of(const Reading& reading) {
   return out;
 }
 
+// Positions of the mended text, as lines of the file.
+void renumber(Reading& r, const std::vector<std::size_t>& line_of) {
+  const auto map = [&](Position& at) {
+    if (at.line > 0 && at.line < line_of.size()) at.line = line_of[at.line];
+  };
+  for (Position& at : r.component_at) map(at);
+  for (Position& at : r.dependency_at) map(at);
+  for (Warning& w : r.warnings) map(w.at);
+}
+
+// The ids of `names` in the schema's table, added to it where missing.
+std::vector<AttributeId> ids_of(NameTable& table, const Names& names) {
+  std::unordered_map<std::string_view, AttributeId> known;
+  for (std::size_t id = 0; id < table.size(); ++id) known.emplace(table[id], static_cast<AttributeId>(id));
+  std::vector<AttributeId> out;
+  Names missing;
+  for (const std::string& name : names) {
+    const auto found = known.find(name);
+    if (found != known.end()) out.push_back(found->second);
+    else missing.push_back(name);
+  }
+  known.clear();  // (its views die as the table grows)
+  for (const std::string& name : missing) {
+    out.push_back(static_cast<AttributeId>(table.size()));
+    table.push_back(name);
+  }
+  return out;
+}
+
 }  // namespace
 
-Assignment::Assignment(std::string_view reference) : data_(std::make_unique<Data>()) {
-  data_->reading = read_with_positions(reference);
+ReadFile read_file(std::string_view text, const ReadOptions& read, const LintOptions& lint) {
+  ReadFile out;
+  if (!read.as_meant) {
+    out.reading = read_with_positions(text, lint);
+    return out;
+  }
+  MeantText meant = read_as_meant(text);
+  out.reading = read_with_positions(meant.text, lint);
+  renumber(out.reading, meant.line_of);
+  out.heading = std::move(meant.relation);
+  out.read_as = std::move(meant.readings);
+  return out;
+}
+
+Assignment::Assignment(std::string_view reference, const ReadOptions& read) : data_(std::make_unique<Data>()) {
+  data_->read = read;
+  ReadFile file = read_file(reference, read);
+  data_->reading = std::move(file.reading);
   data_->problems = problems_of(data_->reading);
   data_->relation = sorted_names(data_->reading.schema.names, named_ids(data_->reading.schema));
+  data_->relation.insert(data_->relation.end(), file.heading.begin(), file.heading.end());
+  std::sort(data_->relation.begin(), data_->relation.end());
+  data_->relation.erase(std::unique(data_->relation.begin(), data_->relation.end()), data_->relation.end());
   data_->relation_names.assign(data_->relation.begin(), data_->relation.end());
 }
 
@@ -71,10 +120,16 @@ Assignment::~Assignment() = default;
 
 const std::vector<std::string>& Assignment::problems() const { return data_->problems; }
 
-Graded graded_alone(Reading&& reading) {
+Graded graded_alone(ReadFile&& file) {
   Graded out;
-  out.relation = named_ids(reading.schema);
-  out.reading = std::move(reading);
+  out.relation = named_ids(file.reading.schema);
+  if (!file.heading.empty()) {
+    const std::vector<AttributeId> heading = ids_of(file.reading.schema.names, file.heading);
+    out.relation.insert(out.relation.end(), heading.begin(), heading.end());
+    make_set(out.relation);
+  }
+  out.reading = std::move(file.reading);
+  out.read_as = std::move(file.read_as);
   return out;
 }
 
@@ -84,9 +139,11 @@ Graded graded_against(const Assignment& assignment, std::string_view text) {
   LintOptions options;
   options.against = true;
   options.relation = &reference.relation_names;
-  Reading file = read_with_positions(text, options);
+  ReadFile read = read_file(text, reference.read, options);
+  Reading& file = read.reading;
 
   Graded out;
+  out.read_as = std::move(read.read_as);
   out.comparison = compare_dependencies(file.schema, file.dependency_at, reference.reading.schema,
                                         reference.reading.dependency_at);
   Interner names;
@@ -168,6 +225,7 @@ Grading grading_of(const Graded& graded) {
   if (!out.outside_relation.empty()) reason("not-in-relation");
   out.status = out.reasons.empty() ? FileStatus::graded : FileStatus::check_by_hand;
   out.dependencies = graded.comparison;
+  out.read_as = graded.read_as;
   return out;
 }
 

@@ -17,11 +17,23 @@
 
 #include "explain.hpp"
 #include "lint.hpp"
+#include "read_as_meant.hpp"
 
 namespace fdpreserve {
 
+// A file as read: exactly, or as meant (ReadOptions), with the mended
+// text's positions mapped back to the file's lines.
+struct ReadFile {
+  Reading reading;
+  Names heading;                  // the relation a heading line gave, when read as meant
+  std::vector<ReadingAs> read_as;
+};
+
+ReadFile read_file(std::string_view text, const ReadOptions& read, const LintOptions& lint = {});
+
 struct Assignment::Data {
-  Reading reading;  // the reference as read
+  ReadOptions read;  // how the reference was read, and each file is
+  Reading reading;   // the reference as read
   std::vector<std::string> problems;
   Names relation;                                 // sorted by bytes
   std::vector<std::string_view> relation_names;  // the same, as views
@@ -34,10 +46,12 @@ struct Graded {
   std::vector<AttributeId> relation;  // ids of the reading's names, sorted by id
   Names outside_relation;             // component names not in R, sorted
   std::optional<DependencyComparison> comparison;
+  std::vector<ReadingAs> read_as;
 };
 
-// A file on its own: R is every attribute it names.
-Graded graded_alone(Reading&& reading);
+// A file on its own: R is every attribute it names, and those of a heading
+// line read as meant.
+Graded graded_alone(ReadFile&& file);
 
 // A file's text against an assignment whose problems() are none.
 Graded graded_against(const Assignment& assignment, std::string_view text);

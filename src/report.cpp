@@ -434,6 +434,13 @@ void append_json_difference(std::string& out, const Difference& d) {
 void append_json_grading(std::string& out, const Grading& g, const std::string* against) {
   out += ",\"status\":" + json_string(status_name(g.status)) + ",\"reasons\":[";
   for (std::size_t r = 0; r < g.reasons.size(); ++r) out += (r ? "," : "") + json_string(g.reasons[r]);
+  out += "],\"read_as\":[";
+  for (std::size_t r = 0; r < g.read_as.size(); ++r) {
+    const ReadingAs& reading = g.read_as[r];
+    out += (r ? ",{\"kind\":" : "{\"kind\":") + json_string(reading.kind) + ",\"line\":" +
+           std::to_string(reading.at.line) + ",\"count\":" + std::to_string(reading.count) +
+           ",\"message\":" + json_string(reading.message) + "}";
+  }
   out += "]";
   if (against && g.dependencies) {
     const DependencyComparison& c = *g.dependencies;
@@ -478,6 +485,10 @@ std::string grading_text(const Grading& g, const std::string* against) {
   out += "status: " + std::string(status_name(g.status));
   for (std::size_t r = 0; r < g.reasons.size(); ++r) out += (r ? ", " : ": ") + reason_text(g.reasons[r]);
   out += "\n";
+  if (!g.read_as.empty()) out += "read as meant:\n";
+  for (const ReadingAs& r : g.read_as)
+    out += "  from line " + std::to_string(r.at.line) + ": " + r.message + " (" + r.kind + ", " +
+           std::to_string(r.count) + (r.count == 1 ? " time" : " times") + ")\n";
   out += "relation (" + std::to_string(g.relation.size()) + " attribute" + (g.relation.size() == 1 ? "" : "s") +
          (against ? ", from " + *against : std::string()) + "): {" + some_of(g.relation) + "}\n";
   if (!g.uncovered.empty()) out += "in no component: " + some_of(g.uncovered) + "\n";
@@ -845,28 +856,28 @@ class Progressing : public ExplanationSink {
 template <class Sink>
 bool report_with(std::ostream& out, std::string_view file, std::string_view input,
                  const std::function<void(std::size_t, std::size_t)>& progress, const Assignment* reference,
-                 const std::string* reference_file) {
+                 const std::string* reference_file, const ReadOptions& read) {
   Sink sink(out, file, reference_file);
   Progressing progressing(sink, progress);
   ExplanationSink& to = progress ? static_cast<ExplanationSink&>(progressing) : sink;
   if (reference) explain(input, *reference, to);
-  else explain(input, to);
+  else explain(input, to, read);
   return sink.preserved();
 }
 
 }  // namespace
 
 bool write_report(std::ostream& out, std::string_view file, std::string_view input, bool json,
-                  const std::function<void(std::size_t, std::size_t)>& progress) {
-  return json ? report_with<JsonSink>(out, file, input, progress, nullptr, nullptr)
-              : report_with<TextSink>(out, file, input, progress, nullptr, nullptr);
+                  const std::function<void(std::size_t, std::size_t)>& progress, const ReadOptions& read) {
+  return json ? report_with<JsonSink>(out, file, input, progress, nullptr, nullptr, read)
+              : report_with<TextSink>(out, file, input, progress, nullptr, nullptr, read);
 }
 
 bool write_report(std::ostream& out, std::string_view file, std::string_view input, bool json,
                   const Assignment& reference, const std::string& reference_file,
                   const std::function<void(std::size_t, std::size_t)>& progress) {
-  return json ? report_with<JsonSink>(out, file, input, progress, &reference, &reference_file)
-              : report_with<TextSink>(out, file, input, progress, &reference, &reference_file);
+  return json ? report_with<JsonSink>(out, file, input, progress, &reference, &reference_file, {})
+              : report_with<TextSink>(out, file, input, progress, &reference, &reference_file, {});
 }
 
 }  // namespace fdpreserve

@@ -29,7 +29,7 @@ namespace fdpreserve {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: fdpreserve INPUT OUTPUT | {--explain | --json | --table} [--against REFERENCE] FILE...  (fdpreserve --help for more)\n";
+    "usage: fdpreserve INPUT OUTPUT | {--explain | --json | --table} [--against REFERENCE] [--read-as-meant] FILE...  (fdpreserve --help for more)\n";
 
 constexpr std::string_view kHelp =
     "usage: fdpreserve INPUT OUTPUT\n"
@@ -58,6 +58,11 @@ constexpr std::string_view kHelp =
     "           A REFERENCE with no dependency, or one not read as meant\n"
     "           (CR LF line ends, a heading line, spaces in names, ...),\n"
     "           stops the run with status 2 before any FILE is graded\n"
+    "--read-as-meant  with a mode: read each FILE (and REFERENCE) as surely\n"
+    "           meant: CR LF as line ends, spaces around names dropped, a\n"
+    "           heading R(A,B,C) as the relation, -->, => and \xe2\x86\x92 as ->, empty\n"
+    "           lines among the dependencies skipped; the report lists\n"
+    "           each such reading\n"
     "A FILE of \"-\" is standard input; \"--\" ends the options.\n"
     "-h, --help     this text;  -V, --version  the version\n"
     "\n"
@@ -366,6 +371,7 @@ class Progress {
 struct Assigned {
   const std::string* file = nullptr;
   std::optional<Assignment> reference;
+  ReadOptions read;  // how every file (and the reference) is read
 };
 
 // --explain and --json: every file is reported, in order, whatever happens
@@ -392,7 +398,7 @@ int explain_files(const std::vector<std::string>& files, bool json, const Assign
     try {
       const auto told = progress.shown() ? progress.callback() : nullptr;
       preserved = assignment.file ? write_report(out, file, text, json, *assignment.reference, *assignment.file, told)
-                                  : write_report(out, file, text, json, told);
+                                  : write_report(out, file, text, json, told, assignment.read);
     } catch (const std::exception& e) {
       const std::string why = why_it_failed(e);
       err << "fdpreserve: cannot explain " << quoted(file) << ": " << why << '\n';
@@ -427,7 +433,8 @@ int table_files(const std::vector<std::string>& files, const Assigned& assignmen
     }
     bool preserved = true;
     try {
-      out << table_line(file, text, assignment.reference ? &*assignment.reference : nullptr, preserved) << '\n';
+      out << table_line(file, text, assignment.reference ? &*assignment.reference : nullptr, assignment.read, preserved)
+          << '\n';
     } catch (const std::exception& e) {
       out << table_error_line(file, "cannot explain: " + why_it_failed(e)) << '\n';
       ++unreadable;
@@ -500,6 +507,7 @@ int option_mode(const std::vector<std::string_view>& args, std::ostream& out, st
   std::string_view mode = args[0] == "--against" ? "--explain" : args[0];
   std::vector<std::string> files;
   std::optional<std::string> reference;
+  ReadOptions read;
   bool options_done = false;
   for (std::size_t i = args[0] == "--against" ? 0 : 1; i < args.size(); ++i) {
     const std::string_view arg = args[i];
@@ -510,6 +518,8 @@ int option_mode(const std::vector<std::string_view>& args, std::ostream& out, st
         return kExitUsage;
       }
       reference.emplace(args[++i]);
+    } else if (!options_done && arg == "--read-as-meant") {
+      read.as_meant = true;
     } else if (!options_done && arg == "--") {
       options_done = true;
     } else if (!options_done && arg.size() > 2 && arg.substr(0, 2) == "--") {
@@ -528,6 +538,7 @@ int option_mode(const std::vector<std::string_view>& args, std::ostream& out, st
     return kExitUsage;
   }
   Assigned assignment;
+  assignment.read = read;
   if (reference) {
     std::string reference_text;
     if (const int error = read_whole(*reference, reference_text); error != 0) {
@@ -535,7 +546,7 @@ int option_mode(const std::vector<std::string_view>& args, std::ostream& out, st
       return kTrouble;
     }
     assignment.file = &*reference;
-    assignment.reference.emplace(reference_text);
+    assignment.reference.emplace(reference_text, read);
     // Nothing is graded against a reference that was not read as it was
     // surely meant: every file would get the grade of that slip.
     if (const auto& problems = assignment.reference->problems(); !problems.empty()) {

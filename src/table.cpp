@@ -68,10 +68,11 @@ std::string_view table_header() {
   return "file\tstatus\tpreserved\tlost\tlossless\tbcnf\tthird\tdependencies\twarnings\treasons\terror";
 }
 
-std::string table_line(std::string_view file, std::string_view input, const Assignment* reference, bool& preserved) {
+std::string table_line(std::string_view file, std::string_view input, const Assignment* reference,
+                       const ReadOptions& read, bool& preserved) {
   Tally tally;
   if (reference) explain(input, *reference, tally);
-  else explain(input, tally);
+  else explain(input, tally, read);
   preserved = tally.preserved_;
   // A file without components has no join to make and no normal form to
   // be in.

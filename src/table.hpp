@@ -15,7 +15,8 @@ std::string_view table_header();
 
 // One file's line, without its line end, from its text.
 // With a reference, the file is graded against it.
-std::string table_line(std::string_view file, std::string_view input, const Assignment* reference, bool& preserved);
+std::string table_line(std::string_view file, std::string_view input, const Assignment* reference,
+                       const ReadOptions& read, bool& preserved);
 
 // The line of a file that could not be read.
 std::string table_error_line(std::string_view file, std::string_view why);

@@ -106,6 +106,46 @@ TEST(Grading, AReferenceWithASlipStopsTheRun) {
   }
 }
 
+// Read as meant, the slips that change what was read are mended and
+// listed: the CR LF, spaced and headed answers get the model answer's
+// grade, and references with those slips can be graded against; "->>"
+// is no slip of writing, and still stops the run.
+TEST(Grading, ReadAsMeantTheSlipsAreMendedAndListed) {
+  const auto run = [](const std::string& args) {
+    return testing::run_shell("cd '" + kGrading.string() + "' && '" + FDPRESERVE_BIN + "' --table --read-as-meant " +
+                              args);
+  };
+  const auto line_of = [](const std::string& table, const std::string& file) {
+    const std::size_t at = table.find("\n" + file + "\t");
+    return at == std::string::npos ? std::string() : table.substr(at + 1 + file.size(), table.find('\n', at + 1) - at - 1 - file.size());
+  };
+  const auto graded = run("--against assignment.txt model.txt crlf.txt space-after-comma.txt heading-line.txt");
+  EXPECT_EQ(graded.status, 0) << graded.out << graded.err;
+  for (const char* answer : {"crlf.txt", "space-after-comma.txt", "heading-line.txt"})
+    EXPECT_EQ(line_of(graded.out, answer), line_of(graded.out, "model.txt")) << answer << "\n" << graded.out;
+  for (const char* reference : {"crlf.txt", "heading-line.txt", "space-after-comma.txt", "arrow-lookalike.txt"}) {
+    const auto result = run(std::string("--against references/") + reference + " model.txt");
+    EXPECT_EQ(result.status, 0) << reference << "\n" << result.err;
+    EXPECT_EQ(line_of(result.out, "model.txt"), line_of(graded.out, "model.txt")) << reference;
+  }
+  EXPECT_EQ(run("--against references/multivalued.txt model.txt").status, 2);
+
+  // Each reading is listed, and lines count in the file as it is.
+  testing::ScratchDir dir;
+  testing::write_file(dir / "f", "R(A,B,C,D)\r\nA, B\r\nB , C\r\n\r\nA=>B\r\n\r\nB-->C\r\n");
+  const auto json = testing::run_tool({"--json", "--read-as-meant", (dir / "f").string()});
+  EXPECT_EQ(json.status, 0);
+  for (const char* part : {"\"status\":\"graded\"", "{\"kind\":\"crlf\",\"line\":1,\"count\":7,",
+                           "{\"kind\":\"header\",\"line\":1,\"count\":1,", "{\"kind\":\"space\",\"line\":2,\"count\":3,",
+                           "{\"kind\":\"arrow\",\"line\":5,\"count\":2,", "{\"kind\":\"blank-line\",\"line\":6,\"count\":1,",
+                           "\"relation\":[\"A\",\"B\",\"C\",\"D\"],\"uncovered\":[\"D\"]",
+                           "\"line\":7,\"column\":1,\"left\":[\"B\"],\"right\":[\"C\"],\"status\":\"inside\""})
+    EXPECT_NE(json.out.find(part), std::string::npos) << part << "\n" << json.out;
+  // Without the option the same file is read byte for byte.
+  const auto exact = testing::run_tool({"--json", (dir / "f").string()});
+  EXPECT_NE(exact.out.find("\"status\":\"check by hand\",\"reasons\":[\"crlf\""), std::string::npos) << exact.out;
+}
+
 // The library grades too.
 TEST(Grading, TheLibraryGradesAgainstAnAssignment) {
   const Assignment assignment(testing::read_file(kGrading / "assignment.txt"));

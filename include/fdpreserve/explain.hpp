@@ -124,6 +124,25 @@ struct DependencyComparison {
 
 std::string_view answer_name(DependencyComparison::Answer answer);
 
+// How a file is read. The format is exact (every byte but a separator is
+// part of a name); a grader may ask for files to be read as their writers
+// surely meant them: CR LF line ends read as line ends, spaces around names
+// dropped, a heading line R(A,B,C) taken as the relation, "-->", "=>" and
+// "→" read as "->", empty lines among the dependencies skipped. Each such
+// reading is listed in the report.
+struct ReadOptions {
+  bool as_meant = false;
+};
+
+// A kind of slip that was read as meant: where it was first met, and how
+// many lines or names it mended.
+struct ReadingAs {
+  std::string kind;  // crlf, header, arrow, space, blank-line
+  Position at;
+  std::size_t count = 0;
+  std::string message;
+};
+
 // What a file is graded as, before any of its dependencies.
 struct Grading {
   // The relation R graded against: with a reference, every attribute of
@@ -141,6 +160,8 @@ struct Grading {
   std::vector<std::string> reasons;
   // With a reference: the file's own dependencies against the reference's.
   std::optional<DependencyComparison> dependencies;
+  // What was read as meant (ReadOptions::as_meant), in the file's lines.
+  std::vector<ReadingAs> read_as;
 };
 
 // A component's keys and normal forms (see normal_forms.hpp), in names.
@@ -216,7 +237,7 @@ class ExplanationSink {
   virtual void end(bool preserved, const std::vector<Names>& repair) = 0;
 };
 
-void explain(std::string_view input, ExplanationSink& sink);
+void explain(std::string_view input, ExplanationSink& sink, const ReadOptions& read = {});
 
 // An assignment's reference file, read once and checked, for grading files
 // against it: each file's components are checked with the reference's
@@ -224,7 +245,7 @@ void explain(std::string_view input, ExplanationSink& sink);
 // reference names.
 class Assignment {
  public:
-  explicit Assignment(std::string_view reference);
+  explicit Assignment(std::string_view reference, const ReadOptions& read = {});
   Assignment(Assignment&&) noexcept;
   Assignment& operator=(Assignment&&) noexcept;
   ~Assignment();
@@ -246,6 +267,7 @@ class Assignment {
 // reference's dependencies (positions count in the reference), and the
 // file's own dependencies compared with the reference's. Throws
 // std::invalid_argument when the reference has problems().
+// The file is read as the assignment's reference was (ReadOptions).
 void explain(std::string_view input, const Assignment& reference, ExplanationSink& sink);
 Explanation explain(std::string_view input, const Assignment& reference);
 

@@ -26,12 +26,15 @@ std::string json_report(std::string_view file, const Explanation& explanation);
 // preserves its dependencies.
 // `progress`, when given, is told after each dependency how many are
 // decided, of how many.
+// `read` says how the input is read (see ReadOptions).
 bool write_report(std::ostream& out, std::string_view file, std::string_view input, bool json,
-                  const std::function<void(std::size_t decided, std::size_t total)>& progress = {});
+                  const std::function<void(std::size_t decided, std::size_t total)>& progress = {},
+                  const ReadOptions& read = {});
 
-// The same for a file graded against an assignment (see explain.hpp):
-// the report names `reference_file` as where the dependencies come from
-// (JSON: "against" after "reasons").
+// The same for a file graded against an assignment (see explain.hpp),
+// read as the assignment's reference was: the report names
+// `reference_file` as where the dependencies come from (JSON: "against"
+// after "read_as").
 bool write_report(std::ostream& out, std::string_view file, std::string_view input, bool json,
                   const Assignment& reference, const std::string& reference_file,
                   const std::function<void(std::size_t decided, std::size_t total)>& progress = {});
