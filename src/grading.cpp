@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "comparison.hpp"
 
@@ -16,11 +17,12 @@ namespace {
 
 constexpr AttributeId kNone = UINT32_MAX;
 
-Names sorted_names(const NameTable& table, const std::vector<AttributeId>& ids) {
+// The names of ids, in id order: the order in which the file first names
+// them (no sort: the relation of a large file is every name it holds).
+Names names_of(const NameTable& table, const std::vector<AttributeId>& ids) {
   Names out;
   out.reserve(ids.size());
   for (AttributeId id : ids) out.emplace_back(table[id]);
-  std::sort(out.begin(), out.end());
   return out;
 }
 
@@ -107,10 +109,13 @@ Assignment::Assignment(std::string_view reference, const ReadOptions& read) : da
   ReadFile file = read_file(reference, read);
   data_->reading = std::move(file.reading);
   data_->problems = problems_of(data_->reading);
-  data_->relation = sorted_names(data_->reading.schema.names, named_ids(data_->reading.schema));
-  data_->relation.insert(data_->relation.end(), file.heading.begin(), file.heading.end());
-  std::sort(data_->relation.begin(), data_->relation.end());
-  data_->relation.erase(std::unique(data_->relation.begin(), data_->relation.end()), data_->relation.end());
+  // A heading's names first, as the file has them; then the others in the
+  // order the file names them.
+  const Names named = names_of(data_->reading.schema.names, named_ids(data_->reading.schema));
+  std::unordered_set<std::string_view> seen;
+  for (const Names* part : {static_cast<const Names*>(&file.heading), &named})
+    for (const std::string& name : *part)
+      if (seen.insert(name).second) data_->relation.push_back(name);
   data_->relation_names.assign(data_->relation.begin(), data_->relation.end());
 }
 
@@ -124,9 +129,13 @@ Graded graded_alone(ReadFile&& file) {
   Graded out;
   out.relation = named_ids(file.reading.schema);
   if (!file.heading.empty()) {
-    const std::vector<AttributeId> heading = ids_of(file.reading.schema.names, file.heading);
-    out.relation.insert(out.relation.end(), heading.begin(), heading.end());
-    make_set(out.relation);
+    // A heading's names first, as the file has them.
+    std::vector<AttributeId> heading = ids_of(file.reading.schema.names, file.heading);
+    std::vector<bool> in_heading(file.reading.schema.names.size(), false);
+    for (AttributeId id : heading) in_heading[id] = true;
+    for (AttributeId id : out.relation)
+      if (!in_heading[id]) heading.push_back(id);
+    out.relation = std::move(heading);
   }
   out.reading = std::move(file.reading);
   out.read_as = std::move(file.read_as);
@@ -180,8 +189,9 @@ Graded graded_against(const Assignment& assignment, std::string_view text) {
       append(joined.schema.dependencies, left, right);
     }
   }
-  // The relation: the reference's names, found or added in the table; a
-  // name added here is in no component and no dependency.
+  // The relation: the reference's names, in the reference's order, found
+  // or added in the table; a name added here is in no component and no
+  // dependency.
   std::vector<bool> in_relation;
   for (std::string_view name : reference.relation_names) {
     const AttributeId id = intern(names, name);
@@ -189,14 +199,12 @@ Graded graded_against(const Assignment& assignment, std::string_view text) {
     if (in_relation.size() <= id) in_relation.resize(id + 1, false);
     in_relation[id] = true;
   }
-  std::sort(out.relation.begin(), out.relation.end());
   std::vector<bool> told(names.names.size(), false);
   for (AttributeId id : joined.schema.components.ids)
     if ((id >= in_relation.size() || !in_relation[id]) && !told[id]) {
       told[id] = true;
       out.outside_relation.emplace_back(names.names[id]);
     }
-  std::sort(out.outside_relation.begin(), out.outside_relation.end());
   joined.schema.names = std::move(names.names);
   joined.component_at = std::move(file.component_at);
   joined.dependency_at = reference.reading.dependency_at;
@@ -212,8 +220,8 @@ Grading grading_of(const Graded& graded) {
   std::vector<AttributeId> uncovered;
   for (AttributeId id : graded.relation)
     if (!covered[id]) uncovered.push_back(id);
-  out.relation = sorted_names(schema.names, graded.relation);
-  out.uncovered = sorted_names(schema.names, uncovered);
+  out.relation = names_of(schema.names, graded.relation);
+  out.uncovered = names_of(schema.names, uncovered);
   out.outside_relation = graded.outside_relation;
   const auto reason = [&](std::string_view kind) {
     if (std::find(out.reasons.begin(), out.reasons.end(), kind) == out.reasons.end()) out.reasons.emplace_back(kind);

@@ -35,7 +35,7 @@ struct Assignment::Data {
   ReadOptions read;  // how the reference was read, and each file is
   Reading reading;   // the reference as read
   std::vector<std::string> problems;
-  Names relation;                                 // sorted by bytes
+  Names relation;                                 // each once, in the order the reference names them
   std::vector<std::string_view> relation_names;  // the same, as views
 };
 
@@ -43,8 +43,8 @@ struct Assignment::Data {
 // what grading against a reference found.
 struct Graded {
   Reading reading;
-  std::vector<AttributeId> relation;  // ids of the reading's names, sorted by id
-  Names outside_relation;             // component names not in R, sorted
+  std::vector<AttributeId> relation;  // ids of the reading's names, each once
+  Names outside_relation;             // component names not in R, in the order met
   std::optional<DependencyComparison> comparison;
   std::vector<ReadingAs> read_as;
 };

@@ -21,6 +21,8 @@
 namespace fdpreserve {
 namespace {
 
+constexpr AttributeId kNoSlip = UINT32_MAX;
+
 // Keeps at most this many warnings of one kind, then says how many more.
 constexpr std::size_t kWarningsPerKind = 20;
 
@@ -397,19 +399,33 @@ Reading read_with_positions(std::string_view text, const LintOptions& options) {
         for (AttributeId id : *side) in_dependency[id] = true;
   }
   // Component names that differ only in case: two attributes, where one
-  // was meant. Each name is lowered once; the first spelling met is kept.
+  // was meant. Each distinct name is hashed once, case aside, and only
+  // names whose hashes meet are compared: no string is made.
   {
-    std::unordered_map<std::string, AttributeId> spelling;
+    std::vector<std::pair<std::uint64_t, AttributeId>> folded;
+    folded.reserve(component_names.size());
+    for (AttributeId id : component_names) {
+      std::uint64_t h = 14695981039346656037ull;
+      for (const char b : names[id]) h = (h ^ static_cast<unsigned char>(b >= 'A' && b <= 'Z' ? b | 0x20 : b)) * 1099511628211ull;
+      folded.emplace_back(h, id);
+    }
+    std::sort(folded.begin(), folded.end());
+    std::vector<AttributeId> slip(n, kNoSlip);  // a name: the other spelling first met
+    for (std::size_t i = 0, j; i < folded.size(); i = j) {
+      for (j = i + 1; j < folded.size() && folded[j].first == folded[i].first; ++j) {}
+      for (std::size_t a = i; a < j; ++a)
+        for (std::size_t b = i; b < j; ++b)
+          if (a != b && folded[a].second < folded[b].second && slip[folded[b].second] == kNoSlip &&
+              same_but_case(names[folded[a].second], names[folded[b].second]))
+            slip[folded[b].second] = folded[a].second;
+    }
     std::vector<bool> told(n, false);
     for (std::size_t c = 0; c < size(components); ++c)
       for (AttributeId id : fdpreserve::at(components, c)) {
-        std::string lower(names[id]);
-        for (char& b : lower) b = static_cast<char>(std::tolower(static_cast<unsigned char>(b)));
-        const auto [first, fresh] = spelling.try_emplace(std::move(lower), id);
-        if (fresh || first->second == id || told[id]) continue;
+        if (slip[id] == kNoSlip || told[id]) continue;
         told[id] = true;
         warnings.add(r.component_at[c], "case",
-                     "the component names " + shown(names[first->second]) + " and " + shown(names[id]) +
+                     "the component names " + shown(names[slip[id]]) + " and " + shown(names[id]) +
                          " differ only in case, and are two attributes: names are case-sensitive");
       }
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_set>
 
 namespace fdpreserve {
 namespace {
@@ -114,8 +115,13 @@ MeantText read_as_meant(std::string_view text) {
     if (ended) out.text += '\n';
     out.line_of.push_back(line_number);
   }
-  std::sort(out.relation.begin(), out.relation.end());
-  out.relation.erase(std::unique(out.relation.begin(), out.relation.end()), out.relation.end());
+  {
+    Names once;
+    std::unordered_set<std::string> seen;
+    for (std::string& name : out.relation)
+      if (seen.insert(name).second) once.push_back(std::move(name));
+    out.relation = std::move(once);
+  }
   for (auto& [kind, reading] : readings) out.readings.push_back(std::move(reading));
   std::sort(out.readings.begin(), out.readings.end(),
             [](const ReadingAs& a, const ReadingAs& b) { return a.at.line < b.at.line; });

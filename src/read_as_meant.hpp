@@ -31,7 +31,7 @@ namespace fdpreserve {
 struct MeantText {
   std::string text;
   std::vector<ReadingAs> readings;  // one per kind of mending, at its first line
-  Names relation;  // from a heading line, sorted; empty when there is none
+  Names relation;  // from a heading line, each once; empty when there is none
   // The file's line of each line of `text`, counted from 1 (index 0 unused).
   std::vector<std::size_t> line_of;
 };

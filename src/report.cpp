@@ -515,9 +515,9 @@ std::string grading_text(const Grading& g, const std::string* against) {
 
 // The whole grade, before the verdict line.
 std::string grade_text(bool preserved, std::size_t lost, JoinResult::Answer joined, std::size_t components,
-                       std::size_t bcnf, std::size_t third, std::size_t undecided, const Grading& g) {
+                       std::size_t bcnf, std::size_t third, std::size_t undecided, FileStatus status) {
   using Answer = JoinResult::Answer;
-  std::string out = "\nGrade: " + std::string(status_name(g.status)) + "\n";
+  std::string out = "\nGrade: " + std::string(status_name(status)) + "\n";
   out += "  preserves the dependencies: " + std::string(preserved ? "yes" : "no");
   if (!preserved) out += " (" + std::to_string(lost) + " lost)";
   out += "\n  lossless join: ";
@@ -535,9 +535,14 @@ class Spilling : public ExplanationSink {
   Spilling(std::ostream& stream, std::string_view file, const std::string* against = nullptr)
       : stream_(stream), file_(file), against_(against) {}
   bool preserved() const { return preserved_; }
-  void graded(const Grading& grading) override { grading_ = grading; }
 
  protected:
+  // What the later sections need of the grading; the rest is written as
+  // it comes (a large file's relation is every name it holds).
+  void keep(const Grading& grading) {
+    status_ = grading.status;
+    uncovered_ = grading.uncovered;
+  }
   void spill(bool all = false) {
     if (all || out_.size() > (1u << 16)) {
       stream_ << out_;
@@ -547,7 +552,8 @@ class Spilling : public ExplanationSink {
   std::ostream& stream_;
   std::string file_;
   const std::string* against_;  // the reference's file name, when graded against one
-  Grading grading_;
+  FileStatus status_ = FileStatus::graded;
+  Names uncovered_;
   std::string out_;
   bool preserved_ = true;
 };
@@ -555,24 +561,28 @@ class Spilling : public ExplanationSink {
 class JsonSink : public Spilling {
  public:
   using Spilling::Spilling;
-  void begin(const std::vector<Names>& components, std::size_t, const std::vector<Warning>& warnings) override {
-    warnings_ = json_warnings(warnings);
+  void graded(const Grading& grading) override {
+    keep(grading);
     out_ += "{\"format\":" + std::to_string(kJsonFormat) + ",\"file\":" + json_string(file_);
-    append_json_grading(out_, grading_, against_);
+    append_json_grading(out_, grading, against_);
     // The relation can hold every name of a large file: it goes out in
     // pieces, as the components do.
-    for (const auto& [member, names] : {std::pair{"relation", &grading_.relation},
-                                        std::pair{"uncovered", &grading_.uncovered},
-                                        std::pair{"not_in_relation", &grading_.outside_relation}}) {
-      out_ += ",\"" + std::string(member) + "\":[";
+    for (const auto& [member, names] : {std::pair{"relation", &grading.relation},
+                                        std::pair{"uncovered", &grading.uncovered},
+                                        std::pair{"not_in_relation", &grading.outside_relation}}) {
+      out_ += ",\"";
+      out_ += member;
+      out_ += "\":[";
       for (std::size_t i = 0; i < names->size(); ++i) {
         if (i) out_ += ',';
-        out_ += json_string((*names)[i]);
+        append_json_string(out_, (*names)[i]);
         spill();
       }
       out_ += ']';
     }
-    grading_.relation = {};
+  }
+  void begin(const std::vector<Names>& components, std::size_t, const std::vector<Warning>& warnings) override {
+    warnings_ = json_warnings(warnings);
     out_ += ",\"components\":[";
     for (std::size_t c = 0; c < components.size(); ++c) {
       out_ += (c ? "," : "") + json_names(components[c]);
@@ -594,7 +604,7 @@ class JsonSink : public Spilling {
   void join(const JoinResult& join, const Names& columns) override {
     end_lemmas();
     if (!join.uncovered.empty())
-      out_ += ",\"lossless\":false,\"join\":{\"uncovered\":" + json_names(grading_.uncovered) + "}";
+      out_ += ",\"lossless\":false,\"join\":{\"uncovered\":" + json_names(uncovered_) + "}";
     else
       out_ += "," + json_join(join, columns);
     out_ += ",\"normal_forms\":[";
@@ -637,12 +647,14 @@ class JsonSink : public Spilling {
 class TextSink : public Spilling {
  public:
   using Spilling::Spilling;
+  void graded(const Grading& grading) override {
+    keep(grading);
+    out_ += file_ + "\n";
+    out_ += grading_text(grading, against_);
+  }
   void begin(const std::vector<Names>& components, std::size_t dependencies,
              const std::vector<Warning>& warnings) override {
-    out_ += file_ + "\n";
-    out_ += grading_text(grading_, against_);
-    out_ += "\n";
-    out_ += "Components (" + std::to_string(components.size()) + "):\n";
+    out_ += "\nComponents (" + std::to_string(components.size()) + "):\n";
     for (std::size_t c = 0; c < components.size(); ++c) {
       out_ += "  #" + std::to_string(c + 1) + "  " + braced(components[c]) + "\n";
       spill();
@@ -687,8 +699,7 @@ class TextSink : public Spilling {
   void join(const JoinResult& join, const Names& columns) override {
     joined_ = join.answer;
     if (!join.uncovered.empty())
-      out_ += "\nLossless join:\n  lossy: " + some_of(grading_.uncovered) +
-              (grading_.uncovered.size() == 1 ? " is" : " are") +
+      out_ += "\nLossless join:\n  lossy: " + some_of(uncovered_) + (uncovered_.size() == 1 ? " is" : " are") +
               " in no component, so no join of the components gives back the relation\n";
     else
       out_ += join_text(join, columns);
@@ -705,7 +716,7 @@ class TextSink : public Spilling {
   }
   void end(bool preserved, const std::vector<Names>& repair) override {
     if (!decided_) decided(preserved, repair);
-    out_ += grade_text(preserved_, lost_.size(), joined_, graded_components_, bcnf_, third_, undecided_, grading_);
+    out_ += grade_text(preserved_, lost_.size(), joined_, graded_components_, bcnf_, third_, undecided_, status_);
     out_ += "\nVerdict: " + std::string(verdict_text(preserved_)) + " (" + std::string(verdict_meaning(preserved_)) + ")\n";
     spill(true);
   }

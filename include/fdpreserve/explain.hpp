@@ -147,12 +147,14 @@ struct ReadingAs {
 struct Grading {
   // The relation R graded against: with a reference, every attribute of
   // the reference (its components and dependencies); otherwise every
-  // attribute that the file names. Sorted.
+  // attribute that the file names; each once, in the order of first
+  // appearance (a heading read as meant first).
   Names relation;
-  // Attributes of R that no component holds: no join of the components
-  // gives R back, so the decomposition is not lossless.
+  // Attributes of R that no component holds, in R's order: no join of the
+  // components gives R back, so the decomposition is not lossless.
   Names uncovered;
-  // Component attributes that are not in R (with a reference only).
+  // Component attributes that are not in R (with a reference only), in the
+  // order the components hold them.
   Names outside_relation;
   FileStatus status = FileStatus::graded;
   // Why the file is to be checked by hand: the kinds of the warnings that
