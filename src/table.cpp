@@ -31,7 +31,12 @@ std::string answer(const std::optional<bool>& b) { return b ? (*b ? "yes" : "no"
 
 class Tally : public ExplanationSink {
  public:
-  void graded(const Grading& grading) override { grading_ = grading; }
+  // (Not the relation: a large file's is every name it holds.)
+  void graded(const Grading& grading) override {
+    status_ = grading.status;
+    reasons_ = grading.reasons;
+    if (grading.dependencies) dependencies_ = answer_name(grading.dependencies->answer);
+  }
   void begin(const std::vector<Names>&, std::size_t, const std::vector<Warning>& warnings) override {
     for (const Warning& w : warnings) warnings_ += w.count;
   }
@@ -48,7 +53,9 @@ class Tally : public ExplanationSink {
   }
   void end(bool preserved, const std::vector<Names>&) override { preserved_ = preserved; }
 
-  Grading grading_;
+  FileStatus status_ = FileStatus::graded;
+  std::vector<std::string> reasons_;
+  std::string dependencies_;  // empty without a reference
   std::size_t lost_ = 0, warnings_ = 0, components_ = 0;
   std::optional<bool> lossless_, bcnf_ = true, third_ = true;
   bool preserved_ = true;
@@ -78,10 +85,9 @@ std::string table_line(std::string_view file, std::string_view input, const Assi
   // be in.
   const auto form = [&](const std::optional<bool>& b) { return tally.components_ == 0 ? std::string("-") : answer(b); };
   std::string reasons;
-  for (const std::string& r : tally.grading_.reasons) reasons += (reasons.empty() ? "" : ",") + r;
-  const std::string dependencies =
-      tally.grading_.dependencies ? std::string(answer_name(tally.grading_.dependencies->answer)) : std::string();
-  return field(file) + '\t' + std::string(status_name(tally.grading_.status)) + '\t' +
+  for (const std::string& r : tally.reasons_) reasons += (reasons.empty() ? "" : ",") + r;
+  const std::string& dependencies = tally.dependencies_;
+  return field(file) + '\t' + std::string(status_name(tally.status_)) + '\t' +
          (tally.preserved_ ? "yes" : "no") + '\t' + std::to_string(tally.lost_) + '\t' +
          (tally.components_ == 0 ? std::string("-") : answer(tally.lossless_)) +
          '\t' + form(tally.bcnf_) + '\t' + form(tally.third_) + '\t' + dependencies + '\t' +
