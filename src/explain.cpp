@@ -288,9 +288,11 @@ void explain(std::string_view input, const Assignment& reference, ExplanationSin
   explain_graded(graded_against(reference, input), sink);
 }
 
-Explanation explain(std::string_view input) {
+Explanation explain(std::string_view input) { return explain(input, ReadOptions{}); }
+
+Explanation explain(std::string_view input, const ReadOptions& read) {
   Collect collect;
-  explain(input, collect);
+  explain(input, collect, read);
   return std::move(collect.out);
 }
 

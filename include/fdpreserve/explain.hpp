@@ -202,10 +202,11 @@ struct Explanation {
 // tool) and explains its verdict. Positions and warnings need the text, so
 // this takes the input itself rather than a parsed Schema.
 Explanation explain(std::string_view input);
+Explanation explain(std::string_view input, const ReadOptions& read);
 
 // The explanation piece by piece, as it is made, for reports too large to
-// hold whole: the relation and the file's status; what was read (the components, how many dependencies, the
-// warnings) first; then each dependency in input order as soon as it is
+// hold whole: the relation and the file's status first; then what was read
+// (the components, how many dependencies, the warnings); then each dependency in input order as soon as it is
 // decided (the same object each time: copy what is to be kept); then the
 // lemmas that the derivations cited, in number order; then the verdict
 // and the repair (decided); then whether the join is lossless, and each

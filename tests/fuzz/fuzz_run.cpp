@@ -19,6 +19,7 @@
 #include "check.hpp"
 #include "explain.hpp"
 #include "preservation.hpp"
+#include "read_as_meant.hpp"
 #include "report.hpp"
 #include "run.hpp"
 #include "writer.hpp"
@@ -103,6 +104,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string json = json_report("fuzz", explanation);
   if (json.find('\n') != json.size() - 1) fail("the JSON report is not one line");
+
+  // Graded against itself, a file is checked with its own dependencies,
+  // and they are the same; read as meant, it is read and decided as the
+  // mended text is.
+  if (const Assignment self(input); self.problems().empty()) {
+    const Explanation against = explain(input, self);
+    if (against.preserved() != verdict.preserved()) fail("graded against itself, the verdict changes");
+    const auto answer = against.grading.dependencies ? against.grading.dependencies->answer
+                                                     : DependencyComparison::Answer::undecided;
+    const bool none = checked.schema.dependencies.count == 0;
+    if (answer != (none ? DependencyComparison::Answer::none : DependencyComparison::Answer::same))
+      fail("graded against itself, its dependencies are not the same");
+  }
+  {
+    const Explanation meant = explain(input, ReadOptions{.as_meant = true});
+    if (meant.preserved() != explain(read_as_meant(input).text).preserved())
+      fail("read as meant, the verdict is not that of the mended text");
+    const std::string line = json_report("fuzz", meant);
+    if (line.find('\n') != line.size() - 1) fail("the JSON report read as meant is not one line");
+  }
 
   // The pass-by-pass algorithm is slow: only on small inputs.
   if (checked.schema.names.size() <= 8 && fdpreserve::size(checked.schema.components) <= 5 &&
