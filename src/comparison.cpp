@@ -121,7 +121,7 @@ DependencyComparison compare_dependencies(const Schema& file, const std::vector<
     for (std::size_t k = 0; k < size(side.lefts); ++k) {
       const auto left = at(side.lefts, k), right = at(side.rights, k);
       if (std::includes(left.begin(), left.end(), right.begin(), right.end()) || verbatim(side, k, other)) continue;
-      if (!closure.close(left, work)) {
+      if (!closure.close(left, work, right)) {
         out.complete = false;
         return;
       }

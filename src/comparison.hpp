@@ -6,7 +6,9 @@
 //
 // Cost: a dependency found verbatim (as a pair of sets) on the other side,
 // or trivial, costs no closure; every other one costs one counted closure
-// under the other side's dependencies. The closures together may look at
+// under the other side's dependencies, which stops once its right side is
+// reached (a difference's closure runs to the end, and is what the report
+// shows). The closures together may look at
 // 16 inverted-index entries per name occurrence of both lists, plus 2^22
 // (a class of textbook answers never comes near it); past that the rest is
 // not compared and the answer says so. The differences listed name at most

@@ -7,7 +7,7 @@
 namespace fdpreserve {
 
 CountedClosure::CountedClosure(const IdSetList& lefts, const IdSetList& rights, std::size_t names)
-    : rights_(rights), base_in_(names, false), stamp_(names, 0) {
+    : rights_(rights), base_in_(names, false), stamp_(names, 0), wanted_(names, 0) {
   assert(size(lefts) == size(rights));
   const std::size_t count = size(lefts);
   // The inverted index, by counting: one pass to size it, one to fill it.
@@ -42,22 +42,28 @@ CountedClosure::CountedClosure(const IdSetList& lefts, const IdSetList& rights, 
 void CountedClosure::reach(AttributeId a) {
   if (holds(a)) return;
   stamp_[a] = closure_;
+  missing_ -= wanted_[a] == closure_;
   added_.push_back(a);
   queue_.push_back(a);
 }
 
-bool CountedClosure::close(std::span<const AttributeId> start, std::size_t& budget) {
+bool CountedClosure::close(std::span<const AttributeId> start, std::size_t& budget, std::span<const AttributeId> wanted) {
   if (closure_ == std::numeric_limits<std::uint32_t>::max()) {
     // The stamps wrap: forget every mark once, in 2^32 closures.
     std::fill(stamp_.begin(), stamp_.end(), 0);
+    std::fill(wanted_.begin(), wanted_.end(), 0);
     std::fill(left_stamp_.begin(), left_stamp_.end(), 0);
     closure_ = 0;
   }
   ++closure_;
   added_.clear();
   queue_.clear();
+  missing_ = 0;
+  for (AttributeId a : wanted)
+    if (!base_in_[a]) wanted_[a] = closure_, ++missing_;
+  const bool asked = !wanted.empty();
   for (AttributeId a : start) reach(a);
-  while (!queue_.empty()) {
+  while (!queue_.empty() && !(asked && missing_ == 0)) {
     const AttributeId a = queue_.back();
     queue_.pop_back();
     for (AttributeId d : at(users_, a)) {

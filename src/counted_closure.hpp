@@ -33,8 +33,12 @@ class CountedClosure {
 
   // Closes `start` (ids below `names`, repeats allowed), charging each step
   // to `budget`. False when the budget ran out first: then reached() is a
-  // part of the closure.
-  bool close(std::span<const AttributeId> start, std::size_t& budget);
+  // part of the closure. With `wanted` (sorted, no repeats), it stops as
+  // soon as every wanted name is reached: a question of implication costs
+  // what it takes to answer it, and reached() is then a part of the
+  // closure that holds them all; when some wanted name is not reached,
+  // reached() is the whole closure.
+  bool close(std::span<const AttributeId> start, std::size_t& budget, std::span<const AttributeId> wanted = {});
 
   // Whether `a` is in the last closure.
   bool holds(AttributeId a) const { return base_in_[a] || (closure_ != 0 && stamp_[a] == closure_); }
@@ -52,6 +56,8 @@ class CountedClosure {
   std::vector<std::uint32_t> left_;        // by dependency, in this closure
   std::vector<std::uint32_t> left_stamp_;  // which closure left_ counts for
   std::vector<std::uint32_t> stamp_;       // by name: the closure that reached it
+  std::vector<std::uint32_t> wanted_;      // by name: the closure that wants it
+  std::size_t missing_ = 0;                // wanted names not reached yet
   std::vector<AttributeId> added_, queue_;
   std::uint32_t closure_ = 0;
 };
