@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "counted_closure.hpp"
+#include "reintern.hpp"
 
 namespace fdpreserve {
 namespace {
@@ -16,21 +17,10 @@ struct Side {
 
 Side side_of(const Schema& schema, Interner& shared) {
   Side side;
-  std::vector<AttributeId> map(schema.names.size(), UINT32_MAX);
-  const auto shared_id = [&](AttributeId id) {
-    if (map[id] == UINT32_MAX) map[id] = intern(shared, schema.names[id]);
-    return map[id];
-  };
-  DependencyCursor cursor = begin(schema.dependencies);
-  std::vector<AttributeId> left, right;
-  while (next(cursor, left, right)) {
-    for (AttributeId& a : left) a = shared_id(a);
-    for (AttributeId& a : right) a = shared_id(a);
-    make_set(left);
-    make_set(right);
+  Reinterned(schema.names, shared).each_dependency(schema.dependencies, [&](const auto& left, const auto& right) {
     append(side.lefts, left);
     append(side.rights, right);
-  }
+  });
   return side;
 }
 

@@ -11,11 +11,10 @@
 #include <unordered_set>
 
 #include "comparison.hpp"
+#include "reintern.hpp"
 
 namespace fdpreserve {
 namespace {
-
-constexpr AttributeId kNone = UINT32_MAX;
 
 // The names of ids, in id order: the order in which the file first names
 // them (no sort: the relation of a large file is every name it holds).
@@ -159,36 +158,19 @@ Graded graded_against(const Assignment& assignment, std::string_view text) {
   Reading& joined = out.reading;
   // The file's components, in the table both share.
   {
-    std::vector<AttributeId> to_joined(file.schema.names.size(), kNone);
+    Reinterned joined_id(file.schema.names, names);
     std::vector<AttributeId> set;
     for (std::size_t c = 0; c < size(file.schema.components); ++c) {
       set.clear();
-      for (AttributeId id : at(file.schema.components, c)) {
-        if (to_joined[id] == kNone) to_joined[id] = intern(names, file.schema.names[id]);
-        set.push_back(to_joined[id]);
-      }
+      for (AttributeId id : at(file.schema.components, c)) set.push_back(joined_id(id));
       make_set(set);
       append(joined.schema.components, set);
     }
   }
   // The reference's dependencies.
-  {
-    const Schema& theirs = reference.reading.schema;
-    std::vector<AttributeId> to_joined(theirs.names.size(), kNone);
-    const auto joined_id = [&](AttributeId id) {
-      if (to_joined[id] == kNone) to_joined[id] = intern(names, theirs.names[id]);
-      return to_joined[id];
-    };
-    DependencyCursor cursor = begin(theirs.dependencies);
-    std::vector<AttributeId> left, right;
-    while (next(cursor, left, right)) {
-      for (AttributeId& id : left) id = joined_id(id);
-      for (AttributeId& id : right) id = joined_id(id);
-      make_set(left);
-      make_set(right);
-      append(joined.schema.dependencies, left, right);
-    }
-  }
+  Reinterned(reference.reading.schema.names, names)
+      .each_dependency(reference.reading.schema.dependencies,
+                       [&](const auto& left, const auto& right) { append(joined.schema.dependencies, left, right); });
   // The relation: the reference's names, in the reference's order, found
   // or added in the table; a name added here is in no component and no
   // dependency.

@@ -226,18 +226,25 @@ void append_json_lemma(std::string& out, const Lemma& lemma) {
   out += '}';
 }
 
-void append_json_dependency(std::string& out, const DependencyExplanation& d) {
+// The opening members of a dependency as read: its index, where it is,
+// its sides; the object is left open.
+void append_json_placed(std::string& out, std::size_t index, const Position& at, const Names& left,
+                        const Names& right) {
   // Appended piece by piece: a large file has a million of these.
   out += "{\"index\":";
-  append_number(out, d.index);
+  append_number(out, index);
   out += ",\"line\":";
-  append_number(out, d.at.line);
+  append_number(out, at.line);
   out += ",\"column\":";
-  append_number(out, d.at.column);
+  append_number(out, at.column);
   out += ",\"left\":";
-  append_json_names(out, d.left);
+  append_json_names(out, left);
   out += ",\"right\":";
-  append_json_names(out, d.right);
+  append_json_names(out, right);
+}
+
+void append_json_dependency(std::string& out, const DependencyExplanation& d) {
+  append_json_placed(out, d.index, d.at, d.left, d.right);
   out += ",\"status\":\"";
   out += status_name(d.status);
   out += '"';
@@ -412,16 +419,7 @@ std::string reason_text(std::string_view kind) {
 }
 
 void append_json_difference(std::string& out, const Difference& d) {
-  out += "{\"index\":";
-  append_number(out, d.index);
-  out += ",\"line\":";
-  append_number(out, d.at.line);
-  out += ",\"column\":";
-  append_number(out, d.at.column);
-  out += ",\"left\":";
-  append_json_names(out, d.left);
-  out += ",\"right\":";
-  append_json_names(out, d.right);
+  append_json_placed(out, d.index, d.at, d.left, d.right);
   out += ",\"closure\":";
   append_json_names(out, d.closure);
   out += ",\"missing\":";

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "closure.hpp"
+#include "counted_closure.hpp"
+#include "generate.hpp"
 #include "reader.hpp"
+#include "set_ops.hpp"
 #include "support.hpp"
 
 namespace fdpreserve {
@@ -46,6 +52,46 @@ TEST(Closure, Table) {
 
 TEST(Closure, IgnoresAnUnpairedTrailingEntry) {
   EXPECT_EQ(lez({set_of({"A"}), set_of({"B"}), set_of({})}, set_of({"A"})), set_of({"A", "B"}));
+}
+
+// The counted closure, many closures in a row on one list (its state is
+// kept between them), against the textbook closure lez; asked for a right
+// side, it reaches all of it exactly when lez does.
+TEST(Closure, CountedClosureAgreesWithTheTextbook) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 400; ++round) {
+    testing::Shape shape;
+    shape.attributes = 2 + round % 7;
+    shape.max_dependencies = 1 + round % 9;
+    shape.max_side = 1 + round % 3;
+    const Schema schema = read_schema(testing::random_input(random, shape));
+    IdSetList lefts, rights;
+    unpack(schema.dependencies, lefts, rights);
+    const AttributeSetList list = dependency_sets(schema);
+    CountedClosure closure(lefts, rights, schema.names.size());
+    const auto named = [&](const std::vector<AttributeId>& ids) {
+      AttributeSet out;
+      for (AttributeId id : ids) out.emplace(schema.names[id]);
+      return out;
+    };
+    for (int ask = 0; ask < 8; ++ask) {
+      std::vector<AttributeId> start, wanted;
+      for (AttributeId id = 0; id < schema.names.size(); ++id) {
+        if (random() % 3 == 0) start.push_back(id);
+        if (random() % 4 == 0) wanted.push_back(id);
+      }
+      const AttributeSet expected = lez(list, named(start));
+      std::size_t budget = 1 << 20;
+      ASSERT_TRUE(closure.close(start, budget));
+      ASSERT_EQ(named(closure.reached()), expected) << show(named(start));
+      ASSERT_TRUE(closure.close(start, budget, wanted));
+      const bool all = std::all_of(wanted.begin(), wanted.end(), [&](AttributeId a) { return closure.holds(a); });
+      ASSERT_EQ(all, partof(named(wanted), expected));
+      if (!all) {
+        ASSERT_EQ(named(closure.reached()), expected);
+      }
+    }
+  }
 }
 
 }  // namespace
