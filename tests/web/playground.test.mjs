@@ -77,6 +77,16 @@ async function verdictOf(page, expected) {
 }
 
 describe("the playground", () => {
+  test("says a file read not as meant is to be checked by hand, and a join lost to an attribute in no component", async () => {
+    const page = await open();
+    const input = "A, B\nB,C\n\nA->B\nB->D\n";
+    await page.locator("#input").fill(input);
+    await verdictOf(page, toolVerdict(input));
+    assert.match(await page.locator("#verdict-meaning").textContent(), /Lossless join: no; .* Check by hand: space\.$/);
+    assert.match(await page.locator("#lossless").textContent(), /Lossy: D is in no component, so no join of the components gives back the relation/);
+    await page.context().close();
+  });
+
   test("decides as the user types, and shows a lost dependency with its proof", async () => {
     const page = await open();
     await page.locator("#input").pressSequentially(kLossy);
@@ -90,6 +100,9 @@ describe("the playground", () => {
     assert.match(await lost.textContent(), /Repair.*\{B, C\}/s);
     // A -> B joins the two components through A.
     assert.match(await page.locator("#lossless").textContent(), /Lossless: the chase makes row 2 .*by dependency 1: rows 1 and 2/s);
+    // The whole grade beside the verdict.
+    assert.match(await page.locator("#verdict-meaning").textContent(),
+      /does not preserve the dependencies\. Lossless join: yes; BCNF: 2 of 2 components; third normal form: 2 of 2 components\.$/);
     // Every dependency's status; a derivation's steps on demand.
     assert.match(await page.locator("#dependencies").textContent(), /inside component #1.*LOST: missing C/s);
     await page.context().close();
