@@ -402,6 +402,82 @@ std::string plain(std::size_t n) {
   return out;
 }
 
+// The chase: rows {h, ai, zi} that one dependency h -> a0, a1, ... unites
+// on every ai, so that one look makes a cell per row and per name. (With
+// an empty left side in place of h, the empty name would be in no
+// component and the join lossy without a chase.)
+std::string rows_united_on_every_name(std::size_t n) {
+  n = std::max<std::size_t>(n / 2, 2);
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) line(out, {"h", v('a', i), v('z', i)});
+  out += "\nh->";
+  for (std::size_t i = 0; i < n; ++i) out += (i ? "," : "") + v('a', i);
+  out += '\n';
+  return out;
+}
+
+// A lossless chain whose links are listed from the far end: each link's
+// name reaches the head row only after every later one.
+std::string chain_listed_backwards(std::size_t n) {
+  n = std::max<std::size_t>(n, 4);
+  std::string out;
+  for (std::size_t i = 0; i + 1 < n; ++i) line(out, {v('a', i), v('a', i + 1)});
+  out += '\n';
+  for (std::size_t i = n - 1; i-- > 0;) dependency(out, v('a', i), v('a', i + 1));
+  return out;
+}
+
+// A lossy join of one-name components: the tableau has n^2 cells.
+std::string one_name_components(std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) line(out, {v('a', i)});
+  out += '\n';
+  dependency(out, "a0", "a1");
+  return out;
+}
+
+// Components of 16 names with no dependency among them, one wide component
+// {x0..}, and a dependency with an empty left side for each xi: every
+// closure the normal forms take starts from all the xi.
+std::string empty_left_sides(std::size_t n) {
+  const std::size_t e = std::max<std::size_t>(n / 2, 2);
+  std::string out;
+  for (std::size_t c = 0; c < 64; ++c) {
+    for (std::size_t i = 0; i < 16; ++i) out += (i ? "," : "") + v('g', 16 * c + i);
+    out += '\n';
+  }
+  for (std::size_t i = 0; i < e; ++i) out += (i ? "," : "") + v('x', i);
+  out += "\n\n";
+  for (std::size_t i = 0; i < e; ++i) dependency(out, "", v('x', i));
+  return out;
+}
+
+// Components of 64 names and more, and dependencies that each lie inside
+// one: the normal forms look at every pair.
+std::string wide_components(std::size_t n) {
+  const std::size_t width = 80, count = std::max<std::size_t>(n / 160, 1);
+  std::string out;
+  for (std::size_t c = 0; c < count; ++c) {
+    for (std::size_t i = 0; i < width; ++i) out += (i ? "," : "") + v('w', width * c + i);
+    out += '\n';
+  }
+  out += '\n';
+  for (std::size_t c = 0; c < count; ++c)
+    for (std::size_t i = 0; i + 1 < width; ++i) dependency(out, v('w', width * c + i), v('w', width * c + i + 1));
+  return out;
+}
+
+// Links {ai, ai+1} and only the dependencies ai -> ai+2: every one is lost,
+// each with its own left side, whose closure runs to the chain's end.
+std::string lost_with_long_closures(std::size_t n) {
+  n = std::max<std::size_t>(n, 4);
+  std::string out;
+  for (std::size_t i = 0; i + 1 < n; ++i) line(out, {v('a', i), v('a', i + 1)});
+  out += '\n';
+  for (std::size_t i = 0; i + 2 < n; ++i) dependency(out, v('a', i), v('a', i + 2));
+  return out;
+}
+
 }  // namespace
 
 std::vector<Shape> worst_case_shapes() {
@@ -430,6 +506,12 @@ std::vector<Shape> worst_case_shapes() {
       {"hub, checks wanting 33 spokes", hub_many_spokes},
       {"star with the path listed last", star_path_after},
       {"busy pivots in wide components", busy_pivots_in_wide_components},
+      {"chase: rows united on every name by a hub", rows_united_on_every_name},
+      {"chase: lossless chain listed backwards", chain_listed_backwards},
+      {"lossy tableau of one-name components", one_name_components},
+      {"normal forms: empty left sides", empty_left_sides},
+      {"normal forms: wide components", wide_components},
+      {"lost dependencies with long closures", lost_with_long_closures},
   };
 }
 

@@ -232,7 +232,15 @@ void explain_graded(Graded&& graded, ExplanationSink& sink) {
       if (!covered[id]) joined.uncovered.push_back(id);
   }
   if (joined.uncovered.empty() || size(schema.components) == 0) {
-    joined = chase(schema.components, n, prover.lefts(), prover.rights());
+    // A lossy tableau is given whole up to two cells per name occurrence
+    // (an occurrence takes at least a name's byte and a separator's, a
+    // cell two to eight bytes of a report) and 4096 cells more, so that
+    // every textbook tableau is shown and no tableau adds more than about
+    // eight bytes per input byte; a larger one is counted.
+    JoinLimits limits;
+    limits.max_cells = std::min(limits.max_cells,
+                                2 * name_occurrences(schema.components, prover.lefts(), prover.rights()) + 4096);
+    joined = chase(schema.components, n, prover.lefts(), prover.rights(), limits);
   } else {
     joined.answer = JoinResult::Answer::lossy;
   }

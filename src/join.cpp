@@ -8,18 +8,45 @@
 // rows are what they were, and their right sides agree already. So the
 // fixpoint is the chase's.
 //
+// Rows that another row covers are set aside. Row s is covered by row r
+// when every cell of s that is distinguished or shared holds r's value in
+// its column (s's other cells hold values no other cell has). Mapping s to
+// r and every other row to itself maps the tableau into itself without s,
+// so the tableau without s is equivalent to it, and so are their chases:
+// one has a row distinguished everywhere exactly when the other has. The
+// steps taken before s was set aside stay steps of the whole tableau, so a
+// lossless answer's steps still replay on it; a lossy answer's tableau
+// gives s the row of the row that covers it, which keeps every dependency
+// and s's component distinguished. This is what makes a chain cheap: the
+// row at its head takes each link's name from the next row and then covers
+// it, where without it every row behind the head took every later name.
+//
+// The order. Dependencies are first looked at sources first in the graph
+// of names and dependencies (each cycle's members together), so that along
+// a chain the head row grows link by link whatever order the file lists
+// the links in; a change requeues, first in, first out.
+//
 // The cost. A look at X -> Y scans the shared rows of X's column with the
 // fewest, |X| cells each, and groups them by sorting; a union splices two
 // circular lists, and a class that turns distinguished is walked once
-// (each cell turns so at most once). Looks are at most one per dependency
-// and per change to a column of its left side, so the chase is polynomial
-// (cells x dependencies at worst), but a chain can make it quadratic: row 0
-// of a chain ends distinguished everywhere, k cells for each of k rows.
-// The work is therefore held to a budget in the input's size, past which
-// the answer is undecided: two looks at a cell per name occurrence of the
-// input (a cell made counts as eight), plus 2^16. A file whose dependencies
-// each lie inside a component costs about one cell per dependency; the
-// chain takes k^2 / 2 and is undecided past a few hundred links.
+// (each cell turns so at most once); a test of cover walks the covered
+// row's cells. Looks are at most one per dependency and per change to a
+// column of its left side, so the chase is polynomial (cells x dependencies
+// at worst), but some shapes stay quadratic in cells: a star whose rows
+// share a hub and each take every spoke's name. The work is therefore held
+// to a budget in the input's size, tested as each pair of rows is made to
+// agree (a pair makes at most 2|Y| cells, so no look runs far past it),
+// past which the answer is undecided: eight looks at a cell per name
+// occurrence of the input plus 2^20, a symbol made counting as eight.
+// Symbols are made only for cells outside the row's component (a column's
+// distinguished value is one symbol for all its components' cells) and
+// take about 64 bytes each (a hash entry and six words), so the chase
+// holds at most 64 bytes per name occurrence plus 8 MB, whatever the
+// file. A chain costs about 25 (two symbols, a look at three rows and a
+// test of cover) per link of four name occurrences, so chains of any
+// length are decided, as are textbook tableaux (a few hundred cells); a
+// star whose rows each take every spoke's name is undecided past a few
+// hundred spokes.
 
 #include "join.hpp"
 
@@ -38,8 +65,9 @@ class Chase {
  public:
   Chase(const IdSetList& components, std::size_t names, const IdSetList& lefts, const IdSetList& rights,
         const JoinLimits& limits)
-      : components_(components), n_(names), k_(size(components)), lefts_(lefts), rights_(rights) {
-    budget_ = limits.work != 0 ? limits.work : 2 * name_occurrences(components_, lefts_, rights_) + (std::size_t{1} << 16);
+      : components_(components), n_(names), k_(size(components)), lefts_(lefts), rights_(rights),
+        set_aside_(limits.set_covered_rows_aside) {
+    budget_ = limits.work != 0 ? limits.work : 8 * name_occurrences(components_, lefts_, rights_) + (std::size_t{1} << 20);
     used_by_ = sets_holding(lefts_, n_);
     shared_ = sets_holding(components_, n_);
     shared_rows_.resize(n_);  // empty vectors: nothing is allocated until a row joins
@@ -50,6 +78,8 @@ class Chase {
     distinguished_root_.assign(n_, kNone);
     distinguished_.assign(k_, 0);
     for (std::size_t r = 0; r < k_; ++r) distinguished_[r] = static_cast<std::uint32_t>(at(components_, r).size());
+    first_in_row_.assign(k_, kNone);
+    covered_by_.assign(k_, kNone);
   }
 
   JoinResult run(std::size_t max_cells) {
@@ -58,7 +88,7 @@ class Chase {
     for (std::size_t r = 0; r < k_; ++r)
       if (distinguished_[r] == union_size_) return lossless(result, r);
     queued_.assign(size(lefts_), true);
-    for (std::size_t d = 0; d < size(lefts_); ++d) queue_.push_back(static_cast<std::uint32_t>(d));
+    first_order();
     // First in, first out: along a chain each dependency is then looked at
     // about once, where the last in first would walk back over the chain
     // after every step.
@@ -79,6 +109,22 @@ class Chase {
     return result;
   }
 
+  // Sources first: the strongly connected parts of the graph from each
+  // left-side name to its dependency and on to its right-side names, in
+  // the order `sequence` lists them (every edge leads to a later part).
+  void first_order() {
+    const DependencyGraph graph{used_by_, lefts_, rights_, n_};
+    const StrongComponents parts = strongly_connected(graph);
+    queue_.reserve(size(lefts_));
+    for (std::uint32_t v : parts.sequence)
+      if (v >= n_) queue_.push_back(static_cast<std::uint32_t>(v - n_));
+  }
+
+  // Whether some row came to be covered by another and was set aside.
+  bool set_any_aside() const {
+    return std::any_of(covered_by_.begin(), covered_by_.end(), [](std::uint32_t r) { return r != kNone; });
+  }
+
  private:
   JoinResult& lossless(JoinResult& result, std::size_t row) {
     result.answer = JoinResult::Answer::lossless;
@@ -93,36 +139,46 @@ class Chase {
 
   static std::uint64_t key(std::size_t row, AttributeId a) { return (std::uint64_t{row} << 32) | a; }
 
-  // The cell's symbol, made on first sight.
-  std::uint32_t cell(std::size_t row, AttributeId a) {
-    const auto [it, fresh] = cells_.try_emplace(key(row, a), static_cast<std::uint32_t>(parent_.size()));
-    if (fresh) {
-      work_ += kCellWork;
-      parent_.push_back(it->second);
-      next_.push_back(it->second);
-      size_.push_back(1);
-      row_of_.push_back(static_cast<std::uint32_t>(row));
-      const bool distinguished = in_component(row, a);
-      marked_.push_back(distinguished ? 1 : 0);
-      // A column's distinguished cells are one value from the start.
-      if (distinguished) {
-        if (distinguished_root_[a] == kNone) {
-          distinguished_root_[a] = it->second;
-        } else {
-          const std::uint32_t root = find(distinguished_root_[a]);
-          parent_[it->second] = root;
-          size_[root] += 1;
-          std::swap(next_[root], next_[it->second]);
-        }
-      }
+  std::uint32_t new_symbol(std::uint32_t row, AttributeId a, bool distinguished) {
+    const auto symbol = static_cast<std::uint32_t>(parent_.size());
+    work_ += kCellWork;
+    parent_.push_back(symbol);
+    next_.push_back(symbol);
+    size_.push_back(1);
+    row_of_.push_back(row);
+    column_of_.push_back(a);
+    marked_.push_back(distinguished ? 1 : 0);
+    next_in_row_.push_back(kNone);
+    if (row != kNone) {
+      next_in_row_.back() = first_in_row_[row];
+      first_in_row_[row] = symbol;
     }
-    return it->second;
+    return symbol;
+  }
+
+  // The column's distinguished value: every component's cell in the column
+  // holds it from the start, so those cells need no symbols of their own
+  // (it stands for all of them and belongs to no row).
+  std::uint32_t distinguished_value(AttributeId a) {
+    if (distinguished_root_[a] == kNone) distinguished_root_[a] = new_symbol(kNone, a, true);
+    return distinguished_root_[a];
+  }
+
+  // The cell's symbol, made on first sight.
+  std::uint32_t cell(std::uint32_t row, AttributeId a) {
+    if (in_component(row, a)) return distinguished_value(a);
+    const auto it = cells_.find(key(row, a));
+    if (it != cells_.end()) return it->second;
+    const std::uint32_t symbol = new_symbol(row, a, false);
+    cells_.emplace(key(row, a), symbol);
+    return symbol;
   }
 
   // The cell's symbol if it is shared, else kNone.
-  std::uint32_t shared_cell(std::size_t row, AttributeId a) {
+  std::uint32_t shared_cell(std::uint32_t row, AttributeId a) {
+    if (in_component(row, a)) return distinguished_value(a);
     const auto it = cells_.find(key(row, a));
-    if (it == cells_.end()) return in_component(row, a) ? cell(row, a) : kNone;
+    if (it == cells_.end()) return kNone;
     const std::uint32_t root = find(it->second);
     return marked_[root] || size_[root] > 1 ? it->second : kNone;
   }
@@ -172,8 +228,8 @@ class Chase {
     // an empty one, else those shared on its column with the fewest.
     std::vector<std::uint32_t> candidates;
     if (left.empty()) {
-      candidates.resize(k_);
-      std::iota(candidates.begin(), candidates.end(), 0u);
+      for (std::uint32_t r = 0; r < k_; ++r)
+        if (covered_by_[r] == kNone) candidates.push_back(r);
     } else {
       AttributeId pivot = left[0];
       for (AttributeId a : left)
@@ -192,6 +248,7 @@ class Chase {
     keys_.clear();
     rows_.clear();
     for (std::uint32_t row : candidates) {
+      if (covered_by_[row] != kNone) continue;
       const std::size_t start = keys_.size();
       bool agrees = true;
       for (AttributeId a : left) {
@@ -221,24 +278,69 @@ class Chase {
       while (j < order.size() && std::equal(key_of(order[i]), key_of(order[i]) + static_cast<std::ptrdiff_t>(width),
                                             key_of(order[j])))
         ++j;
-      const std::uint32_t first = rows_[order[i]];
+      std::uint32_t first = rows_[order[i]];
       for (std::size_t g = i + 1; g < j; ++g) {
         const std::uint32_t other = rows_[order[g]];
+        const std::uint32_t before_first = distinguished_[first], before_other = distinguished_[other];
         bool changed = false;
         for (AttributeId a : right) changed = unite(cell(first, a), cell(other, a), a) || changed;
         if (changed) steps.push_back({d, {first, other}});
         if (full_row_ != kNone) return true;
+        if (work_ > budget_) return false;
+        // A row that has just taken distinguished cells may now cover its
+        // partner. Each row is set aside once; a failed test costs the
+        // partner's cells, and only follows a cell turned distinguished.
+        if (distinguished_[first] > before_first && covered_by_[first] == kNone) set_aside_if_covered(other, first);
+        if (distinguished_[other] > before_other && covered_by_[other] == kNone) set_aside_if_covered(first, other);
+        // The group's rows agree on X with the row that covers `first` too:
+        // it takes `first`'s place, which makes no more cells for a row
+        // set aside.
+        if (covered_by_[first] != kNone) first = other;
       }
       i = j;
     }
     return true;
   }
 
+  bool distinguished_at(std::uint32_t row, AttributeId a) {
+    if (in_component(row, a)) return true;
+    const auto it = cells_.find(key(row, a));
+    return it != cells_.end() && marked_[find(it->second)];
+  }
+
+  // Sets row s aside when row r covers it (see the top).
+  void set_aside_if_covered(std::uint32_t s, std::uint32_t r) {
+    if (!set_aside_ || covered_by_[s] != kNone || distinguished_[s] > distinguished_[r]) return;
+    work_ += at(components_, s).size();
+    for (AttributeId a : at(components_, s))
+      if (!distinguished_at(r, a)) return;
+    for (std::uint32_t c = first_in_row_[s]; c != kNone; c = next_in_row_[c]) {
+      work_ += 1;
+      const std::uint32_t root = find(c);
+      if (!marked_[root] && size_[root] == 1) continue;  // a value of its own
+      const AttributeId a = column_of_[c];
+      if (in_component(r, a)) {
+        if (!marked_[root]) return;
+        continue;
+      }
+      const auto theirs = cells_.find(key(r, a));
+      if (theirs == cells_.end() || find(theirs->second) != root) return;
+    }
+    covered_by_[s] = r;
+  }
+
+  // The live row whose values row r takes in a lossy answer's tableau.
+  std::uint32_t standing_for(std::uint32_t r) const {
+    while (covered_by_[r] != kNone) r = covered_by_[r];
+    return r;
+  }
+
   void tableau(std::vector<std::vector<std::uint32_t>>& rows) {
     std::unordered_map<std::uint32_t, std::uint32_t> number;  // a class's value
     std::uint32_t next = 1;
     rows.assign(k_, std::vector<std::uint32_t>(n_, 0));
-    for (std::size_t r = 0; r < k_; ++r)
+    for (std::uint32_t r = 0; r < k_; ++r) {
+      if (covered_by_[r] != kNone) continue;
       for (AttributeId a = 0; a < n_; ++a) {
         const auto it = cells_.find(key(r, a));
         if (it == cells_.end()) {
@@ -251,6 +353,9 @@ class Chase {
         if (fresh) ++next;
         rows[r][a] = value->second;
       }
+    }
+    for (std::uint32_t r = 0; r < k_; ++r)
+      if (covered_by_[r] != kNone) rows[r] = rows[standing_for(r)];
   }
 
   const IdSetList& components_;
@@ -267,11 +372,16 @@ class Chase {
   std::unordered_map<std::uint64_t, std::uint32_t> cells_;
   std::vector<std::uint32_t> parent_, next_, size_, row_of_;
   std::vector<std::uint8_t> marked_;  // per root: distinguished
+  // Per symbol, its column and the next symbol made in its row; per row,
+  // the last symbol made there (kNone: none).
+  std::vector<std::uint32_t> column_of_, next_in_row_, first_in_row_;
+  std::vector<std::uint32_t> covered_by_;  // per row, the row that covers it, or kNone while it is live
   std::vector<bool> queued_;
   std::vector<std::uint32_t> queue_, keys_, rows_;
   // A cell costs a hash entry and five words, about eight looks at one.
   static constexpr std::size_t kCellWork = 8;
   std::size_t work_ = 0, budget_ = 0;
+  bool set_aside_ = true;
 };
 
 }  // namespace
@@ -300,7 +410,20 @@ JoinResult chase(const Schema& schema, const JoinLimits& limits) {
 
 JoinResult chase(const IdSetList& components, std::size_t names, const IdSetList& lefts, const IdSetList& rights,
                  const JoinLimits& limits) {
-  return Chase(components, names, lefts, rights, limits).run(limits.max_cells);
+  Chase first(components, names, lefts, rights, limits);
+  JoinResult result = first.run(limits.max_cells);
+  // A lossy answer's tableau with rows set aside gives them their coverers'
+  // values: a counterexample, but not the tableau a reader chases by hand.
+  // When one is to be shown, the chase of every row gives it, within the
+  // same budget (so at most twice the work); past that budget the copy
+  // stands.
+  if (result.answer == JoinResult::Answer::lossy && !result.tableau.empty() && first.set_any_aside()) {
+    JoinLimits every_row = limits;
+    every_row.set_covered_rows_aside = false;
+    JoinResult textbook = Chase(components, names, lefts, rights, every_row).run(limits.max_cells);
+    if (textbook.answer == JoinResult::Answer::lossy) result.tableau = std::move(textbook.tableau);
+  }
+  return result;
 }
 
 }  // namespace fdpreserve

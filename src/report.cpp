@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <cstdio>
 #include <ostream>
 #include <sstream>
@@ -300,37 +301,64 @@ void append_json_grade(std::string& out, const ComponentNormalForms& g) {
   out += violation("third_violation", g.third_violation) + "}";
 }
 
-// "lossless" and "join", as docs/json.md describes them.
-std::string json_join(const JoinResult& join, const Names& columns) {
+// "lossless" and "join", as docs/json.md describes them. `piece` is called
+// after each step and each row, so that a caller may pass on what has
+// gathered.
+void append_json_join(std::string& out, const JoinResult& join, const Names& columns,
+                      const std::function<void()>& piece) {
   using Answer = JoinResult::Answer;
-  std::string out;
   switch (join.answer) {
     case Answer::no_components:
-      return "\"lossless\":null,\"join\":null";
+      out += "\"lossless\":null,\"join\":null";
+      return;
     case Answer::undecided:
-      return "\"lossless\":null,\"join\":{\"undecided\":\"the chase ran past its budget of work\"}";
+      out += "\"lossless\":null,\"join\":{\"undecided\":\"the chase ran past its budget of work\"}";
+      return;
     case Answer::lossless:
-      out = "\"lossless\":true,\"join\":{\"steps\":[";
+      out += "\"lossless\":true,\"join\":{\"steps\":[";
       for (std::size_t i = 0; i < join.steps.size(); ++i) {
         const ChaseStep& step = join.steps[i];
-        out += (i ? ",{\"dependency\":" : "{\"dependency\":") + std::to_string(step.dependency) + ",\"rows\":[" +
-               std::to_string(step.rows[0]) + "," + std::to_string(step.rows[1]) + "]}";
+        out += i ? ",{\"dependency\":" : "{\"dependency\":";
+        append_number(out, step.dependency);
+        out += ",\"rows\":[";
+        append_number(out, step.rows[0]);
+        out += ',';
+        append_number(out, step.rows[1]);
+        out += "]}";
+        if (piece) piece();
       }
-      return out + "],\"row\":" + std::to_string(join.row) + "}";
+      out += "],\"row\":";
+      append_number(out, join.row);
+      out += '}';
+      return;
     case Answer::lossy:
-      out = "\"lossless\":false,\"join\":{";
-      if (join.tableau.empty()) return out + "\"tableau\":null,\"cells\":" + std::to_string(join.cells) + "}";
+      out += "\"lossless\":false,\"join\":{";
+      if (join.tableau.empty()) {
+        out += "\"tableau\":null,\"cells\":";
+        append_number(out, join.cells);
+        out += '}';
+        return;
+      }
       out += "\"columns\":" + json_names(columns) + ",\"tableau\":[";
       for (std::size_t r = 0; r < join.tableau.size(); ++r) {
         out += r ? ",[" : "[";
-        for (std::size_t c = 0; c < join.tableau[r].size(); ++c) out += (c ? "," : "") + std::to_string(join.tableau[r][c]);
-        out += "]";
+        for (std::size_t c = 0; c < join.tableau[r].size(); ++c) {
+          if (c) out += ',';
+          append_number(out, join.tableau[r][c]);
+        }
+        out += ']';
+        if (piece) piece();
       }
-      return out + "]}";
+      out += "]}";
+      return;
   }
-  return out;
 }
 
+std::string json_join(const JoinResult& join, const Names& columns) {
+  std::string out;
+  append_json_join(out, join, columns, {});
+  return out;
+}
 
 namespace {
 
@@ -604,7 +632,10 @@ class JsonSink : public Spilling {
     if (!join.uncovered.empty())
       out_ += ",\"lossless\":false,\"join\":{\"uncovered\":" + json_names(uncovered_) + "}";
     else
-      out_ += "," + json_join(join, columns);
+    {
+      out_ += ',';
+      append_json_join(out_, join, columns, [this] { spill(); });
+    }
     out_ += ",\"normal_forms\":[";
     grades_begun_ = true;
     spill();

@@ -62,6 +62,45 @@ TEST(Join, AgreesWithTheTextbookChaseOnRandomFiles) {
   EXPECT_GT(lossy, 300);
 }
 
+// Larger tableaux, where rows come to cover others and are set aside: the
+// answer, the replay and a lossy tableau (covered rows take their
+// coverer's values) are checked as above.
+TEST(Join, RowsSetAsideKeepTheTextbookAnswer) {
+  std::mt19937 random(131);
+  for (int round = 0; round < 2000; ++round) {
+    testing::Shape shape;
+    shape.attributes = 4 + round % 9;
+    shape.max_components = 4 + round % 9;
+    shape.max_dependencies = 2 + round % 12;
+    shape.max_side = 1 + round % 3;
+    const std::string input = round % 3 == 0 ? testing::random_chained_input(random, 3 + round % 12)
+                                             : testing::random_input(random, shape);
+    const Schema schema = parse(input);
+    const JoinResult result = chase(schema);
+    ASSERT_NE(result.answer, JoinResult::Answer::undecided) << input;
+    ASSERT_EQ(join_fault(schema, result), "") << input;
+    ASSERT_EQ(chase(schema, {.set_covered_rows_aside = false}).answer, result.answer) << input;
+  }
+}
+
+// A chain is decided whatever order it is written in: the head row takes
+// each link's name and sets the row behind it aside.
+TEST(Join, ALongChainIsDecidedInEitherOrder) {
+  for (const bool reversed : {false, true}) {
+    const int links = 20000;
+    std::string components, dependencies;
+    for (int i = 0; i < links; ++i) {
+      const std::string a = "c" + std::to_string(i), b = "c" + std::to_string(i + 1);
+      components += a + "," + b + "\n";
+      const std::string line = a + "->" + b + "\n";
+      dependencies = reversed ? line + dependencies : dependencies + line;
+    }
+    const Schema schema = parse(components + "\n" + dependencies);
+    EXPECT_EQ(chase(schema).answer, JoinResult::Answer::lossless) << (reversed ? "reversed" : "in order");
+    EXPECT_EQ(chase(schema, {.set_covered_rows_aside = false}).answer, JoinResult::Answer::undecided);
+  }
+}
+
 TEST(Join, PastItsBudgetTheAnswerIsUndecided) {
   std::string input;
   for (int i = 0; i < 50; ++i) input += "a" + std::to_string(i) + ",a" + std::to_string(i + 1) + "\n";

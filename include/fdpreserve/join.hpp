@@ -25,10 +25,14 @@ struct ChaseStep {
 
 struct JoinLimits {
   // Cells the chase may look at, in all; past it the answer is undecided.
-  // 0: two per name occurrence of the input, plus 2^16 (see join.cpp).
+  // 0: eight per name occurrence of the input, plus 2^20 (see join.cpp).
   std::size_t work = 0;
   // The largest counterexample given whole, in cells.
   std::size_t max_cells = std::size_t{1} << 20;
+  // Rows that another row covers are set aside (see join.cpp); off, the
+  // chase keeps every row, as the textbook does, and long chains run past
+  // the budget.
+  bool set_covered_rows_aside = true;
 };
 
 struct JoinResult {
