@@ -11,6 +11,8 @@
 #include <csignal>
 #include <exception>
 #include <new>
+#include <optional>
+#include <stdexcept>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -19,6 +21,7 @@
 
 #include "check.hpp"
 #include "explain.hpp"
+#include "held_output.hpp"
 #include "fdpreserve.hpp"
 #include "table.hpp"
 #include "verdict.hpp"
@@ -396,13 +399,19 @@ int explain_files(const std::vector<std::string>& files, bool json, const Assign
     bool preserved = true;
     Progress progress(err, file);
     try {
+      // A JSON line is whole or absent: it is held until the file is
+      // explained to the end. The text report streams.
+      std::optional<HeldOutput> held;
+      if (json) held.emplace();
+      std::ostream& to = held ? static_cast<std::ostream&>(*held) : out;
       const auto told = progress.shown() ? progress.callback() : nullptr;
-      preserved = assignment.file ? write_report(out, file, text, json, *assignment.reference, *assignment.file, told)
-                                  : write_report(out, file, text, json, told, assignment.read);
+      preserved = assignment.file ? write_report(to, file, text, json, *assignment.reference, *assignment.file, told)
+                                  : write_report(to, file, text, json, told, assignment.read);
+      if (held && !held->commit(out)) throw std::runtime_error("cannot hold the report in a temporary file");
     } catch (const std::exception& e) {
       const std::string why = why_it_failed(e);
       err << "fdpreserve: cannot explain " << quoted(file) << ": " << why << '\n';
-      if (json) out << '\n' << json_error(file, "cannot explain: " + why);
+      if (json) out << json_error(file, "cannot explain: " + why);
       status = kTrouble;
       continue;
     }

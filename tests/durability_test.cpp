@@ -13,8 +13,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
+#include "held_output.hpp"
 #include "support.hpp"
 
 namespace fdpreserve {
@@ -79,6 +81,48 @@ TEST(Durability, RunningOutOfMemoryIsAFailureLikeAnyOther) {
   EXPECT_EQ(result.err, "fdpreserve: cannot check '" + (dir / "in").string() + "': not enough memory\n");
   EXPECT_EQ(read_file(dir / "out"), "old output");
   EXPECT_FALSE(has_temporary(dir.path));
+}
+
+// A JSON report that runs out of memory midway leaves one line, its error
+// object, and no cut-off object before it (the report of this file is
+// many megabytes before the memory runs out).
+TEST(Durability, AJsonLineIsWholeOrAbsent) {
+#ifdef FDPRESERVE_SANITIZED
+  GTEST_SKIP() << "a sanitized build reserves more address space than the limit";
+#endif
+  if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "prlimit is not installed";
+  ScratchDir dir;
+  {
+    std::ofstream big(dir / "in", std::ios::binary);
+    const int n = 400000;
+    for (int i = 0; i < n; ++i) big << 'a' << i << ",b" << i << '\n';
+    big << '\n';
+    for (int i = 0; i < n; ++i) big << 'a' << i << "->b" << i << '\n';
+    for (int i = 0; i + 1 < n; i += 2) big << 'b' << i << "->a" << i + 1 << '\n';
+  }
+  const auto result = testing::run_shell("prlimit --as=120000000 '" + std::string(FDPRESERVE_BIN) + "' --json '" +
+                                         (dir / "in").string() + "'");
+  EXPECT_EQ(result.status, 2) << result.err;
+  EXPECT_EQ(result.out, "{\"format\":4,\"file\":" + std::string("\"") + (dir / "in").string() +
+                            "\",\"status\":\"unreadable\",\"error\":\"cannot explain: not enough memory\"}\n");
+}
+
+// Held output past what is kept in memory goes through a temporary file
+// and comes back whole and in order; nothing reaches the stream before.
+TEST(Durability, HeldOutputComesBackWhole) {
+  std::string expected;
+  fdpreserve::HeldOutput held;
+  for (std::size_t i = 0; expected.size() < 3 * fdpreserve::HeldOutput::kInMemory + 5; ++i) {
+    const std::string piece = std::to_string(i) + (i % 7 ? "," : "\n");
+    held << piece;
+    expected += piece;
+  }
+  held.put('!');
+  expected += '!';
+  std::ostringstream out;
+  ASSERT_TRUE(out.str().empty());
+  ASSERT_TRUE(held.commit(out));
+  EXPECT_TRUE(out.str() == expected);
 }
 
 TEST(Durability, TheOutputIsSyncedBeforeItsRenameAndTheFolderAfter) {
