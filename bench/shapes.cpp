@@ -448,7 +448,8 @@ std::string empty_left_sides(std::size_t n) {
   }
   for (std::size_t i = 0; i < e; ++i) out += (i ? "," : "") + v('x', i);
   out += "\n\n";
-  for (std::size_t i = 0; i < e; ++i) dependency(out, "", v('x', i));
+  // '>' alone: a left side with no name ('->' would make it the empty name).
+  for (std::size_t i = 0; i < e; ++i) out += ">" + v('x', i) + "\n";
   return out;
 }
 

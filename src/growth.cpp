@@ -51,9 +51,13 @@ void Growth::grow(std::span<const AttributeId> start, const std::span<const Attr
   };
   for (AttributeId id : start) add(id);
   // What dependencies with empty left sides give reaches every
-  // component, whatever Z holds.
-  if (!empty_left_.empty())
+  // component, whatever Z holds (counted: a file of many such dependencies
+  // spends the growths' budget here, and the repair then gives each lost
+  // dependency its component, never a wrong one).
+  if (!empty_left_.empty()) {
+    spent_ += own + extra.size();
     for (std::size_t c = 0; c < own + extra.size(); ++c) queue(static_cast<std::uint32_t>(c));
+  }
   const auto visit = [&](std::uint32_t c) {
     const auto members = component(c);
     spent_ += members.size();
@@ -155,8 +159,10 @@ void Growth::close(const std::vector<AttributeId>& from, const std::vector<Attri
     if (want_[id] == want_generation_) --left;
   };
   for (AttributeId id : from) reach(id);
-  for (std::uint32_t k : empty_left_)
+  for (std::uint32_t k : empty_left_) {
+    spent_ += 1 + at(rights_, k).size();
     for (AttributeId r : at(rights_, k)) reach(r);
+  }
   while (!pending.empty() && left != 0) {
     const AttributeId a = pending.back();
     pending.pop_back();

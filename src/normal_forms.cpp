@@ -7,15 +7,19 @@
 // exactly when no name has one, and in third normal form exactly when no
 // name outside every key has one.
 //
-// The cost. A closure counts the dependencies it meets, stops once all of R
+// The cost. Every closure starts from the closure of the empty set, taken
+// once per file, so dependencies with an empty left side cost nothing per
+// closure. A closure counts the dependencies it meets, stops once all of R
 // is reached, and does not go on from a name that cannot lead to a name of
 // R it lacks (the reachability labels the checker uses), so a closure costs
-// about the part of the dependencies between X and R. At most 2^|R|
+// about the part of the dependencies between X and R, plus |R| for the look
+// at R's members that one-name makers reach at once (counted). At most 2^|R|
 // closures per component, and at most the component's budget of them; a
 // component of more than 63 names is not enumerated (one key is found by
-// shrinking R, and its dependencies are tested for a BCNF violation). All
-// closures of a file share a budget of work in the input's size; once it
-// is spent, the components left are undecided.
+// shrinking R, and its dependencies are tested for a BCNF violation, each
+// dependency passed over counted). All closures of a file share a budget
+// of work in the input's size; once it is spent, the components left are
+// undecided.
 
 #include "normal_forms.hpp"
 
@@ -44,8 +48,7 @@ class Grader {
         counters_(size(lefts), 0),
         stamps_(size(lefts), 0) {
     budget_ = limits.work != 0 ? limits.work : 16 * name_occurrences(components, lefts, rights) + (std::size_t{1} << 22);
-    for (std::size_t k = 0; k < size(lefts); ++k)
-      if (at(lefts, k).empty()) empty_lefts_.push_back(static_cast<std::uint32_t>(k));
+    close_empty_set();
   }
 
   ComponentGrade grade(std::size_t c) {
@@ -54,6 +57,7 @@ class Grader {
     members_.assign(members.begin(), members.end());
     for (std::size_t i = 0; i < members_.size(); ++i) position_[members_[i]] = static_cast<std::uint32_t>(i);
     closures_ = 0;
+    base_held_ = static_cast<std::size_t>(std::count_if(members_.begin(), members_.end(), [&](AttributeId a) { return base_in_[a] != 0; }));
     if (members_.size() <= 63) enumerate(out);
     else wide(out);
     for (AttributeId a : members_) position_[a] = kNone;
@@ -65,6 +69,33 @@ class Grader {
 
   bool affordable() const { return closures_ < limits_.closures_per_component && work_ <= budget_; }
 
+  // In the last closure: the closure of the empty set's names are in every one.
+  bool in(AttributeId a) const { return base_in_[a] != 0 || reached_.has(a); }
+
+  // The closure of the empty set, taken once: every closure starts from it
+  // (its names are held, and a dependency counts only the names of its
+  // left side outside it), so that dependencies with an empty left side,
+  // and those they fire, cost nothing per closure.
+  void close_empty_set() {
+    const std::size_t n = position_.size();
+    base_in_.assign(n, 0);
+    base_left_.resize(size(lefts_));
+    std::vector<AttributeId> queue;
+    const auto add = [&](AttributeId a) {
+      if (!base_in_[a]) base_in_[a] = 1, queue.push_back(a);
+    };
+    for (std::size_t k = 0; k < size(lefts_); ++k) {
+      base_left_[k] = static_cast<std::uint32_t>(at(lefts_, k).size());
+      if (base_left_[k] == 0)
+        for (AttributeId b : at(rights_, k)) add(b);
+    }
+    for (std::size_t head = 0; head < queue.size(); ++head)
+      for (std::uint32_t k : at(used_by_, queue[head]))
+        if (--base_left_[k] == 0)
+          for (AttributeId b : at(rights_, k)) add(b);
+    work_ += name_occurrences(components_, lefts_, rights_);
+  }
+
   // closure(start) ∩ R, counted in reached_ (R's members by position_);
   // returns how many members of R it holds.
   template <class Start>
@@ -72,21 +103,22 @@ class Grader {
     if (++stamp_ == 0) std::fill(stamps_.begin(), stamps_.end(), 0), stamp_ = 1;
     reached_.clear();
     queue_.clear();
-    std::size_t held = 0;
+    std::size_t held = base_held_;
     const auto reach = [&](AttributeId a) {
-      if (!reached_.insert(a)) return;
+      if (base_in_[a] || !reached_.insert(a)) return;
       queue_.push_back(a);
       if (position_[a] != kNone) ++held;
     };
     for (AttributeId a : start) reach(a);
-    work_ += start.size();  // (a wide component's closures would cost its size each, uncounted)
+    work_ += start.size();
     // A member that a dependency with one name of the start on its left
     // makes is reached at once, found among its makers by search: in a grid
     // of components {r, c} with r -> c for every pair, the closure of {r}
     // would otherwise count r's dependencies up to the one it looks for.
-    if (held < members_.size())
+    if (held < members_.size()) {
+      work_ += members_.size();
       for (AttributeId t : members_) {
-        if (reached_.has(t)) continue;
+        if (in(t)) continue;
         const auto one_name = one_name_makers(at(made_by_, t), lefts_);
         if (one_name.empty()) continue;
         for (AttributeId a : start) {
@@ -97,19 +129,19 @@ class Grader {
           }
         }
       }
+    }
     ReachBounds toward;
     for (AttributeId m : members_)
-      if (!reached_.has(m)) toward.add(labels_[m]);
+      if (!in(m)) toward.add(labels_[m]);
     const auto fire = [&](std::uint32_t k) {
       for (AttributeId b : at(rights_, k)) reach(b);
     };
-    for (std::uint32_t k : empty_lefts_) fire(k);
     for (std::size_t head = 0; head < queue_.size() && held < members_.size(); ++head) {
       const AttributeId a = queue_[head];
       if (!may_reach_some(labels_[a], toward)) continue;
       for (std::uint32_t k : at(used_by_, a)) {
         ++work_;
-        if (stamps_[k] != stamp_) stamps_[k] = stamp_, counters_[k] = static_cast<std::uint32_t>(at(lefts_, k).size());
+        if (stamps_[k] != stamp_) stamps_[k] = stamp_, counters_[k] = base_left_[k];
         if (--counters_[k] == 0) fire(k);
       }
     }
@@ -122,7 +154,7 @@ class Grader {
     close(start_);
     Mask got = 0;
     for (std::size_t i = 0; i < members_.size(); ++i)
-      if (reached_.has(members_[i])) got |= Mask{1} << i;
+      if (in(members_[i])) got |= Mask{1} << i;
     return got;
   }
 
@@ -217,10 +249,13 @@ class Grader {
 
   // More names than a mask holds: one key, and the dependencies whose left
   // side lies in R tested for a BCNF violation.
+  // Every dependency passed over counts, so a file of many wide components
+  // spends its budget here too.
   void wide(ComponentGrade& out) {
     shrink_to_key(out);
     for (AttributeId a : members_)
       for (std::uint32_t k : at(used_by_, a)) {
+        if (++work_ > budget_) return;
         const auto left = at(lefts_, k);
         if (left.front() != a || !std::all_of(left.begin(), left.end(), [&](AttributeId l) { return position_[l] != kNone; }))
           continue;
@@ -229,7 +264,7 @@ class Grader {
         if (held == members_.size()) continue;
         std::vector<AttributeId> right;
         for (AttributeId m : members_)
-          if (reached_.has(m) && !std::binary_search(left.begin(), left.end(), m)) right.push_back(m);
+          if (in(m) && !std::binary_search(left.begin(), left.end(), m)) right.push_back(m);
         if (right.empty()) continue;
         out.bcnf = false;
         out.bcnf_violation = Violation{std::vector<AttributeId>(left.begin(), left.end()), right};
@@ -245,7 +280,9 @@ class Grader {
   std::vector<ReachLabel> labels_;
   std::vector<std::uint32_t> position_;  // per name, its place in the component being graded, or kNone
   std::vector<AttributeId> members_, start_, queue_;
-  std::vector<std::uint32_t> empty_lefts_;
+  std::vector<std::uint8_t> base_in_;       // per name: in the closure of the empty set
+  std::vector<std::uint32_t> base_left_;    // per dependency: names of its left side outside it
+  std::size_t base_held_ = 0;               // the component's names in it
   Marks reached_;
   std::vector<std::uint32_t> counters_, stamps_;
   std::uint32_t stamp_ = 0;

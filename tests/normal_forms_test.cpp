@@ -133,7 +133,11 @@ TEST(NormalForms, AgreeWithEverySubsetOnRandomFiles) {
     shape.max_components = 1 + round % 4;
     shape.max_dependencies = 1 + round % 8;
     shape.max_side = 1 + round % 3;
-    const std::string input = testing::random_input(random, shape);
+    std::string input = testing::random_input(random, shape);
+    // Now and then a dependency with an empty left side ('>B'), which
+    // every closure starts from.
+    if (round % 3 == 0 && input.find("\n\n") != std::string::npos)
+      input += (input.back() == '\n' ? ">" : "\n>") + std::string(1, static_cast<char>('A' + round % shape.attributes)) + "\n";
     const Schema schema = parse(input);
     const Parts p = parts_of(schema);
     const auto grades = grade_components(schema.components, schema.names.size(), p.lefts, p.rights);
