@@ -468,14 +468,16 @@ std::string wide_components(std::size_t n) {
   return out;
 }
 
-// Links {ai, ai+1} and only the dependencies ai -> ai+2: every one is lost,
-// each with its own left side, whose closure runs to the chain's end.
+// A chain {ai, ai+1} with ai -> ai+1, and ai -> z for every i, where z
+// has a component of its own: every ai -> z is lost, each with its own
+// left side, whose closure runs to the chain's end.
 std::string lost_with_long_closures(std::size_t n) {
-  n = std::max<std::size_t>(n, 4);
+  n = std::max<std::size_t>(n / 2, 4);
   std::string out;
   for (std::size_t i = 0; i + 1 < n; ++i) line(out, {v('a', i), v('a', i + 1)});
-  out += '\n';
-  for (std::size_t i = 0; i + 2 < n; ++i) dependency(out, v('a', i), v('a', i + 2));
+  out += "z\n\n";
+  for (std::size_t i = 0; i + 1 < n; ++i) dependency(out, v('a', i), v('a', i + 1));
+  for (std::size_t i = 0; i + 1 < n; ++i) dependency(out, v('a', i), "z");
   return out;
 }
 

@@ -292,6 +292,11 @@ bool Prover::derive(std::size_t k, std::vector<ProofStep>& proof) {
 
 void Prover::closure(std::vector<AttributeId>& z) { state_->engine().complete(z); }
 
+bool Prover::reached(AttributeId a) const {
+  const Engine& engine = *state_->made;  // made by the derive that said no
+  return engine.z_holds(a);
+}
+
 const IdSetList& Prover::lefts() const { return state_->made ? state_->made->lefts() : state_->lefts; }
 const IdSetList& Prover::rights() const { return state_->made ? state_->made->rights() : state_->rights; }
 

@@ -450,6 +450,9 @@ class Engine {
   // target), listed in `z`.
   void complete(std::vector<AttributeId>& z);
 
+  // After a check that failed, before complete(): whether its Z holds `a`.
+  bool z_holds(AttributeId a) const { return in_z(unit_of(a)); }
+
   const IdSetList& lefts() const { return lefts_; }
   const IdSetList& rights() const { return rights_; }
 

@@ -129,9 +129,20 @@ void explain_graded(Graded&& graded, ExplanationSink& sink) {
   };
 
   std::vector<std::size_t> lost;
-  // The lost dependencies by left side: the first one's index and the
-  // closure, for closures not to be repeated.
-  std::map<std::vector<AttributeId>, std::pair<std::size_t, std::vector<AttributeId>>> lost_left;
+  // The lost dependencies by left side: the first one's index, for
+  // closures not to be repeated. Closures are listed while they hold, in
+  // all, at most two names per name occurrence of the input plus 2^16:
+  // each closure costs the engine about its size to complete and the
+  // report a few bytes per name, and a file of many lost dependencies with
+  // long closures (a chain whose links each lose one) would otherwise make
+  // both grow as the square of the input. Past that, a lost dependency
+  // gets no closure (the report says so) and what it misses is read from
+  // the check itself, which costs nothing more.
+  std::map<std::vector<AttributeId>, std::size_t> lost_left;
+  const std::size_t closure_allowance = 2 * name_occurrences(schema.components, prover.lefts(), prover.rights()) +
+                                        (std::size_t{1} << 16);
+  std::size_t closure_names = 0;
+  constexpr std::size_t kUnlisted = SIZE_MAX;  // a left side whose closure was not listed
   bool preserved = true;
   DependencyExplanation e;
   std::vector<ProofStep> proof;
@@ -145,6 +156,7 @@ void explain_graded(Graded&& graded, ExplanationSink& sink) {
     e.closure.clear();
     e.missing.clear();
     e.closure_of.reset();
+    e.closure_listed = true;
     if (std::includes(left.begin(), left.end(), right.begin(), right.end())) {
       e.status = Status::trivial;
     } else if (const auto c = lookup.one_holding(schema.components, left, right)) {
@@ -156,23 +168,25 @@ void explain_graded(Graded&& graded, ExplanationSink& sink) {
     } else {
       e.status = Status::lost;
       preserved = false;
-      // A closure is taken once per left side, and kept for the lost
-      // dependencies that share it: the report gives it once
-      // (closure_of), and what is missing is read from the kept one.
-      const auto [first, fresh] = lost_left.try_emplace(std::vector<AttributeId>(left.begin(), left.end()));
-      if (fresh) {
-        prover.closure(z);
-        std::sort(z.begin(), z.end());
-        first->second = {k, z};
-        name_into(e.closure, z);
-      } else {
-        e.closure_of = first->second.first;
-      }
-      const std::vector<AttributeId>& closure = first->second.second;
+      // What is missing is what the check could not reach. A closure is
+      // listed once per left side: the report gives it once (closure_of).
       missing.clear();
       for (AttributeId y : right)
-        if (!std::binary_search(closure.begin(), closure.end(), y)) missing.push_back(y);
+        if (!prover.reached(y)) missing.push_back(y);
       name_into(e.missing, missing);
+      const auto [first, fresh] = lost_left.try_emplace(std::vector<AttributeId>(left.begin(), left.end()), k);
+      if (!fresh) {
+        e.closure_of = first->second;
+      } else if (closure_names < closure_allowance) {
+        prover.closure(z);
+        std::sort(z.begin(), z.end());
+        closure_names += z.size();
+        name_into(e.closure, z);
+      } else {
+        e.closure_listed = false;
+        first->second = kUnlisted;
+      }
+      if (e.closure_of == kUnlisted) e.closure_of.reset(), e.closure_listed = false;
       lost.push_back(k);
     }
     if (e.status != Status::derived) e.steps.clear();

@@ -261,6 +261,8 @@ void append_json_dependency(std::string& out, const DependencyExplanation& d) {
     if (d.closure_of) {
       out += ",\"closure_of\":";
       append_number(out, *d.closure_of);
+    } else if (!d.closure_listed) {
+      out += ",\"closure\":null";
     } else {
       out += ",\"closure\":";
       append_json_names(out, d.closure);
@@ -758,9 +760,16 @@ class TextSink : public Spilling {
       if (d.closure_of)
         out_ += "     closure of the left side through the components: as for dependency " +
                 std::to_string(*d.closure_of + 1) + "\n";
+      else if (!d.closure_listed)
+        out_ += "     closure of the left side through the components: not listed (the report lists closures "
+                "of up to two names per name of the input in all)\n";
       else
         out_ += "     closure of the left side through the components: " + braced(d.closure) + "\n";
       out_ += "     missing: " + listed(d.missing) + "\n";
+      if (!d.closure_listed) {
+        spill();
+        continue;
+      }
       // Two rows that agree on exactly the closure: each component's
       // dependencies hold in them, and this one does not. Every attribute
       // of the closure is a column, then the missing ones.

@@ -201,6 +201,17 @@ std::string certificate_fault(std::string_view input, const Explanation& e) {
       }
       case Status::lost: {
         lost_any = true;
+        if (!d.closure_listed) {
+          // Past the report's allowance for closures: what is missing is
+          // still given, and is what the growth misses.
+          if (d.closure_of || !d.closure.empty()) return "a closure given where none is listed";
+          const AttributeSet grown_z = grown(components, dependencies, x);
+          AttributeSet missing;
+          for (const std::string& name : y)
+            if (!grown_z.count(name)) missing.insert(name);
+          if (missing.empty() || as_set(d.missing) != missing) return "wrong missing attributes";
+          break;
+        }
         AttributeSet z = as_set(d.closure);
         if (d.closure_of) {
           const std::size_t j = *d.closure_of;

@@ -339,6 +339,32 @@ TEST(Explain, AgainstAReferenceTheReferencesDependenciesAreChecked) {
   EXPECT_NE(unreadable.err.find("cannot read the reference"), std::string::npos) << unreadable.err;
 }
 
+// A file whose dependencies lose one name each along a chain has closures
+// whose sizes add up to the square of the chain: past the report's
+// allowance they are not listed, and what each misses is still given.
+TEST(Explain, ClosuresPastTheAllowanceAreNotListed) {
+  const int links = 600;
+  std::string input;
+  for (int i = 0; i < links; ++i) input += "a" + std::to_string(i) + ",a" + std::to_string(i + 1) + "\n";
+  input += "z\n\n";
+  for (int i = 0; i < links; ++i) input += "a" + std::to_string(i) + "->a" + std::to_string(i + 1) + "\n";
+  for (int i = 0; i < links; ++i) input += "a" + std::to_string(i) + "->z\n";
+  const Explanation e = explain(input);
+  std::size_t listed = 0, unlisted = 0, names = 0;
+  for (const DependencyExplanation& d : e.dependencies) {
+    if (d.status != Status::lost) continue;
+    ASSERT_EQ(d.missing, Names{"z"});
+    (d.closure_listed ? listed : unlisted) += 1;
+    names += d.closure.size();
+  }
+  EXPECT_GT(listed, 0u);
+  EXPECT_GT(unlisted, 0u);
+  EXPECT_LT(names, 2 * (6 * links + 1) + 65536 + links + 1);
+  std::ostringstream text;
+  write_report(text, "chain", input, false);
+  EXPECT_NE(text.str().find("closure of the left side through the components: not listed"), std::string::npos);
+}
+
 // Both reports reach their stream in pieces as the dependencies are
 // decided, the verdict only in the last: a large report is never held
 // whole, and a reader sees the first dependencies early.

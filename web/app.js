@@ -374,11 +374,15 @@ function showLost(summary) {
     const article = element("article", undefined, "lost");
     const heading = element("h4");
     heading.append(element("span", `${d.index + 1}. ${sideText(d)}`, "names"), ` (${where(d)})`);
+    // A file of many long closures lists them only up to an allowance.
+    const listed = d.closure !== null;
     article.append(
       heading,
-      element("p", `Closure of the left side through the components: ${braced(d.closure, closureCount - d.closure.length)}`),
+      element("p", listed
+        ? `Closure of the left side through the components: ${braced(d.closure, closureCount - d.closure.length)}`
+        : "Closure of the left side through the components: not listed (this file's closures are too many to list)."),
       element("p", `Missing: ${braced(d.missing)}`),
-      ...counterexample(d, closureCount),
+      ...(listed ? counterexample(d, closureCount) : []),
     );
     return article;
   });

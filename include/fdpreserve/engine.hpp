@@ -119,6 +119,12 @@ class Prover {
   // components (Z grown until no component adds to it), in no order.
   void closure(std::vector<AttributeId>& z);
 
+  // After derive said no, before closure(): whether the check's Z holds
+  // `a`. The check grew Z until it held every name of the right side it
+  // could, so a name of the right side it lacks is outside the closure:
+  // what is missing is known without the whole closure.
+  bool reached(AttributeId a) const;
+
   // Lemma `id`: left -> right, and its proof, which may cite other lemmas:
   // rules learned before it, or what the members of one unit (attributes
   // that determine each other and share components) give one another,

@@ -69,6 +69,10 @@ struct DependencyExplanation {
   std::vector<DerivationStep> steps;  // derived
   Names closure, missing;             // lost
   std::optional<std::size_t> closure_of;  // lost: the earlier lost dependency whose closure this is
+  // lost: false when the report's allowance for closures (two names per
+  // name occurrence of the input, plus 2^16) was spent before this left
+  // side came: then neither closure nor closure_of is given, `missing` is.
+  bool closure_listed = true;
 };
 
 struct Warning {
