@@ -481,6 +481,27 @@ std::string lost_with_long_closures(std::size_t n) {
   return out;
 }
 
+// Components that each lack one name of a long left side: every candidate
+// component of the test whether one component holds a dependency fails,
+// on average halfway through the dependency's names. m is about the root
+// of n, and the dependency is repeated to fill the file.
+std::string long_dependencies(std::size_t n) {
+  std::size_t m = 8;
+  while (m * m < n) ++m;
+  std::string left;
+  for (std::size_t i = 0; i < m; ++i) left += (i ? "," : "") + v('a', i);
+  std::string out;
+  for (std::size_t j = 0; j < m; ++j) {
+    std::string component;
+    for (std::size_t i = 0; i < m; ++i)
+      if (i != j) component += (component.empty() ? "" : ",") + v('a', i);
+    out += component + ",b\n";
+  }
+  out += '\n';
+  for (std::size_t d = 0; d < m; ++d) dependency(out, left, "b");
+  return out;
+}
+
 }  // namespace
 
 std::vector<Shape> worst_case_shapes() {
@@ -515,6 +536,7 @@ std::vector<Shape> worst_case_shapes() {
       {"normal forms: empty left sides", empty_left_sides},
       {"normal forms: wide components", wide_components},
       {"lost dependencies with long closures", lost_with_long_closures},
+      {"long dependencies no component holds", long_dependencies},
   };
 }
 

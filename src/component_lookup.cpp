@@ -39,17 +39,24 @@ ComponentLookup::ComponentLookup(const IdSetList& components, std::size_t attrib
 // near-linear size answers in less than a scan (it encodes Orthogonal
 // Vectors), so the test is a shortcut with a budget: kScan candidates per
 // test, the cost of reading the dependency several times over, and past
-// that a budget shared by all tests of the size of the components. A test
-// that would overrun it answers that it found none, and the check goes to
-// the engine, whose answer is exact and which learns what it walked.
+// that a budget shared by all tests of the size of the components, paid in
+// the names each candidate's test looks up (a candidate costs up to the
+// dependency's length, so a budget of candidates would let long
+// dependencies cost the components' size times their length). A test that
+// would overrun it answers that it found none, and the check goes to the
+// engine, whose answer is exact and which learns what it walked.
 namespace {
 
 // Candidates a test may scan before it is paid from the shared budget.
 constexpr std::size_t kScan = 32;
 
+// Whether the component holds both sides; `looked` counts the names looked up.
 bool holds_all(std::span<const AttributeId> component, std::span<const AttributeId> left,
-               std::span<const AttributeId> right) {
-  const auto inside = [&](AttributeId id) { return std::binary_search(component.begin(), component.end(), id); };
+               std::span<const AttributeId> right, std::size_t& looked) {
+  const auto inside = [&](AttributeId id) {
+    ++looked;
+    return std::binary_search(component.begin(), component.end(), id);
+  };
   return std::all_of(left.begin(), left.end(), inside) && std::all_of(right.begin(), right.end(), inside);
 }
 
@@ -81,21 +88,33 @@ std::optional<std::uint32_t> ComponentLookup::one_holding(const IdSetList& compo
       }
     }
   if (!has_pivot) return std::nullopt;
-  // Each candidate past the first kScan is paid from the scan budget;
-  // once it is spent the answer is "none found", and the engine decides.
+  // Each candidate past the first kScan pays the names its test looked up
+  // from the scan budget; once it is spent the answer is "none found", and
+  // the engine decides.
   std::size_t scanned = 0;
-  const auto affordable = [&] { return ++scanned <= kScan || (scan_budget_ != 0 && scan_budget_-- != 0); };
+  bool spent = false;
+  const auto holds = [&](std::uint32_t c) {
+    const bool paid = ++scanned > kScan;
+    if (paid && scan_budget_ == 0) {
+      spent = true;
+      return false;
+    }
+    std::size_t looked = 0;
+    const bool all = holds_all(at(components, c), left, right, looked);
+    if (paid) scan_budget_ -= std::min(scan_budget_, looked);
+    return all;
+  };
   if (fewest > kScan && has_second) {
     if (const Partners* partners = partners_of(components, pivot)) {
       auto it = std::lower_bound(partners->begin(), partners->end(), std::pair{second, std::uint32_t{0}});
-      for (; it != partners->end() && it->first == second && affordable(); ++it)
-        if (holds_all(at(components, it->second), left, right)) return it->second;
+      for (; it != partners->end() && it->first == second && !spent; ++it)
+        if (holds(it->second)) return it->second;
       return std::nullopt;
     }
   }
   for (std::uint32_t c : holding(pivot)) {
-    if (!affordable()) break;
-    if (holds_all(at(components, c), left, right)) return c;
+    if (holds(c)) return c;
+    if (spent) break;
   }
   return std::nullopt;
 }
