@@ -502,6 +502,67 @@ std::string long_dependencies(std::size_t n) {
   return out;
 }
 
+// A star: {p,s}, {q,s}, K spokes {s,bk}, then the path {s,a1}, {a1,t};
+// checks p->t and q->t listed first, then p->s, q->s, s->a1, a1->t and
+// s->bk for each spoke. Each check must find a1 among the spokes.
+std::string star_path_last(std::size_t n) {
+  const std::size_t spokes = std::max<std::size_t>(n / 2, 2), checks = std::max<std::size_t>(n / 2, 2);
+  std::string out = "p,s\nq,s\n";
+  for (std::size_t k = 0; k < spokes; ++k) line(out, {"s", v('b', k)});
+  out += "s,a1\na1,t\n\n";
+  for (std::size_t i = 0; i < checks; ++i) dependency(out, i % 2 ? "q" : "p", "t");
+  out += "p->s\nq->s\ns->a1\na1->t\n";
+  for (std::size_t k = 0; k < spokes; ++k) dependency(out, "s", v('b', k));
+  return out;
+}
+
+// One component {g0..gM, k}, one {k,t}; gj->t for every j, then gj->k for
+// every j, then k->t. Only k is made in the wide component.
+std::string wide_with_one_makeable(std::size_t n) {
+  const std::size_t m = std::max<std::size_t>(n / 3, 2);
+  std::string out;
+  for (std::size_t j = 0; j < m; ++j) out += v('g', j) + ",";
+  out += "k\nk,t\n\n";
+  for (std::size_t j = 0; j < m; ++j) dependency(out, v('g', j), "t");
+  for (std::size_t j = 0; j < m; ++j) dependency(out, v('g', j), "k");
+  out += "k->t\n";
+  return out;
+}
+
+// One component {g0..gM, k, z} (z underivable) over a chain: {k,h},
+// {h,c0}, {ci,ci+1}; gj->k, k->h, h->c0, ci->ci+1, then the checks gj->h.
+std::string wide_never_covered_over_chain(std::size_t n) {
+  const std::size_t m = std::max<std::size_t>(n / 4, 2), length = std::max<std::size_t>(n / 4, 2);
+  std::string out;
+  for (std::size_t j = 0; j < m; ++j) out += v('g', j) + ",";
+  out += "k,z\nk,h\nh,c0\n";
+  for (std::size_t i = 0; i < length; ++i) line(out, {v('c', i), v('c', i + 1)});
+  out += '\n';
+  for (std::size_t j = 0; j < m; ++j) dependency(out, v('g', j), "k");
+  out += "k->h\nh->c0\n";
+  for (std::size_t i = 0; i < length; ++i) dependency(out, v('c', i), v('c', i + 1));
+  for (std::size_t j = 0; j < m; ++j) dependency(out, v('g', j), "h");
+  return out;
+}
+
+// A hub h with K spokes {h,xk} and entries {e1,h}, {e2,h} (e1->h, e2->h,
+// h->xk), and, listed first, checks alternating e1 and e2 that each want
+// 32 spokes among the last 128: each such spoke has many makers.
+std::string spokes_with_many_makers(std::size_t n) {
+  const std::size_t spokes = std::max<std::size_t>(n / 2, 256), checks = std::max<std::size_t>(n / 48, 4);
+  std::string out;
+  for (std::size_t k = 0; k < spokes; ++k) line(out, {"h", v('x', k)});
+  out += "e1,h\ne2,h\n\n";
+  for (std::size_t i = 0; i < checks; ++i) {
+    out += i % 2 ? "e2->" : "e1->";
+    for (std::size_t w = 0; w < 32; ++w) out += (w ? "," : "") + v('x', spokes - 128 + (i * 37 + w * 4) % 128);
+    out += '\n';
+  }
+  out += "e1->h\ne2->h\n";
+  for (std::size_t k = 0; k < spokes; ++k) dependency(out, "h", v('x', k));
+  return out;
+}
+
 }  // namespace
 
 std::vector<Shape> worst_case_shapes() {
@@ -537,6 +598,10 @@ std::vector<Shape> worst_case_shapes() {
       {"normal forms: wide components", wide_components},
       {"lost dependencies with long closures", lost_with_long_closures},
       {"long dependencies no component holds", long_dependencies},
+      {"star, checks listed before the path", star_path_last},
+      {"wide component with one makeable member", wide_with_one_makeable},
+      {"wide component never covered, over a chain", wide_never_covered_over_chain},
+      {"spokes with many makers", spokes_with_many_makers},
   };
 }
 

@@ -54,7 +54,8 @@ bool Engine::preserved(std::size_t k) {
       in_z_.add(u);
       producer_[u] = kNone;
       settle_.push_back(u);
-      if (tracing_) z_units_.push_back(u), from_left_.add(u);
+      z_units_.push_back(u);
+      if (tracing_) from_left_.add(u);
     }
     // Units in fewer components are walked from first (the last settled
     // is walked first): a name of the left side that is in every
@@ -103,7 +104,8 @@ void Engine::begin_check() {
   for (std::uint32_t r : counting_) rules_[r].missing = 0;
   counting_.clear();
   if (++check_ == 0) ++check_;
-  if (tracing_) from_left_.clear(), z_units_.clear();
+  z_units_.clear();
+  if (tracing_) from_left_.clear();
   resumable_ = false;
   step_mark_ = work_;
 }
@@ -116,7 +118,8 @@ void Engine::enter(UnitId u, std::uint32_t step, std::uint32_t via, AttributeId 
   ++entered_;
   assert(entered_ < UINT32_MAX);  // a visit's stamp, entered_ + 1, fits (see forget_visits)
   producer_[u] = step;
-  if (tracing_) via_[u] = via, entry_[u] = by, z_units_.push_back(u);
+  z_units_.push_back(u);
+  if (tracing_) via_[u] = via, entry_[u] = by;
   if (wanted_.has(u)) --missing_;
   settle_.push_back(u);
 }

@@ -245,7 +245,13 @@ class Engine {
     visits_from_ = ++entered_;
   }
   void find_sparse_components();
+  // The place of component c among the sparse ones, or kNone.
+  std::uint32_t sparse_place(std::uint32_t c) const;
   bool nothing_to_make(std::uint32_t c);
+  // For a sparse component, start_ and targets_ from Z and the makeable
+  // members, where that costs less than the component's scan: what it
+  // cost, or kNone (nothing done) where it would not.
+  std::size_t split_cost(std::uint32_t c);
 
   // A target that a dependency gives straight from the start (its left side
   // lies in the start and what every closure holds): such a target needs no
@@ -609,7 +615,7 @@ class Engine {
   // What added a unit: a component, or kViaLemma and a rule's proof.
   static constexpr std::uint32_t kViaLemma = 1u << 31;
   IdArray<UnitId, std::uint32_t> via_;
-  std::vector<UnitId> z_units_;  // the units in Z, the left side's first
+  std::vector<UnitId> z_units_;  // the units in Z, the left side's first (the closure of the empty set's aside)
   UnitMarks from_left_;          // the units of the left side
   UnitMarks cited_;              // units the right side of an earlier check of this left side holds
   IdArray<UnitId, std::uint32_t> cited_by_;  // and which check's

@@ -14,8 +14,14 @@
 // kept where it is at most half of the component, so that a visit costs at
 // most twice that list before it knows it has nothing to add, and where
 // it is more, the component's own scan costs at most twice the list.
+// When such a component has a member to make, its members in Z are found
+// from Z itself (a search in the component per name of Z) when Z is small
+// beside the component, and its targets are its makeable members: a wide
+// component with one makeable member then costs its list and Z's size per
+// visit, not its width (checks from each of its M members would cost M^2).
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <stdexcept>
@@ -42,12 +48,18 @@ void Engine::find_sparse_components() {
   }
 }
 
+std::uint32_t Engine::sparse_place(std::uint32_t c) const {
+  const auto it = std::lower_bound(sparse_components_.begin(), sparse_components_.end(), c);
+  if (it == sparse_components_.end() || *it != c) return kNone;
+  return static_cast<std::uint32_t>(it - sparse_components_.begin());
+}
+
 // Whether a sparse component has nothing it could add toward the target:
 // Z only grows and the target is fixed for a check, so that stays so.
 bool Engine::nothing_to_make(std::uint32_t c) {
-  const auto it = std::lower_bound(sparse_components_.begin(), sparse_components_.end(), c);
-  if (it == sparse_components_.end() || *it != c) return false;
-  const auto makeable = at(sparse_makeable_, static_cast<std::size_t>(it - sparse_components_.begin()));
+  const std::uint32_t place = sparse_place(c);
+  if (place == kNone) return false;
+  const auto makeable = at(sparse_makeable_, place);
   work_ += makeable.size() + 1;
   return std::none_of(makeable.begin(), makeable.end(),
                       [&](AttributeId a) { return !in_z(unit_of(a)) && relevant(a); });
@@ -65,15 +77,20 @@ void Engine::visit(std::uint32_t c) {
     return;
   }
   const auto component = at(components_, c);
-  work_ += component.size();
-  start_.clear();
-  targets_.clear();
-  for (AttributeId a : component) {
-    const UnitId u = unit_of(a);
-    if (in_z(u)) {
-      if (!in_base_unit(u)) start_.push_back(a);
-    } else if (relevant(a)) {
-      targets_.push_back(a);
+  // What the visit has cost so far: its scan, or the split from Z.
+  std::size_t scanned = split_cost(c);
+  if (scanned == kNone) {
+    scanned = component.size();
+    work_ += component.size();
+    start_.clear();
+    targets_.clear();
+    for (AttributeId a : component) {
+      const UnitId u = unit_of(a);
+      if (in_z(u)) {
+        if (!in_base_unit(u)) start_.push_back(a);
+      } else if (relevant(a)) {
+        targets_.push_back(a);
+      }
     }
   }
   if (targets_.empty()) {
@@ -94,10 +111,10 @@ void Engine::visit(std::uint32_t c) {
     if (!class_.empty() && class_member_[class_[a]] == kNone) class_member_[class_[a]] = a;
   }
   std::size_t kept = 0;
-  // The visit has scanned the component; looking for one-step targets
-  // may cost a few times as much again.
-  std::size_t allowance = 4 * component.size();
-  searches_left_ = 4 * component.size();
+  // Looking for one-step targets may cost a few times what the visit has
+  // cost so far.
+  std::size_t allowance = 4 * scanned;
+  searches_left_ = 4 * scanned;
   last_maker_ = kNone;
   for (AttributeId t : targets_) {
     if (!class_.empty() && class_member_[class_[t]] != kNone) {
@@ -123,6 +140,39 @@ void Engine::visit(std::uint32_t c) {
     if (may_reach_some(label_[a], toward)) body.push_back(unit_of(a));
   const std::uint32_t step = add_step(body, 0, closure_work_);
   for (AttributeId t : found_) enter(unit_of(t), step, c, t);
+}
+
+std::size_t Engine::split_cost(std::uint32_t c) {
+  if (!use_.sparse_components) return kNone;
+  const std::uint32_t place = sparse_place(c);
+  if (place == kNone) return kNone;
+  const auto component = at(components_, c);
+  const std::size_t search = std::bit_width(component.size());
+  // Z's members each cost a search; past the component's size, its scan
+  // is cheaper, and what was spent is at most that much again.
+  std::size_t spent = 0;
+  start_.clear();
+  for (UnitId u : z_units_) {
+    if (in_base_unit(u)) continue;
+    for (std::uint32_t p = member_begin(u); p != member_end(u); ++p) {
+      spent += search;
+      if (spent > component.size()) {
+        work_ += spent;
+        return kNone;
+      }
+      const AttributeId a = member_at(p);
+      if (std::binary_search(component.begin(), component.end(), a)) start_.push_back(a);
+    }
+  }
+  std::sort(start_.begin(), start_.end());
+  // Only a member that a right side holds can be added: the rest are not
+  // targets.
+  targets_.clear();
+  const auto makeable = at(sparse_makeable_, place);
+  for (AttributeId a : makeable)
+    if (!in_z(unit_of(a)) && relevant(a)) targets_.push_back(a);
+  work_ += spent + makeable.size();
+  return spent + makeable.size() + 1;
 }
 
 bool Engine::made_at_once(AttributeId t, std::uint32_t c, std::size_t& allowance) {
