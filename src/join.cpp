@@ -30,7 +30,8 @@
 // fewest, |X| cells each, and groups them by sorting; a union splices two
 // circular lists, and a class that turns distinguished is walked once
 // (each cell turns so at most once); a test of cover walks the covered
-// row's cells. Looks are at most one per dependency and per change to a
+// row's cells; at a look's end, the dependencies that use a column it
+// changed are queued again, once per column (every part counted). Looks are at most one per dependency and per change to a
 // column of its left side, so the chase is polynomial (cells x dependencies
 // at worst), but some shapes stay quadratic in cells: a star whose rows
 // share a hub and each take every spoke's name. The work is therefore held
@@ -75,6 +76,7 @@ class Chase {
     for (AttributeId a : components_.ids) in_union[a] = true;
     union_size_ = static_cast<std::size_t>(std::count(in_union.begin(), in_union.end(), true));
     in_union_ = std::move(in_union);
+    column_changed_.assign(n_, false);
     distinguished_root_.assign(n_, kNone);
     distinguished_.assign(k_, 0);
     for (std::size_t r = 0; r < k_; ++r) distinguished_[r] = static_cast<std::uint32_t>(at(components_, r).size());
@@ -209,8 +211,7 @@ class Chase {
     size_[rx] += size_[ry];
     marked_[rx] = marked_[rx] | marked_[ry];
     std::swap(next_[rx], next_[ry]);  // splices the two circular lists
-    for (std::uint32_t d : at(used_by_, a))
-      if (!queued_[d]) queued_[d] = true, queue_.push_back(d);
+    if (!column_changed_[a]) column_changed_[a] = true, changed_columns_.push_back(a);
     return true;
   }
 
@@ -299,7 +300,22 @@ class Chase {
       }
       i = j;
     }
+    requeue_changed();
     return true;
+  }
+
+  // The dependencies whose left side holds a column that changed in this
+  // look are looked at again: once per column and look, however many pairs
+  // changed it (a look that unites k rows on a column read its users k
+  // times), and counted.
+  void requeue_changed() {
+    for (AttributeId a : changed_columns_) {
+      column_changed_[a] = false;
+      work_ += at(used_by_, a).size();
+      for (std::uint32_t d : at(used_by_, a))
+        if (!queued_[d]) queued_[d] = true, queue_.push_back(d);
+    }
+    changed_columns_.clear();
   }
 
   bool distinguished_at(std::uint32_t row, AttributeId a) {
@@ -377,6 +393,8 @@ class Chase {
   std::vector<std::uint32_t> column_of_, next_in_row_, first_in_row_;
   std::vector<std::uint32_t> covered_by_;  // per row, the row that covers it, or kNone while it is live
   std::vector<bool> queued_;
+  std::vector<bool> column_changed_;  // per column: changed in this look, and listed in changed_columns_
+  std::vector<AttributeId> changed_columns_;
   std::vector<std::uint32_t> queue_, keys_, rows_;
   // A cell costs a hash entry and five words, about eight looks at one.
   static constexpr std::size_t kCellWork = 8;
