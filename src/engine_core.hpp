@@ -245,6 +245,13 @@ class Engine {
     visits_from_ = ++entered_;
   }
   void find_sparse_components();
+  // Each name's components, those with another member that some left side
+  // holds first (visit_order_, useful_count_); see engine_visit.cpp.
+  void order_sink_components();
+  // At a frame's first sink component of `a`: lists in beside_ those of
+  // them that hold a wanted name and returns true, or returns false where
+  // finding them would cost more than walking the `rest` of them.
+  bool sink_components_wanted(AttributeId a, std::size_t rest);
   // The place of component c among the sparse ones, or kNone.
   std::uint32_t sparse_place(std::uint32_t c) const;
   bool nothing_to_make(std::uint32_t c);
@@ -545,6 +552,9 @@ class Engine {
   // Components whose members that some right side holds are at most half
   // of them, with those members (visit.cpp).
   std::vector<std::uint32_t> sparse_components_;
+  Index visit_order_;                        // per name, its components, useful ones first
+  std::vector<std::uint32_t> useful_count_;  // per name, how many of them are useful
+  std::vector<std::uint32_t> beside_;        // scratch: sink components that hold a wanted name
   IdSetList sparse_makeable_;
   std::size_t missing_ = 0;
   std::uint32_t check_ = 0;

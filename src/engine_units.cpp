@@ -70,6 +70,7 @@ void Engine::prepare_checks() {
   }
   made_by_ = makers_by_left(lefts_, rights_, n_);
   find_sparse_components();
+  order_sink_components();
   const std::size_t units = units_are_attributes_ ? n_ : size(members_);
   in_z_ = UnitMarks(units);
   wanted_ = UnitMarks(units);

@@ -48,6 +48,60 @@ void Engine::find_sparse_components() {
   }
 }
 
+// Sink components. A name that no left side holds (a sink) adds nothing to
+// any closure but itself, so a component whose members other than `a` are
+// all sinks can give a check that reached `a` only sinks: worth a visit
+// only when one of them is wanted. Each name's components are therefore
+// listed with the others first, and a growth's walk from `a`, once it
+// reaches the sink ones, visits only those that hold a wanted name, found
+// from the wanted names' own components where they are fewer than the
+// rest of the walk (so the walk never costs more than it did). A hub with
+// K spokes {s, bk}, bk a sink, is then passed over in each check, where
+// each check walked all K. A growth to the whole closure visits them all.
+void Engine::order_sink_components() {
+  const std::size_t n = n_;
+  std::vector<std::uint32_t> others(size(components_), 0);  // per component, members that some left side holds
+  const auto holds_left = [&](AttributeId b) { return !at(used_by_, b).empty(); };
+  for (std::uint32_t c = 0; c < size(components_); ++c)
+    for (AttributeId b : at(components_, c)) others[c] += holds_left(b);
+  useful_count_.assign(n, 0);
+  visit_order_ = {};
+  visit_order_.starts.clear();
+  visit_order_.starts.reserve(n + 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto a = static_cast<AttributeId>(i);
+    const auto holding = lookup_.holding(a);
+    const std::uint32_t own = holds_left(a) ? 1 : 0;
+    const std::size_t begin = visit_order_.ids.size();
+    for (std::uint32_t c : holding)
+      if (!use_.sink_components || others[c] > own) visit_order_.ids.push_back(c);
+    useful_count_[a] = static_cast<std::uint32_t>(visit_order_.ids.size() - begin);
+    for (std::uint32_t c : holding)
+      if (use_.sink_components && others[c] <= own) visit_order_.ids.push_back(c);
+    visit_order_.starts.push_back(static_cast<Offset>(begin));
+  }
+  visit_order_.starts.push_back(static_cast<Offset>(visit_order_.ids.size()));
+}
+
+bool Engine::sink_components_wanted(AttributeId a, std::size_t rest) {
+  std::size_t cost = 0;
+  beside_.clear();
+  for (UnitId u : wanted_units_) {
+    if (in_z(u)) continue;
+    for (std::uint32_t p = member_begin(u); p != member_end(u); ++p)
+      for (std::uint32_t c : lookup_.holding(member_at(p))) {
+        if (++cost > rest) {
+          work_ += cost;
+          return false;
+        }
+        const auto members = at(components_, c);
+        if (std::binary_search(members.begin(), members.end(), a)) beside_.push_back(c);
+      }
+  }
+  work_ += cost;
+  return true;
+}
+
 std::uint32_t Engine::sparse_place(std::uint32_t c) const {
   const auto it = std::lower_bound(sparse_components_.begin(), sparse_components_.end(), c);
   if (it == sparse_components_.end() || *it != c) return kNone;

@@ -30,6 +30,7 @@ struct EngineMechanisms {
   bool kept_closures = true;     // the closure of the left side's names in a start, kept for others
   bool sparse_components = true;  // a component asked first about the members a right side holds
   bool projection = true;         // names that no dependency holds left out of the components
+  bool sink_components = true;    // components that add only names no left side holds visited only for a target
 };
 
 // Every switch of EngineMechanisms with its name, for tests and tools that
@@ -49,6 +50,7 @@ inline constexpr EngineMechanismSwitch kEngineMechanismSwitches[] = {
     {"kept closures", &EngineMechanisms::kept_closures},
     {"sparse components", &EngineMechanisms::sparse_components},
     {"projection", &EngineMechanisms::projection},
+    {"sink components", &EngineMechanisms::sink_components},
 };
 
 struct EngineLimits {
