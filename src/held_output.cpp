@@ -2,7 +2,11 @@
 
 namespace fdpreserve {
 
-HeldOutput::HeldOutput() : std::ostream(static_cast<std::streambuf*>(this)) {}
+HeldOutput::HeldOutput() : std::ostream(static_cast<std::streambuf*>(this)) {
+  // Room for all that is kept in memory, made once: the pages are taken
+  // only as they are written, and the string never grows past it.
+  held_.reserve(kInMemory);
+}
 
 bool HeldOutput::spill_to_file() {
   if (!file_) {
@@ -16,11 +20,22 @@ bool HeldOutput::spill_to_file() {
 
 std::streamsize HeldOutput::xsputn(const char* s, std::streamsize n) {
   if (failed_) return 0;
-  held_.append(s, static_cast<std::size_t>(n));
-  if (held_.size() > kInMemory && !spill_to_file()) {
-    failed_ = true;
-    return 0;
+  const auto count = static_cast<std::size_t>(n);
+  if (held_.size() + count > kInMemory) {
+    if (!spill_to_file()) {
+      failed_ = true;
+      return 0;
+    }
+    // More than memory holds at once goes straight on.
+    if (count > kInMemory) {
+      if (std::fwrite(s, 1, count, file_.get()) != count) {
+        failed_ = true;
+        return 0;
+      }
+      return n;
+    }
   }
+  held_.append(s, count);
   return n;
 }
 

@@ -8,7 +8,7 @@
 // The cost. A report is a few to a few tens of bytes per input byte, so
 // held in memory it could outgrow the input by far: past kInMemory bytes
 // it moves to an unnamed temporary file (gone when the holder is), and
-// memory stays at kInMemory whatever the report's size.
+// memory stays at kInMemory (1 MB) whatever the report's size.
 
 #include <cstdio>
 #include <memory>
@@ -20,7 +20,7 @@ namespace fdpreserve {
 
 class HeldOutput : private std::streambuf, public std::ostream {
  public:
-  static constexpr std::size_t kInMemory = std::size_t{1} << 22;
+  static constexpr std::size_t kInMemory = std::size_t{1} << 20;
 
   HeldOutput();
   // Sends everything held to `destination`; false if the temporary file

@@ -37,16 +37,18 @@
 // share a hub and each take every spoke's name. The work is therefore held
 // to a budget in the input's size, tested as each pair of rows is made to
 // agree (a pair makes at most 2|Y| cells, so no look runs far past it),
-// past which the answer is undecided: eight looks at a cell per name
-// occurrence of the input plus 2^20, a symbol made counting as eight.
-// Symbols are made only for cells outside the row's component (a column's
-// distinguished value is one symbol for all its components' cells) and
-// take about 64 bytes each (a hash entry and six words), so the chase
-// holds at most 64 bytes per name occurrence plus 8 MB, whatever the
-// file. A chain costs about 25 (two symbols, a look at three rows and a
-// test of cover) per link of four name occurrences, so chains of any
-// length are decided, as are textbook tableaux (a few hundred cells); a
-// star whose rows each take every spoke's name is undecided past a few
+// past which the answer is undecided: in time, eight looks at a cell per
+// name occurrence of the input plus 2^20, a symbol made counting as eight;
+// in memory, half a cell outside its row's component per name occurrence
+// plus 2^16. Symbols are made only for cells outside the row's component
+// (a column's distinguished value is one symbol for all its components'
+// cells, at most one per column); such a cell takes about 64 bytes (a hash
+// entry and six words), so the chase holds at most 32 bytes per name
+// occurrence plus 4 MB, whatever the file. A chain costs about 25 (two
+// symbols, one of them a column's value, a look at three rows and a test
+// of cover) and one cell per link of four name occurrences, so chains of
+// any length are decided, as are textbook tableaux (a few hundred cells);
+// a star whose rows each take every spoke's name is undecided past a few
 // hundred spokes.
 
 #include "join.hpp"
@@ -68,7 +70,9 @@ class Chase {
         const JoinLimits& limits)
       : components_(components), n_(names), k_(size(components)), lefts_(lefts), rights_(rights),
         set_aside_(limits.set_covered_rows_aside) {
-    budget_ = limits.work != 0 ? limits.work : 8 * name_occurrences(components_, lefts_, rights_) + (std::size_t{1} << 20);
+    const std::size_t occurrences = name_occurrences(components_, lefts_, rights_);
+    budget_ = limits.work != 0 ? limits.work : 8 * occurrences + (std::size_t{1} << 20);
+    cell_budget_ = limits.work != 0 ? SIZE_MAX : occurrences / 2 + (std::size_t{1} << 16);
     used_by_ = sets_holding(lefts_, n_);
     shared_ = sets_holding(components_, n_);
     shared_rows_.resize(n_);  // empty vectors: nothing is allocated until a row joins
@@ -243,7 +247,7 @@ class Chase {
       candidates.insert(candidates.end(), shared_rows_[pivot].begin(), shared_rows_[pivot].end());
     }
     work_ += candidates.size() * (left.size() + 1);
-    if (work_ > budget_) return false;
+    if (spent()) return false;
     // (the key of the left side's classes, the row), sorted: equal keys are
     // rows that agree on the left side.
     keys_.clear();
@@ -287,7 +291,7 @@ class Chase {
         for (AttributeId a : right) changed = unite(cell(first, a), cell(other, a), a) || changed;
         if (changed) steps.push_back({d, {first, other}});
         if (full_row_ != kNone) return true;
-        if (work_ > budget_) return false;
+        if (spent()) return false;
         // A row that has just taken distinguished cells may now cover its
         // partner. Each row is set aside once; a failed test costs the
         // partner's cells, and only follows a cell turned distinguished.
@@ -398,7 +402,9 @@ class Chase {
   std::vector<std::uint32_t> queue_, keys_, rows_;
   // A cell costs a hash entry and five words, about eight looks at one.
   static constexpr std::size_t kCellWork = 8;
+  bool spent() const { return work_ > budget_ || cells_.size() > cell_budget_; }
   std::size_t work_ = 0, budget_ = 0;
+  std::size_t cell_budget_ = SIZE_MAX;  // cells outside their row's component (a hash entry each)
   bool set_aside_ = true;
 };
 
