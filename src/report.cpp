@@ -819,7 +819,7 @@ class TextSink : public Spilling {
   // A component's keys, and each form with what breaks it, in words.
   void write_normal_form(std::size_t c, const ComponentNormalForms& g) {
     const auto broken = [](const NamedViolation& v, const std::string& why) {
-      return braced(v.left) + " -> " + braced(v.right) + " holds here and " + braced(v.left) + " is not a key" + why;
+      return braced(v.left) + " -> " + braced(v.right) + " holds here and " + braced(v.left) + " is not a superkey" + why;
     };
     out_ += "  #" + std::to_string(c + 1) + "  keys: ";
     for (std::size_t k = 0; k < g.keys.size(); ++k) out_ += (k ? ", " : "") + braced(g.keys[k]);
@@ -832,7 +832,8 @@ class TextSink : public Spilling {
     out_ += "\n      third normal form: ";
     if (!g.third) out_ += "undecided within the budget";
     else if (*g.third) out_ += "yes";
-    else out_ += "no: " + broken(*g.third_violation, ", and no key holds " + braced(g.third_violation->right));
+    else out_ += "no: " + broken(*g.third_violation, ", and " + braced(g.third_violation->right) +
+                                   (g.third_violation->right.size() == 1 ? " is" : " are") + " in no key (not prime)");
     out_ += "\n";
   }
   // A lost dependency's closure, or that of the earlier one it refers to.

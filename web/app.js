@@ -501,7 +501,7 @@ function showJoin(summary) {
 
 // Each component's keys, and each normal form with what breaks it.
 function showNormalForms(summary) {
-  const broken = (v) => `${braced(v.left)} -> ${braced(v.right)} holds here and ${braced(v.left)} is not a key`;
+  const broken = (v) => `${braced(v.left)} -> ${braced(v.right)} holds here and ${braced(v.left)} is not a superkey`;
   const form = (holds, violation, extra = "") =>
     holds === null ? "undecided within the budget" : holds ? "yes" : `no: ${broken(violation)}${extra}`;
   const items = summary.normal_forms.map((g) => {
@@ -511,7 +511,9 @@ function showNormalForms(summary) {
       element("p", `Keys: ${keys}${g.keys_complete ? "" : " (perhaps not all: the search ran past its budget)"}`),
       element("p", `BCNF: ${form(g.bcnf, g.bcnf_violation)}`),
       element("p", `Third normal form: ${form(g.third, g.third_violation,
-        g.third_violation ? `, and no key holds ${braced(g.third_violation.right)}` : "")}`),
+        g.third_violation
+          ? `, and ${braced(g.third_violation.right)} ${g.third_violation.right.length === 1 ? "is" : "are"} in no key (not prime)`
+          : "")}`),
     );
     return li;
   });
