@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <unordered_set>
 
 #include "graph.hpp"
 #include "ids.hpp"
@@ -168,6 +169,12 @@ class Grader {
     const std::size_t m = members_.size();
     const Mask all = m == 64 ? ~Mask{0} : (Mask{1} << m) - 1;
     std::vector<Mask> keys;
+    // The superkeys among the sets looked at. Sets come by size, so a set
+    // holds a key exactly when it is a key or one of its subsets one name
+    // smaller is a superkey: a test of |X| lookups, where testing X
+    // against every key found cost the number of keys (a component of 16
+    // names with 256 keys spent its budget there).
+    std::unordered_set<Mask> superkeys;
     std::vector<Mask> witness(m, 0), witness_closure(m, 0);
     std::vector<bool> has_witness(m, false);
     std::vector<std::size_t> found_at(m, 0);  // the closure that found the witness, for the first
@@ -184,13 +191,18 @@ class Grader {
           break;
         }
         ++closures_;
-        work_ += keys.size();
-        const bool holds_key = std::any_of(keys.begin(), keys.end(), [&](Mask key) { return (x & key) == key; });
-        if (!holds_key) {
+        work_ += k + 1;
+        bool holds_key = false;
+        for (Mask rest = x; rest != 0 && !holds_key; rest &= rest - 1)
+          holds_key = superkeys.count(x & ~(rest & -rest)) != 0;
+        if (holds_key) {
+          superkeys.insert(x);
+        } else {
           const Mask c = close_mask(x);
           ++found;
           if (c == all) {
             keys.push_back(x);
+            superkeys.insert(x);
           } else {
             for (Mask extra = c & ~x; extra != 0; extra &= extra - 1) {
               const int a = std::countr_zero(extra);
@@ -219,9 +231,14 @@ class Grader {
     } else if (complete) {
       out.bcnf = true;
     }
-    if (!complete) return;
     Mask prime = 0;
     for (Mask key : keys) prime |= key;
+    // Some keys may be missing, and with them prime names; but when the
+    // keys found make every name prime, no dependency breaks 3NF.
+    if (!complete) {
+      if (prime == all) out.third = true;
+      return;
+    }
     int third = -1;
     for (std::size_t a = 0; a < m; ++a)
       if (has_witness[a] && !(prime >> a & 1) && (third < 0 || found_at[a] < found_at[static_cast<std::size_t>(third)]))

@@ -153,6 +153,31 @@ TEST(NormalForms, AgreeWithEverySubsetOnRandomFiles) {
   EXPECT_GT(not_third, 50);
 }
 
+// 12 names in 6 pairs that determine each other: 64 keys, every name
+// prime, so 3NF holds though BCNF does not; and when the search is cut
+// short after the keys' size, the keys found still make every name prime.
+TEST(NormalForms, ManyKeysAndEveryNamePrime) {
+  std::string names, dependencies;
+  for (int i = 0; i < 6; ++i) {
+    const std::string a = "a" + std::to_string(i), b = "b" + std::to_string(i);
+    names += (i ? "," : "") + a + "," + b;
+    dependencies += a + "->" + b + "\n" + b + "->" + a + "\n";
+  }
+  const Schema schema = parse(names + "\n\n" + dependencies);
+  const Parts p = parts_of(schema);
+  const auto g = grade_components(schema.components, schema.names.size(), p.lefts, p.rights);
+  EXPECT_TRUE(g[0].keys_complete);
+  EXPECT_EQ(g[0].keys.size(), 64u);
+  EXPECT_EQ(g[0].bcnf, false);
+  EXPECT_EQ(g[0].third, true);
+  // The sets of up to 6 names are 2,510: past them, the search stops.
+  const auto cut = grade_components(schema.components, schema.names.size(), p.lefts, p.rights,
+                                    {.closures_per_component = 2600});
+  EXPECT_FALSE(cut[0].keys_complete);
+  EXPECT_EQ(cut[0].keys.size(), 64u);
+  EXPECT_EQ(cut[0].third, true);
+}
+
 TEST(NormalForms, PastTheBudgetTheAnswersAreWhatWasFound) {
   // 20 names, no dependency among them: one key, the whole component; BCNF
   // holds but takes 2^20 closures to know.
