@@ -42,9 +42,9 @@
 // in memory, half a cell outside its row's component per name occurrence
 // plus 2^16. Symbols are made only for cells outside the row's component
 // (a column's distinguished value is one symbol for all its components'
-// cells, at most one per column); such a cell takes about 64 bytes (a hash
-// entry and six words), so the chase holds at most 32 bytes per name
-// occurrence plus 4 MB, whatever the file. A chain costs about 25 (two
+// cells, at most one per column); such a cell takes about 50 bytes (up to
+// 24 in the cell table and six words), so the chase holds at most 25 bytes
+// per name occurrence plus 4 MB, whatever the file. A chain costs about 25 (two
 // symbols, one of them a column's value, a look at three rows and a test
 // of cover) and one cell per link of four name occurrences, so chains of
 // any length are decided, as are textbook tableaux (a few hundred cells);
@@ -54,6 +54,7 @@
 #include "join.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <numeric>
 #include <unordered_map>
 #include <utility>
@@ -63,6 +64,59 @@
 
 namespace fdpreserve {
 namespace {
+
+// The cells made, by (row, column): open addressing with linear probes, at
+// most half full. Twelve bytes a slot, so at most 24 bytes a cell (36 while
+// it doubles), where a node-based map took about 48. The keys are the
+// program's own row and column numbers, not names from the file, so no
+// input can choose them to collide; the multiplier spreads runs of them.
+class CellTable {
+ public:
+  static constexpr std::uint64_t kEmpty = UINT64_MAX;  // no row and column are both 2^32 - 1
+
+  std::size_t size() const { return size_; }
+
+  // The value of `key`, or kNone.
+  std::uint32_t find(std::uint64_t key) const {
+    if (keys_.empty()) return kNone;
+    for (std::size_t i = slot(key);; i = (i + 1) & mask_) {
+      if (keys_[i] == key) return values_[i];
+      if (keys_[i] == kEmpty) return kNone;
+    }
+  }
+
+  // `key` must not be there yet.
+  void insert(std::uint64_t key, std::uint32_t value) {
+    if (2 * (size_ + 1) > keys_.size()) grow();
+    std::size_t i = slot(key);
+    while (keys_[i] != kEmpty) i = (i + 1) & mask_;
+    keys_[i] = key;
+    values_[i] = value;
+    ++size_;
+  }
+
+ private:
+  std::size_t slot(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
+  }
+  void grow() {
+    std::vector<std::uint64_t> keys = std::move(keys_);
+    std::vector<std::uint32_t> values = std::move(values_);
+    const std::size_t capacity = keys.empty() ? 64 : 2 * keys.size();
+    keys_.assign(capacity, kEmpty);
+    values_.assign(capacity, 0);
+    mask_ = capacity - 1;
+    shift_ = 64 - static_cast<unsigned>(std::countr_zero(capacity));
+    size_ = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      if (keys[i] != kEmpty) insert(keys[i], values[i]);
+  }
+
+  std::vector<std::uint64_t> keys_;
+  std::vector<std::uint32_t> values_;
+  std::size_t size_ = 0, mask_ = 0;
+  unsigned shift_ = 64;
+};
 
 class Chase {
  public:
@@ -86,6 +140,17 @@ class Chase {
     for (std::size_t r = 0; r < k_; ++r) distinguished_[r] = static_cast<std::uint32_t>(at(components_, r).size());
     first_in_row_.assign(k_, kNone);
     covered_by_.assign(k_, kNone);
+    // Symbols (cells outside their components, and a value per column) and
+    // steps (one per pair that changed, each uniting two classes) are fewer
+    // than the cells' budget plus the columns: their arrays are reserved
+    // once, so that they never double (pages are taken as they are
+    // written, so a small file pays nothing for it).
+    if (cell_budget_ != SIZE_MAX) {
+      const std::size_t most = cell_budget_ + n_ + 1;
+      for (auto* array : {&parent_, &next_, &size_, &row_of_, &column_of_, &next_in_row_}) array->reserve(most);
+      marked_.reserve(most);
+      steps_.reserve(most);
+    }
   }
 
   JoinResult run(std::size_t max_cells) {
@@ -101,15 +166,13 @@ class Chase {
     for (std::size_t head = 0; head < queue_.size(); ++head) {
       const std::uint32_t d = queue_[head];
       queued_[d] = false;
-      if (!look(d, result.steps)) {
+      if (!look(d)) {
         result.answer = JoinResult::Answer::undecided;
-        result.steps.clear();
         return result;
       }
       if (full_row_ != kNone) return lossless(result, full_row_);
     }
     result.answer = JoinResult::Answer::lossy;
-    result.steps.clear();
     result.cells = k_ * n_;
     if (n_ != 0 && k_ <= max_cells / n_) tableau(result.tableau);
     return result;
@@ -135,6 +198,8 @@ class Chase {
   JoinResult& lossless(JoinResult& result, std::size_t row) {
     result.answer = JoinResult::Answer::lossless;
     result.row = row;
+    result.steps.reserve(steps_.size());
+    for (const Step& step : steps_) result.steps.push_back({step.dependency, {step.rows[0], step.rows[1]}});
     return result;
   }
 
@@ -173,20 +238,19 @@ class Chase {
   // The cell's symbol, made on first sight.
   std::uint32_t cell(std::uint32_t row, AttributeId a) {
     if (in_component(row, a)) return distinguished_value(a);
-    const auto it = cells_.find(key(row, a));
-    if (it != cells_.end()) return it->second;
+    if (const std::uint32_t found = cells_.find(key(row, a)); found != kNone) return found;
     const std::uint32_t symbol = new_symbol(row, a, false);
-    cells_.emplace(key(row, a), symbol);
+    cells_.insert(key(row, a), symbol);
     return symbol;
   }
 
   // The cell's symbol if it is shared, else kNone.
   std::uint32_t shared_cell(std::uint32_t row, AttributeId a) {
     if (in_component(row, a)) return distinguished_value(a);
-    const auto it = cells_.find(key(row, a));
-    if (it == cells_.end()) return kNone;
-    const std::uint32_t root = find(it->second);
-    return marked_[root] || size_[root] > 1 ? it->second : kNone;
+    const std::uint32_t found = cells_.find(key(row, a));
+    if (found == kNone) return kNone;
+    const std::uint32_t root = find(found);
+    return marked_[root] || size_[root] > 1 ? found : kNone;
   }
 
   std::uint32_t find(std::uint32_t x) {
@@ -226,7 +290,7 @@ class Chase {
   std::size_t shared_count(AttributeId a) const { return at(shared_, a).size() + shared_rows_[a].size(); }
 
   // Looks at dependency d once; false when the budget is spent.
-  bool look(std::uint32_t d, std::vector<ChaseStep>& steps) {
+  bool look(std::uint32_t d) {
     const auto left = at(lefts_, d), right = at(rights_, d);
     if (right.empty()) return true;
     // Rows that may agree with another on the left side: all of them for
@@ -289,7 +353,7 @@ class Chase {
         const std::uint32_t before_first = distinguished_[first], before_other = distinguished_[other];
         bool changed = false;
         for (AttributeId a : right) changed = unite(cell(first, a), cell(other, a), a) || changed;
-        if (changed) steps.push_back({d, {first, other}});
+        if (changed) steps_.push_back({d, {first, other}});
         if (full_row_ != kNone) return true;
         if (spent()) return false;
         // A row that has just taken distinguished cells may now cover its
@@ -324,8 +388,8 @@ class Chase {
 
   bool distinguished_at(std::uint32_t row, AttributeId a) {
     if (in_component(row, a)) return true;
-    const auto it = cells_.find(key(row, a));
-    return it != cells_.end() && marked_[find(it->second)];
+    const std::uint32_t found = cells_.find(key(row, a));
+    return found != kNone && marked_[find(found)];
   }
 
   // Sets row s aside when row r covers it (see the top).
@@ -343,8 +407,8 @@ class Chase {
         if (!marked_[root]) return;
         continue;
       }
-      const auto theirs = cells_.find(key(r, a));
-      if (theirs == cells_.end() || find(theirs->second) != root) return;
+      const std::uint32_t theirs = cells_.find(key(r, a));
+      if (theirs == kNone || find(theirs) != root) return;
     }
     covered_by_[s] = r;
   }
@@ -362,12 +426,12 @@ class Chase {
     for (std::uint32_t r = 0; r < k_; ++r) {
       if (covered_by_[r] != kNone) continue;
       for (AttributeId a = 0; a < n_; ++a) {
-        const auto it = cells_.find(key(r, a));
-        if (it == cells_.end()) {
+        const std::uint32_t found = cells_.find(key(r, a));
+        if (found == kNone) {
           rows[r][a] = in_component(r, a) ? 0 : next++;
           continue;
         }
-        const std::uint32_t root = find(it->second);
+        const std::uint32_t root = find(found);
         if (marked_[root]) continue;
         const auto [value, fresh] = number.try_emplace(root, next);
         if (fresh) ++next;
@@ -389,9 +453,13 @@ class Chase {
   std::vector<std::uint32_t> distinguished_;  // per row, its distinguished cells among the components' names
   std::uint32_t full_row_ = kNone;
   std::vector<std::uint32_t> distinguished_root_;  // per column, a distinguished cell, once one is seen
-  std::unordered_map<std::uint64_t, std::uint32_t> cells_;
+  CellTable cells_;
   std::vector<std::uint32_t> parent_, next_, size_, row_of_;
   std::vector<std::uint8_t> marked_;  // per root: distinguished
+  struct Step {
+    std::uint32_t dependency, rows[2];
+  };
+  std::vector<Step> steps_;  // as ChaseStep, in twelve bytes
   // Per symbol, its column and the next symbol made in its row; per row,
   // the last symbol made there (kNone: none).
   std::vector<std::uint32_t> column_of_, next_in_row_, first_in_row_;
