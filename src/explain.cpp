@@ -236,6 +236,34 @@ void explain_graded(Graded&& graded, ExplanationSink& sink) {
   std::vector<Names> repair(added.size());
   for (std::size_t r = 0; r < added.size(); ++r) name_into(repair[r], added[r]);
   sink.decided(preserved, repair);
+  ComponentNormalForms named;
+  const auto violation = [&](const std::optional<Violation>& v) -> std::optional<NamedViolation> {
+    if (!v) return std::nullopt;
+    NamedViolation out;
+    name_into(out.left, v->left);
+    name_into(out.right, v->right);
+    return out;
+  };
+  const auto name_grade = [&](const ComponentGrade& g) {
+    named.keys.resize(g.keys.size());
+    for (std::size_t k = 0; k < g.keys.size(); ++k) name_into(named.keys[k], g.keys[k]);
+    named.keys_complete = g.keys_complete;
+    named.bcnf = g.bcnf;
+    named.third = g.third;
+    named.bcnf_violation = violation(g.bcnf_violation);
+    named.third_violation = violation(g.third_violation);
+  };
+  // The repair's components graded as the file's are: a component that
+  // saves a dependency may break BCNF, which is the price of preserving it
+  // (a grader of its own, with its own budget in the repair's size).
+  if (!added.empty()) {
+    IdSetList repair_components;
+    for (const std::vector<AttributeId>& component : added) append(repair_components, component);
+    grade_each(repair_components, n, prover.lefts(), prover.rights(), [&](std::size_t r, const ComponentGrade& g) {
+      name_grade(g);
+      sink.repair_normal_form(r, named);
+    });
+  }
   // (The schema's own dependencies went to the prover.) A relation that no
   // join of the components can give back needs no chase.
   JoinResult joined;
@@ -262,22 +290,8 @@ void explain_graded(Graded&& graded, ExplanationSink& sink) {
   if (!joined.tableau.empty())
     for (std::size_t id = 0; id < n; ++id) columns.emplace_back(schema.names[id]);
   sink.join(joined, columns);
-  ComponentNormalForms named;
-  const auto violation = [&](const std::optional<Violation>& v) -> std::optional<NamedViolation> {
-    if (!v) return std::nullopt;
-    NamedViolation out;
-    name_into(out.left, v->left);
-    name_into(out.right, v->right);
-    return out;
-  };
   grade_each(schema.components, n, prover.lefts(), prover.rights(), [&](std::size_t c, const ComponentGrade& g) {
-    named.keys.resize(g.keys.size());
-    for (std::size_t k = 0; k < g.keys.size(); ++k) name_into(named.keys[k], g.keys[k]);
-    named.keys_complete = g.keys_complete;
-    named.bcnf = g.bcnf;
-    named.third = g.third;
-    named.bcnf_violation = violation(g.bcnf_violation);
-    named.third_violation = violation(g.third_violation);
+    name_grade(g);
     sink.normal_form(c, named);
   });
   sink.end(preserved, repair);
@@ -297,6 +311,9 @@ struct Collect : ExplanationSink {
       out.join_columns = columns;
     }
     void normal_form(std::size_t, const ComponentNormalForms& grade) override { out.normal_forms.push_back(grade); }
+    void repair_normal_form(std::size_t, const ComponentNormalForms& grade) override {
+      out.repair_normal_forms.push_back(grade);
+    }
     void end(bool, const std::vector<Names>& repair) override { out.repair = repair; }
 };
 

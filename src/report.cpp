@@ -647,13 +647,19 @@ class JsonSink : public Spilling {
     append_json_grade(out_, grade);
     spill();
   }
+  // Kept until the end, where they follow the repair: one grade per
+  // repair component, which is at most one per lost dependency.
+  void repair_normal_form(std::size_t r, const ComponentNormalForms& grade) override {
+    if (r) repair_grades_ += ',';
+    append_json_grade(repair_grades_, grade);
+  }
   void end(bool preserved, const std::vector<Names>& repair) override {
     preserved_ = preserved;
     end_lemmas();
     if (!grades_begun_) out_ += ",\"lossless\":null,\"join\":null,\"normal_forms\":[";
     out_ += "],\"repair\":[";
     for (std::size_t r = 0; r < repair.size(); ++r) out_ += (r ? "," : "") + json_names(repair[r]);
-    out_ += "]";
+    out_ += "],\"repair_normal_forms\":[" + repair_grades_ + "]";
     out_ += ",\"warnings\":" + warnings_;
     out_ += ",\"preserved\":";
     out_ += preserved ? "true" : "false";
@@ -672,6 +678,7 @@ class JsonSink : public Spilling {
   }
 
   std::string warnings_;
+  std::string repair_grades_;
   bool lemmas_begun_ = false, lemmas_ended_ = false, grades_begun_ = false;
 };
 
@@ -808,6 +815,16 @@ class TextSink : public Spilling {
         spill();
       }
     }
+    repair_ = repair;
+    spill();
+  }
+  // A repair component that breaks BCNF says so under the repair: saving
+  // the dependency costs BCNF there.
+  void repair_normal_form(std::size_t r, const ComponentNormalForms& g) override {
+    if (g.bcnf != false || r >= repair_.size()) return;
+    out_ += "  note: " + braced(repair_[r]) + " is not in BCNF: " + braced(g.bcnf_violation->left) + " -> " +
+            braced(g.bcnf_violation->right) + " holds there and " + braced(g.bcnf_violation->left) +
+            " is not a superkey\n";
     spill();
   }
 
@@ -845,6 +862,7 @@ class TextSink : public Spilling {
   }
 
   std::vector<DependencyExplanation> lost_;
+  std::vector<Names> repair_;
 };
 
 void replay(const Explanation& e, ExplanationSink& sink) {
@@ -853,6 +871,7 @@ void replay(const Explanation& e, ExplanationSink& sink) {
   for (const DependencyExplanation& d : e.dependencies) sink.dependency(d);
   for (std::size_t l = 0; l < e.lemmas.size(); ++l) sink.lemma(l, e.lemmas[l]);
   sink.decided(e.preserved(), e.repair);
+  for (std::size_t r = 0; r < e.repair_normal_forms.size(); ++r) sink.repair_normal_form(r, e.repair_normal_forms[r]);
   sink.join(e.join, e.join_columns);
   for (std::size_t c = 0; c < e.normal_forms.size(); ++c) sink.normal_form(c, e.normal_forms[c]);
   sink.end(e.preserved(), e.repair);
@@ -894,6 +913,9 @@ class Progressing : public ExplanationSink {
   void lemma(std::size_t index, const Lemma& lemma) override { inner_.lemma(index, lemma); }
   void join(const JoinResult& join, const Names& columns) override { inner_.join(join, columns); }
   void decided(bool preserved, const std::vector<Names>& repair) override { inner_.decided(preserved, repair); }
+  void repair_normal_form(std::size_t r, const ComponentNormalForms& grade) override {
+    inner_.repair_normal_form(r, grade);
+  }
   void normal_form(std::size_t c, const ComponentNormalForms& grade) override { inner_.normal_form(c, grade); }
   void end(bool preserved, const std::vector<Names>& repair) override { inner_.end(preserved, repair); }
 

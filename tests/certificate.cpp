@@ -242,6 +242,11 @@ std::string certificate_fault(std::string_view input, const Explanation& e) {
   AttributeSetList repaired = components;
   for (const Names& component : e.repair) repaired.push_back(as_set(component));
   if (first_unpreserved_by_passes(repaired, dependencies)) return "a repair that does not repair";
+  // Each repair component graded as a component of the file is.
+  if (e.repair_normal_forms.size() != e.repair.size()) return "not a grade per repair component";
+  for (std::size_t r = 0; r < e.repair.size(); ++r)
+    if (const std::string f = normal_forms_fault(as_set(e.repair[r]), dependencies, e.repair_normal_forms[r]); !f.empty())
+      return "repair component " + std::to_string(r) + ": " + f;
   return {};
 }
 

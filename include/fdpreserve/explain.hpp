@@ -188,6 +188,9 @@ struct Explanation {
   // Components whose addition preserves every dependency: at most one for
   // each lost dependency. Empty when nothing is lost.
   std::vector<Names> repair;
+  // Each repair component's keys and normal forms, as for the file's own:
+  // a component added to save a dependency may itself break BCNF.
+  std::vector<ComponentNormalForms> repair_normal_forms;
   std::vector<Warning> warnings;
   // Whether the components join losslessly (see join.hpp), and the names
   // of the lossy tableau's columns, every name in the order of its first
@@ -213,7 +216,8 @@ Explanation explain(std::string_view input, const ReadOptions& read);
 // (the components, how many dependencies, the warnings); then each dependency in input order as soon as it is
 // decided (the same object each time: copy what is to be kept); then the
 // lemmas that the derivations cited, in number order; then the verdict
-// and the repair (decided); then whether the join is lossless, and each
+// and the repair (decided), and each repair component's normal forms;
+// then whether the join is lossless, and each
 // component's normal forms; then the end, with the verdict and the repair
 // again.
 class ExplanationSink {
@@ -230,6 +234,11 @@ class ExplanationSink {
   virtual void decided(bool preserved, const std::vector<Names>& repair) {
     (void)preserved;
     (void)repair;
+  }
+  // After decided(): each repair component's keys and normal forms.
+  virtual void repair_normal_form(std::size_t component, const ComponentNormalForms& grade) {
+    (void)component;
+    (void)grade;
   }
   // Whether the components join losslessly; then each component's keys and
   // normal forms, in input order.
