@@ -252,6 +252,9 @@ void explain_graded(Graded&& graded, ExplanationSink& sink) {
     named.third = g.third;
     named.bcnf_violation = violation(g.bcnf_violation);
     named.third_violation = violation(g.third_violation);
+    named.bcnf_violating.assign(g.bcnf_violating.begin(), g.bcnf_violating.end());
+    named.third_violating.assign(g.third_violating.begin(), g.third_violating.end());
+    named.violating_complete = g.violating_complete;
   };
   // The repair's components graded as the file's are: a component that
   // saves a dependency may break BCNF, which is the price of preserving it

@@ -61,6 +61,7 @@ class Grader {
     base_held_ = static_cast<std::size_t>(std::count_if(members_.begin(), members_.end(), [&](AttributeId a) { return base_in_[a] != 0; }));
     if (members_.size() <= 63) enumerate(out);
     else wide(out);
+    given_violations(out);
     for (AttributeId a : members_) position_[a] = kNone;
     return out;
   }
@@ -262,6 +263,39 @@ class Grader {
       if (close(rest) == members_.size()) key = std::move(rest);
     }
     out.keys.push_back(key);
+  }
+
+  // Every given dependency that lies in R and breaks BCNF or 3NF there.
+  // Each is met once, from the first name of its left side; every one
+  // passed over and every closure is counted against the file's budget.
+  void given_violations(ComponentGrade& out) {
+    std::vector<std::uint8_t> prime;
+    if (out.keys_complete) {
+      prime.assign(members_.size(), 0);
+      for (const auto& key : out.keys)
+        for (AttributeId a : key) prime[position_[a]] = 1;
+    }
+    const auto inside = [&](std::span<const AttributeId> side) {
+      return std::all_of(side.begin(), side.end(), [&](AttributeId l) { return position_[l] != kNone; });
+    };
+    for (AttributeId a : members_)
+      for (std::uint32_t k : at(used_by_, a)) {
+        if (++work_ > budget_) return;
+        const auto left = at(lefts_, k), right = at(rights_, k);
+        if (left.front() != a || !inside(left) || !inside(right) ||
+            std::includes(left.begin(), left.end(), right.begin(), right.end()))
+          continue;
+        if (close(left) == members_.size()) continue;  // a superkey
+        out.bcnf_violating.push_back(k);
+        if (out.keys_complete &&
+            std::any_of(right.begin(), right.end(), [&](AttributeId b) {
+              return !prime[position_[b]] && !std::binary_search(left.begin(), left.end(), b);
+            }))
+          out.third_violating.push_back(k);
+      }
+    std::sort(out.bcnf_violating.begin(), out.bcnf_violating.end());
+    std::sort(out.third_violating.begin(), out.third_violating.end());
+    out.violating_complete = out.keys_complete;
   }
 
   // More names than a mask holds: one key, and the dependencies whose left

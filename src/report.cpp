@@ -300,7 +300,18 @@ void append_json_grade(std::string& out, const ComponentNormalForms& g) {
   out += violation("bcnf_violation", g.bcnf_violation);
   out += ",\"third\":";
   out += optional(g.third);
-  out += violation("third_violation", g.third_violation) + "}";
+  out += violation("third_violation", g.third_violation);
+  for (const auto& [member, list] : {std::pair{",\"bcnf_violating\":[", &g.bcnf_violating},
+                                     std::pair{"],\"third_violating\":[", &g.third_violating}}) {
+    out += member;
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      if (i) out += ',';
+      append_number(out, (*list)[i]);
+    }
+  }
+  out += "],\"violating_complete\":";
+  out += g.violating_complete ? "true" : "false";
+  out += '}';
 }
 
 // "lossless" and "join", as docs/json.md describes them. `piece` is called
@@ -833,6 +844,17 @@ class TextSink : public Spilling {
   JoinResult::Answer joined_ = JoinResult::Answer::no_components;
   std::size_t graded_components_ = 0, bcnf_ = 0, third_ = 0, undecided_ = 0;
 
+  // The given dependencies that break a form, numbered as in the report.
+  static std::string breaking(const std::vector<std::size_t>& list, bool complete) {
+    if (list.empty()) return "";
+    constexpr std::size_t kShown = 20;
+    std::string out = "\n        given dependencies that break it: ";
+    for (std::size_t i = 0; i < list.size() && i < kShown; ++i) out += (i ? ", " : "") + std::to_string(list[i] + 1);
+    if (list.size() > kShown) out += " and " + std::to_string(list.size() - kShown) + " more (--json lists them all)";
+    if (!complete) out += " (perhaps not all: the search ran past its budget)";
+    return out;
+  }
+
   // A component's keys, and each form with what breaks it, in words.
   void write_normal_form(std::size_t c, const ComponentNormalForms& g) {
     const auto broken = [](const NamedViolation& v, const std::string& why) {
@@ -845,12 +867,13 @@ class TextSink : public Spilling {
     out_ += "\n      BCNF: ";
     if (!g.bcnf) out_ += "undecided within the budget";
     else if (*g.bcnf) out_ += "yes";
-    else out_ += "no: " + broken(*g.bcnf_violation, "");
+    else out_ += "no: " + broken(*g.bcnf_violation, "") + breaking(g.bcnf_violating, g.violating_complete);
     out_ += "\n      third normal form: ";
     if (!g.third) out_ += "undecided within the budget";
     else if (*g.third) out_ += "yes";
     else out_ += "no: " + broken(*g.third_violation, ", and " + braced(g.third_violation->right) +
-                                   (g.third_violation->right.size() == 1 ? " is" : " are") + " in no key (not prime)");
+                                   (g.third_violation->right.size() == 1 ? " is" : " are") + " in no key (not prime)") +
+                 breaking(g.third_violating, g.violating_complete);
     out_ += "\n";
   }
   // A lost dependency's closure, or that of the earlier one it refers to.

@@ -120,6 +120,21 @@ std::string normal_forms_fault(const AttributeSet& component, const AttributeSet
     if (third && !inters(y, prime).empty()) return "a third-normal-form violation with a prime name";
     return "";
   };
+  // The given dependencies that break each form, exactly, when the lists
+  // say they are complete.
+  if (g.violating_complete) {
+    std::vector<std::size_t> bcnf_breaking, third_breaking;
+    for (std::size_t k = 0; 2 * k + 1 < dependencies.size(); ++k) {
+      const AttributeSet& x = dependencies[2 * k];
+      const AttributeSet& y = dependencies[2 * k + 1];
+      if (x.empty() || !partof(x, component) || !partof(y, component) || partof(y, x) || superkey(x)) continue;
+      bcnf_breaking.push_back(k);
+      if (std::any_of(y.begin(), y.end(), [&](const std::string& b) { return !x.count(b) && !prime.count(b); }))
+        third_breaking.push_back(k);
+    }
+    if (g.bcnf_violating != bcnf_breaking) return "not exactly the given dependencies that break BCNF";
+    if (g.third_violating != third_breaking) return "not exactly the given dependencies that break 3NF";
+  }
   if (g.bcnf == false)
     if (const std::string f = violation(g.bcnf_violation, false); !f.empty()) return "BCNF: " + f;
   if (g.third == false)

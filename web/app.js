@@ -502,6 +502,12 @@ function showJoin(summary) {
 // Each component's keys, and each normal form with what breaks it.
 function showNormalForms(summary) {
   const broken = (v) => `${braced(v.left)} -> ${braced(v.right)} holds here and ${braced(v.left)} is not a superkey`;
+  // The given dependencies that break a form, numbered as in the editor.
+  const breaking = (list, complete) =>
+    !list || list.length === 0
+      ? ""
+      : ` (given dependencies that break it: ${list.slice(0, 20).map((k) => k + 1).join(", ")}` +
+        `${list.length > 20 ? ` and ${list.length - 20} more` : ""}${complete ? "" : ", perhaps not all"})`;
   const form = (holds, violation, extra = "") =>
     holds === null ? "undecided within the budget" : holds ? "yes" : `no: ${broken(violation)}${extra}`;
   const items = summary.normal_forms.map((g) => {
@@ -509,10 +515,11 @@ function showNormalForms(summary) {
     const keys = g.keys.length === 0 ? "none found" : g.keys.map((key) => braced(key)).join(", ");
     li.append(
       element("p", `Keys: ${keys}${g.keys_complete ? "" : " (perhaps not all: the search ran past its budget)"}`),
-      element("p", `BCNF: ${form(g.bcnf, g.bcnf_violation)}`),
+      element("p", `BCNF: ${form(g.bcnf, g.bcnf_violation, breaking(g.bcnf_violating, g.violating_complete))}`),
       element("p", `Third normal form: ${form(g.third, g.third_violation,
         g.third_violation
-          ? `, and ${braced(g.third_violation.right)} ${g.third_violation.right.length === 1 ? "is" : "are"} in no key (not prime)`
+          ? `, and ${braced(g.third_violation.right)} ${g.third_violation.right.length === 1 ? "is" : "are"} in no key (not prime)` +
+            breaking(g.third_violating, g.violating_complete)
           : "")}`),
     );
     return li;

@@ -179,6 +179,10 @@ struct ComponentNormalForms {
   bool keys_complete = false;
   std::optional<bool> bcnf, third;  // nothing: undecided within the budget
   std::optional<NamedViolation> bcnf_violation, third_violation;
+  // The given dependencies (0-based indexes) that break each form here
+  // (see normal_forms.hpp).
+  std::vector<std::size_t> bcnf_violating, third_violating;
+  bool violating_complete = false;
 };
 
 struct Explanation {

@@ -40,6 +40,14 @@ struct ComponentGrade {
   bool keys_complete = false;                  // every key is listed
   std::optional<bool> bcnf, third;             // nothing: undecided within the budget
   std::optional<Violation> bcnf_violation, third_violation;  // when false: the first found
+  // Every given dependency (its index) whose two sides lie in the component
+  // and that breaks the form there: its left side is not a superkey, and
+  // (for 3NF) a name of its right side outside its left is in no key. The
+  // 3NF list is made only when every key is known. `violating_complete`:
+  // every such dependency was looked at within the budget (and, for 3NF,
+  // every key is known).
+  std::vector<std::uint32_t> bcnf_violating, third_violating;
+  bool violating_complete = false;
 };
 
 // One grade per component, in input order. Names are ids below `names`;
