@@ -389,7 +389,16 @@ function showLost(summary) {
   const repair = element("div", undefined, "repair");
   repair.append(element("h4", "Repair: adding these components preserves every dependency"));
   const list = element("ul");
-  list.append(...summary.repair.map((names) => element("li", braced(names), "names")));
+  // A repair component that breaks BCNF says so: saving a dependency can
+  // cost BCNF.
+  list.append(...summary.repair.map((names, i) => {
+    const item = element("li", braced(names), "names");
+    const v = summary.repairBreaks?.[i];
+    if (v)
+      item.append(element("p",
+        `not in BCNF: ${braced(v.left)} -> ${braced(v.right)} holds there and ${braced(v.left)} is not a superkey`, "note"));
+    return item;
+  }));
   repair.append(list);
   if (summary.repairCount > summary.repair.length)
     repair.append(element("p", `… and ${summary.repairCount - summary.repair.length} more.`, "note"));

@@ -130,6 +130,17 @@ class PageSink : public fdpreserve::ExplanationSink {
     fdpreserve::append_json_grade(grades_, shown);
   }
 
+  // A shown repair component that breaks BCNF: its violation, else null.
+  void repair_normal_form(std::size_t r, const fdpreserve::ComponentNormalForms& grade) override {
+    if (r >= kShown) return;
+    if (r) repair_breaks_ += ',';
+    if (grade.bcnf == false && grade.bcnf_violation)
+      repair_breaks_ += "{\"left\":" + fdpreserve::json_names(capped(grade.bcnf_violation->left)) +
+                        ",\"right\":" + fdpreserve::json_names(capped(grade.bcnf_violation->right)) + "}";
+    else
+      repair_breaks_ += "null";
+  }
+
   void end(bool preserved, const std::vector<fdpreserve::Names>& repair) override {
     std::string head = "{\"preserved\":";
     head += preserved ? "true" : "false";
@@ -148,13 +159,14 @@ class PageSink : public fdpreserve::ExplanationSink {
     out_ += ",\"repair\":[";
     for (std::size_t r = 0; r < std::min(repair.size(), kShown); ++r)
       out_ += (r ? "," : "") + fdpreserve::json_names(capped(repair[r]));
+    out_ += "],\"repairBreaks\":[" + repair_breaks_;
     out_ += "]" + join_ + (grades_.empty() ? ",\"normal_forms\":[" : grades_) + "],\"warnings\":" + warnings_ + "}";
   }
 
   std::string take() { return std::move(out_); }
 
  private:
-  std::string out_, dependencies_, lost_, lemmas_, warnings_, join_, grades_, grading_;
+  std::string out_, dependencies_, lost_, lemmas_, warnings_, join_, grades_, grading_, repair_breaks_;
   std::size_t count_ = 0, lost_shown_ = 0, lemma_count_ = 0;
   std::array<std::size_t, 4> by_status_{};
   std::map<std::size_t, std::pair<Names, std::size_t>> closures_;  // kept closures, and their sizes

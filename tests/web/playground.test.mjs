@@ -134,6 +134,18 @@ describe("the playground", () => {
     await page.context().close();
   });
 
+  test("says when the repair breaks BCNF, and which given dependencies break a form", async () => {
+    const page = await open();
+    await page.locator("#input").fill("Street,Zip\nCity,Zip\n\nStreet,City->Zip\nZip->City\n");
+    assert.equal(await verdictOf(page, "nem fuggosegorzo"), "nem fuggosegorzo");
+    assert.match(await page.locator("#lost").textContent(),
+      /\{City, Street, Zip\}not in BCNF: \{Zip\} -> \{City\} holds there and \{Zip\} is not a superkey/);
+    await page.locator("#input").fill("Street,City,Zip\n\nStreet,City->Zip\nZip->City\n");
+    await page.waitForFunction(() => document.getElementById("normal-forms").textContent.includes("superkey"));
+    assert.match(await page.locator("#normal-forms").textContent(), /given dependencies that break it: 2\)/);
+    await page.context().close();
+  });
+
   test("takes pasted text", async () => {
     const page = await open();
     await page.context().grantPermissions(["clipboard-read", "clipboard-write"], { origin: base });
