@@ -365,6 +365,27 @@ TEST(Explain, ClosuresPastTheAllowanceAreNotListed) {
   EXPECT_NE(text.str().find("closure of the left side through the components: not listed"), std::string::npos);
 }
 
+// The progress line wraps the report's sink and passes every event on: a
+// report written with it is the one written without it (an event it forgot
+// to pass would vanish from the report, and only when standard error is a
+// terminal).
+TEST(Explain, ProgressPassesEveryEventOn) {
+  const std::string inputs[] = {
+      testing::read_file(fs::path(FDPRESERVE_EXPLAIN_DIR) / "street-city-zip.txt"),
+      testing::read_file(fs::path(FDPRESERVE_EXPLAIN_DIR) / "citations.txt"),
+      testing::read_file(fs::path(FDPRESERVE_EXPLAIN_DIR) / "outside.txt"),
+  };
+  for (const std::string& input : inputs)
+    for (const bool json : {false, true}) {
+      std::ostringstream plain, told;
+      std::size_t calls = 0;
+      write_report(plain, "f", input, json);
+      write_report(told, "f", input, json, [&](std::size_t, std::size_t) { ++calls; });
+      EXPECT_EQ(told.str(), plain.str());
+      EXPECT_GT(calls, 0u);
+    }
+}
+
 // Both reports reach their stream in pieces as the dependencies are
 // decided, the verdict only in the last: a large report is never held
 // whole, and a reader sees the first dependencies early.
