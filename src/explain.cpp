@@ -255,6 +255,12 @@ void explain_graded(Graded&& graded, ExplanationSink& sink) {
     named.bcnf_violating.assign(g.bcnf_violating.begin(), g.bcnf_violating.end());
     named.third_violating.assign(g.third_violating.begin(), g.third_violating.end());
     named.violating_complete = g.violating_complete;
+    named.holding.resize(g.holding.size());
+    for (std::size_t h = 0; h < g.holding.size(); ++h) {
+      name_into(named.holding[h].left, g.holding[h].left);
+      name_into(named.holding[h].right, g.holding[h].right);
+    }
+    named.holding_complete = g.holding_complete;
   };
   // The repair's components graded as the file's are: a component that
   // saves a dependency may break BCNF, which is the price of preserving it

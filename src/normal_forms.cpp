@@ -176,6 +176,10 @@ class Grader {
     // against every key found cost the number of keys (a component of 16
     // names with 256 keys spent its budget there).
     std::unordered_set<Mask> superkeys;
+    // Each set's closure in R that adds to it, in the order of the sets,
+    // for the cover of what holds in R (components of up to kCovered names).
+    std::vector<std::pair<Mask, Mask>> closed;
+    const bool cover_wanted = m <= kCovered;
     std::vector<Mask> witness(m, 0), witness_closure(m, 0);
     std::vector<bool> has_witness(m, false);
     std::vector<std::size_t> found_at(m, 0);  // the closure that found the witness, for the first
@@ -201,6 +205,7 @@ class Grader {
         } else {
           const Mask c = close_mask(x);
           ++found;
+          if (cover_wanted && c != x) closed.emplace_back(x, c);
           if (c == all) {
             keys.push_back(x);
             superkeys.insert(x);
@@ -220,6 +225,7 @@ class Grader {
     }
     for (Mask key : keys) out.keys.push_back(names_of(key));
     out.keys_complete = complete;
+    if (complete && cover_wanted) cover(closed, all, out);
     if (keys.empty()) shrink_to_key(out);
     // BCNF: a witness for any name; the first, by the order of the sets.
     int first = -1;
@@ -263,6 +269,44 @@ class Grader {
       if (close(rest) == members_.size()) key = std::move(rest);
     }
     out.keys.push_back(key);
+  }
+
+  // A minimal cover of what holds in R, from every set's closure there,
+  // in the order of the sets (by size): a set whose closure the cover so
+  // far does not give adds what is missing, so no left side holds a
+  // smaller one that would do; then each dependency that the others imply
+  // goes, and each name of a right side that the rest give. The sets are
+  // at most 2^kCovered, and each costs a closure under the cover (its
+  // size, a pass per name added): counted.
+  void cover(const std::vector<std::pair<Mask, Mask>>& closed, Mask all, ComponentGrade& out) {
+    std::vector<std::pair<Mask, Mask>> g;
+    const auto close_under = [&](Mask x, std::size_t skip) {
+      for (bool grew = true; grew;) {
+        grew = false;
+        for (std::size_t i = 0; i < g.size(); ++i) {
+          ++work_;
+          if (i != skip && (g[i].first & ~x) == 0 && (g[i].second & ~x) != 0) x |= g[i].second, grew = true;
+        }
+      }
+      return x;
+    };
+    for (const auto& [x, c] : closed) {
+      if (work_ > budget_) return;
+      const Mask z = close_under(x, SIZE_MAX);
+      if ((c & ~z) != 0) g.emplace_back(x, c & ~z);
+    }
+    for (std::size_t i = g.size(); i-- > 0;)
+      if ((g[i].second & ~close_under(g[i].first, i)) == 0) g.erase(g.begin() + static_cast<std::ptrdiff_t>(i));
+    for (std::size_t i = 0; i < g.size(); ++i)
+      for (Mask rest = g[i].second; rest != 0; rest &= rest - 1) {
+        const Mask b = rest & -rest;
+        g[i].second &= ~b;
+        if (!(close_under(g[i].first, SIZE_MAX) & b)) g[i].second |= b;
+      }
+    if (work_ > budget_) return;
+    (void)all;
+    for (const auto& [left, right] : g) out.holding.push_back({names_of(left), names_of(right)});
+    out.holding_complete = true;
   }
 
   // Every given dependency that lies in R and breaks BCNF or 3NF there.
@@ -331,6 +375,9 @@ class Grader {
   std::vector<ReachLabel> labels_;
   std::vector<std::uint32_t> position_;  // per name, its place in the component being graded, or kNone
   std::vector<AttributeId> members_, start_, queue_;
+  // Components of up to this many names get a cover of what holds in them:
+  // their 2^12 sets are within the closures' budget of any component.
+  static constexpr std::size_t kCovered = 12;
   std::vector<std::uint8_t> base_in_;       // per name: in the closure of the empty set
   std::vector<std::uint32_t> base_left_;    // per dependency: names of its left side outside it
   std::size_t base_held_ = 0;               // the component's names in it

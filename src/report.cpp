@@ -311,6 +311,16 @@ void append_json_grade(std::string& out, const ComponentNormalForms& g) {
   }
   out += "],\"violating_complete\":";
   out += g.violating_complete ? "true" : "false";
+  out += ",\"holding\":";
+  if (!g.holding_complete) {
+    out += "null";
+  } else {
+    out += '[';
+    for (std::size_t h = 0; h < g.holding.size(); ++h)
+      out += (h ? ",{\"left\":" : "{\"left\":") + json_names(g.holding[h].left) + ",\"right\":" +
+             json_names(g.holding[h].right) + "}";
+    out += ']';
+  }
   out += '}';
 }
 
@@ -864,6 +874,15 @@ class TextSink : public Spilling {
     for (std::size_t k = 0; k < g.keys.size(); ++k) out_ += (k ? ", " : "") + braced(g.keys[k]);
     if (g.keys.empty()) out_ += "none found";
     if (!g.keys_complete) out_ += " (perhaps not all: the search ran past its budget)";
+    if (g.holding_complete) {
+      // What holds here, as a minimal cover: why a key is a key.
+      constexpr std::size_t kShown = 20;
+      out_ += "\n      holds here: ";
+      if (g.holding.empty()) out_ += "nothing but what is trivial";
+      for (std::size_t h = 0; h < g.holding.size() && h < kShown; ++h)
+        out_ += (h ? "; " : "") + braced(g.holding[h].left) + " -> " + braced(g.holding[h].right);
+      if (g.holding.size() > kShown) out_ += "; and " + std::to_string(g.holding.size() - kShown) + " more (--json lists them all)";
+    }
     out_ += "\n      BCNF: ";
     if (!g.bcnf) out_ += "undecided within the budget";
     else if (*g.bcnf) out_ += "yes";

@@ -166,6 +166,42 @@ std::string normal_forms_fault(const AttributeSet& component, const AttributeSet
   for (const auto& [x, extra] : breaking)
     for (const std::string& a : extra)
       if (!all_prime.count(a)) third = false;
+  // What holds here: a cover of exactly the dependencies that hold in the
+  // component, none of them implied by the others, no left side or right
+  // side with a name to spare.
+  if (g.holding_complete) {
+    AttributeSetList cover, without;
+    for (const NamedViolation& h : g.holding) {
+      cover.push_back(as_set(h.left));
+      cover.push_back(as_set(h.right));
+    }
+    for (std::size_t mask = 0; mask < (std::size_t{1} << names.size()); ++mask) {
+      AttributeSet x;
+      for (std::size_t i = 0; i < names.size(); ++i)
+        if (mask >> i & 1) x.insert(names[i]);
+      if (inters(lez(cover, x), component) != within(x)) return "a cover of other dependencies than those that hold";
+    }
+    for (std::size_t h = 0; h < g.holding.size(); ++h) {
+      const AttributeSet l = as_set(g.holding[h].left), r = as_set(g.holding[h].right);
+      AttributeSetList others;
+      for (std::size_t o = 0; o < g.holding.size(); ++o)
+        if (o != h) others.push_back(as_set(g.holding[o].left)), others.push_back(as_set(g.holding[o].right));
+      if (partof(r, lez(others, l))) return "a dependency of the cover that the others imply";
+      for (const std::string& a : l) {
+        AttributeSet less = l;
+        less.erase(a);
+        if (partof(r, lez(cover, less))) return "a left side of the cover with a name to spare";
+      }
+      for (const std::string& b : r) {
+        AttributeSetList reduced = others;
+        AttributeSet fewer = r;
+        fewer.erase(b);
+        reduced.push_back(l);
+        reduced.push_back(fewer);
+        if (lez(reduced, l).count(b)) return "a right side of the cover with a name to spare";
+      }
+    }
+  }
   if (!g.keys_complete || g.keys.size() != keys.size()) return "not every key";
   if (g.bcnf != bcnf) return "BCNF wrong";
   if (g.third != third) return "third normal form wrong";

@@ -183,6 +183,9 @@ struct ComponentNormalForms {
   // (see normal_forms.hpp).
   std::vector<std::size_t> bcnf_violating, third_violating;
   bool violating_complete = false;
+  // What holds in the component, a minimal cover (see normal_forms.hpp).
+  std::vector<NamedViolation> holding;
+  bool holding_complete = false;
 };
 
 struct Explanation {

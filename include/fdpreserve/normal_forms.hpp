@@ -35,6 +35,11 @@ struct Violation {
   std::vector<AttributeId> left, right;
 };
 
+// A dependency that holds in a component: its sides, sorted ids.
+struct HeldDependency {
+  std::vector<AttributeId> left, right;
+};
+
 struct ComponentGrade {
   std::vector<std::vector<AttributeId>> keys;  // each sorted, in the order found (smallest first)
   bool keys_complete = false;                  // every key is listed
@@ -48,6 +53,12 @@ struct ComponentGrade {
   // every key is known).
   std::vector<std::uint32_t> bcnf_violating, third_violating;
   bool violating_complete = false;
+  // What holds in the component, as a minimal cover (left sides reduced, no
+  // dependency implied by the others, right sides reduced, merged by left
+  // side), when the component is small enough to take it (up to 12 names)
+  // and its keys were all found: then `holding_complete`.
+  std::vector<HeldDependency> holding;
+  bool holding_complete = false;
 };
 
 // One grade per component, in input order. Names are ids below `names`;
