@@ -3,40 +3,43 @@
 #include <algorithm>
 #include <cassert>
 #include <limits>
+#include <utility>
+
+#include "graph.hpp"
 
 namespace fdpreserve {
 
-CountedClosure::CountedClosure(const IdSetList& lefts, const IdSetList& rights, std::size_t names)
-    : rights_(rights), base_in_(names, false), stamp_(names, 0), wanted_(names, 0) {
-  assert(size(lefts) == size(rights));
+EmptySetClosure close_empty_set(const IdSetList& lefts, const IdSetList& rights, const IdSetList& users,
+                                std::size_t names) {
   const std::size_t count = size(lefts);
-  // The inverted index, by counting: one pass to size it, one to fill it.
-  std::vector<Offset> degree(names + 1, 0);
-  for (AttributeId a : lefts.ids) ++degree[a + 1];
-  users_.starts.assign(names + 1, 0);
-  for (std::size_t a = 0; a < names; ++a) users_.starts[a + 1] = offset_of(users_.starts[a] + degree[a + 1]);
-  users_.ids.resize(lefts.ids.size());
-  std::vector<Offset> fill(users_.starts.begin(), users_.starts.end() - 1);
-  for (std::size_t d = 0; d < count; ++d)
-    for (AttributeId a : at(lefts, d)) users_.ids[fill[a]++] = static_cast<AttributeId>(d);
-  base_left_.resize(count);
-  for (std::size_t d = 0; d < count; ++d) base_left_[d] = static_cast<std::uint32_t>(at(lefts, d).size());
-  left_.assign(count, 0);
-  left_stamp_.assign(count, 0);
-  // The closure of the empty set, once: what empty left sides give, and
-  // what that gives in turn.
-  for (std::size_t d = 0; d < count; ++d)
-    if (base_left_[d] == 0)
-      for (AttributeId b : at(rights, d))
-        if (!base_in_[b]) base_in_[b] = true, base_.push_back(b), queue_.push_back(b);
-  while (!queue_.empty()) {
-    const AttributeId a = queue_.back();
-    queue_.pop_back();
-    for (AttributeId d : at(users_, a))
-      if (--base_left_[d] == 0)
-        for (AttributeId b : at(rights, d))
-          if (!base_in_[b]) base_in_[b] = true, base_.push_back(b), queue_.push_back(b);
+  EmptySetClosure base;
+  base.in.assign(names, false);
+  base.left.resize(count);
+  const auto add = [&](AttributeId b) {
+    if (!base.in[b]) base.in[b] = true, base.names.push_back(b);
+  };
+  for (std::size_t d = 0; d < count; ++d) {
+    base.left[d] = static_cast<std::uint32_t>(at(lefts, d).size());
+    if (base.left[d] == 0)
+      for (AttributeId b : at(rights, d)) add(b);
   }
+  // The names list is the queue too: each name is taken once, in order.
+  for (std::size_t head = 0; head < base.names.size(); ++head)
+    for (AttributeId d : at(users, base.names[head]))
+      if (--base.left[d] == 0)
+        for (AttributeId b : at(rights, d)) add(b);
+  return base;
+}
+
+CountedClosure::CountedClosure(const IdSetList& lefts, const IdSetList& rights, std::size_t names)
+    : rights_(rights), users_(sets_holding(lefts, names)), stamp_(names, 0), wanted_(names, 0) {
+  assert(size(lefts) == size(rights));
+  EmptySetClosure base = close_empty_set(lefts, rights, users_, names);
+  base_in_ = std::move(base.in);
+  base_ = std::move(base.names);
+  base_left_ = std::move(base.left);
+  left_.assign(size(lefts), 0);
+  left_stamp_.assign(size(lefts), 0);
 }
 
 void CountedClosure::reach(AttributeId a) {

@@ -26,6 +26,18 @@
 
 namespace fdpreserve {
 
+// The closure of the empty set under dependencies lefts[k] -> rights[k]
+// (names below `names`; `users`: for each name, the dependencies whose left
+// side holds it), by counting: what empty left sides give, and what that
+// gives in turn. Closures that start from it never count these again.
+struct EmptySetClosure {
+  std::vector<bool> in;              // per name: in it
+  std::vector<AttributeId> names;    // its names, in the order reached
+  std::vector<std::uint32_t> left;   // per dependency: names of its left side outside it
+};
+EmptySetClosure close_empty_set(const IdSetList& lefts, const IdSetList& rights, const IdSetList& users,
+                                std::size_t names);
+
 class CountedClosure {
  public:
   // Dependency k is lefts[k] -> rights[k]; names are ids below `names`.

@@ -27,6 +27,7 @@
 #include <bit>
 #include <unordered_set>
 
+#include "counted_closure.hpp"
 #include "graph.hpp"
 #include "ids.hpp"
 
@@ -49,7 +50,7 @@ class Grader {
         counters_(size(lefts), 0),
         stamps_(size(lefts), 0) {
     budget_ = limits.work != 0 ? limits.work : 16 * name_occurrences(components, lefts, rights) + (std::size_t{1} << 22);
-    close_empty_set();
+    start_from_empty_set();
   }
 
   ComponentGrade grade(std::size_t c) {
@@ -58,7 +59,7 @@ class Grader {
     members_.assign(members.begin(), members.end());
     for (std::size_t i = 0; i < members_.size(); ++i) position_[members_[i]] = static_cast<std::uint32_t>(i);
     closures_ = 0;
-    base_held_ = static_cast<std::size_t>(std::count_if(members_.begin(), members_.end(), [&](AttributeId a) { return base_in_[a] != 0; }));
+    base_held_ = static_cast<std::size_t>(std::count_if(members_.begin(), members_.end(), [&](AttributeId a) { return base_in_[a]; }));
     if (members_.size() <= 63) enumerate(out);
     else wide(out);
     given_violations(out);
@@ -72,29 +73,16 @@ class Grader {
   bool affordable() const { return closures_ < limits_.closures_per_component && work_ <= budget_; }
 
   // In the last closure: the closure of the empty set's names are in every one.
-  bool in(AttributeId a) const { return base_in_[a] != 0 || reached_.has(a); }
+  bool in(AttributeId a) const { return base_in_[a] || reached_.has(a); }
 
   // The closure of the empty set, taken once: every closure starts from it
   // (its names are held, and a dependency counts only the names of its
   // left side outside it), so that dependencies with an empty left side,
   // and those they fire, cost nothing per closure.
-  void close_empty_set() {
-    const std::size_t n = position_.size();
-    base_in_.assign(n, 0);
-    base_left_.resize(size(lefts_));
-    std::vector<AttributeId> queue;
-    const auto add = [&](AttributeId a) {
-      if (!base_in_[a]) base_in_[a] = 1, queue.push_back(a);
-    };
-    for (std::size_t k = 0; k < size(lefts_); ++k) {
-      base_left_[k] = static_cast<std::uint32_t>(at(lefts_, k).size());
-      if (base_left_[k] == 0)
-        for (AttributeId b : at(rights_, k)) add(b);
-    }
-    for (std::size_t head = 0; head < queue.size(); ++head)
-      for (std::uint32_t k : at(used_by_, queue[head]))
-        if (--base_left_[k] == 0)
-          for (AttributeId b : at(rights_, k)) add(b);
+  void start_from_empty_set() {
+    EmptySetClosure base = close_empty_set(lefts_, rights_, used_by_, position_.size());
+    base_in_ = std::move(base.in);
+    base_left_ = std::move(base.left);
     work_ += name_occurrences(components_, lefts_, rights_);
   }
 
@@ -378,7 +366,7 @@ class Grader {
   // Components of up to this many names get a cover of what holds in them:
   // their 2^12 sets are within the closures' budget of any component.
   static constexpr std::size_t kCovered = 12;
-  std::vector<std::uint8_t> base_in_;       // per name: in the closure of the empty set
+  std::vector<bool> base_in_;               // per name: in the closure of the empty set
   std::vector<std::uint32_t> base_left_;    // per dependency: names of its left side outside it
   std::size_t base_held_ = 0;               // the component's names in it
   Marks reached_;
