@@ -213,7 +213,7 @@ class Grader {
     }
     for (Mask key : keys) out.keys.push_back(names_of(key));
     out.keys_complete = complete;
-    if (complete && cover_wanted) cover(closed, all, out);
+    if (complete && cover_wanted) cover(closed, out);
     if (keys.empty()) shrink_to_key(out);
     // BCNF: a witness for any name; the first, by the order of the sets.
     int first = -1;
@@ -266,7 +266,7 @@ class Grader {
   // goes, and each name of a right side that the rest give. The sets are
   // at most 2^kCovered, and each costs a closure under the cover (its
   // size, a pass per name added): counted.
-  void cover(const std::vector<std::pair<Mask, Mask>>& closed, Mask all, ComponentGrade& out) {
+  void cover(const std::vector<std::pair<Mask, Mask>>& closed, ComponentGrade& out) {
     std::vector<std::pair<Mask, Mask>> g;
     const auto close_under = [&](Mask x, std::size_t skip) {
       for (bool grew = true; grew;) {
@@ -292,7 +292,6 @@ class Grader {
         if (!(close_under(g[i].first, SIZE_MAX) & b)) g[i].second |= b;
       }
     if (work_ > budget_) return;
-    (void)all;
     for (const auto& [left, right] : g) out.holding.push_back({names_of(left), names_of(right)});
     out.holding_complete = true;
   }
@@ -307,27 +306,39 @@ class Grader {
       for (const auto& key : out.keys)
         for (AttributeId a : key) prime[position_[a]] = 1;
     }
-    const auto inside = [&](std::span<const AttributeId> side) {
-      return std::all_of(side.begin(), side.end(), [&](AttributeId l) { return position_[l] != kNone; });
-    };
-    for (AttributeId a : members_)
-      for (std::uint32_t k : at(used_by_, a)) {
-        if (++work_ > budget_) return;
-        const auto left = at(lefts_, k), right = at(rights_, k);
-        if (left.front() != a || !inside(left) || !inside(right) ||
-            std::includes(left.begin(), left.end(), right.begin(), right.end()))
-          continue;
-        if (close(left) == members_.size()) continue;  // a superkey
-        out.bcnf_violating.push_back(k);
-        if (out.keys_complete &&
-            std::any_of(right.begin(), right.end(), [&](AttributeId b) {
-              return !prime[position_[b]] && !std::binary_search(left.begin(), left.end(), b);
-            }))
-          out.third_violating.push_back(k);
-      }
+    const bool whole = each_left_inside([&](std::uint32_t k, std::span<const AttributeId> left) {
+      const auto right = at(rights_, k);
+      if (!inside(right) || std::includes(left.begin(), left.end(), right.begin(), right.end())) return true;
+      if (close(left) == members_.size()) return true;  // a superkey
+      out.bcnf_violating.push_back(k);
+      if (out.keys_complete && std::any_of(right.begin(), right.end(), [&](AttributeId b) {
+            return !prime[position_[b]] && !std::binary_search(left.begin(), left.end(), b);
+          }))
+        out.third_violating.push_back(k);
+      return true;
+    });
     std::sort(out.bcnf_violating.begin(), out.bcnf_violating.end());
     std::sort(out.third_violating.begin(), out.third_violating.end());
-    out.violating_complete = out.keys_complete;
+    out.violating_complete = whole && out.keys_complete;
+  }
+
+  bool inside(std::span<const AttributeId> names) const {
+    return std::all_of(names.begin(), names.end(), [&](AttributeId l) { return position_[l] != kNone; });
+  }
+
+  // Each dependency whose left side lies in R, met once (from its left
+  // side's first name), every one passed over counted against the budget:
+  // take(k, left) says whether to go on. False when the budget ran out.
+  template <class Take>
+  bool each_left_inside(Take take) {
+    for (AttributeId a : members_)
+      for (std::uint32_t k : at(used_by_, a)) {
+        if (++work_ > budget_) return false;
+        const auto left = at(lefts_, k);
+        if (left.front() != a || !inside(left)) continue;
+        if (!take(k, left)) return true;
+      }
+    return true;
   }
 
   // More names than a mask holds: one key, and the dependencies whose left
@@ -336,23 +347,17 @@ class Grader {
   // spends its budget here too.
   void wide(ComponentGrade& out) {
     shrink_to_key(out);
-    for (AttributeId a : members_)
-      for (std::uint32_t k : at(used_by_, a)) {
-        if (++work_ > budget_) return;
-        const auto left = at(lefts_, k);
-        if (left.front() != a || !std::all_of(left.begin(), left.end(), [&](AttributeId l) { return position_[l] != kNone; }))
-          continue;
-        if (!affordable()) return;
-        const std::size_t held = close(left);
-        if (held == members_.size()) continue;
-        std::vector<AttributeId> right;
-        for (AttributeId m : members_)
-          if (in(m) && !std::binary_search(left.begin(), left.end(), m)) right.push_back(m);
-        if (right.empty()) continue;
-        out.bcnf = false;
-        out.bcnf_violation = Violation{std::vector<AttributeId>(left.begin(), left.end()), right};
-        return;
-      }
+    each_left_inside([&](std::uint32_t, std::span<const AttributeId> left) {
+      if (!affordable()) return false;
+      if (close(left) == members_.size()) return true;
+      std::vector<AttributeId> right;
+      for (AttributeId m : members_)
+        if (in(m) && !std::binary_search(left.begin(), left.end(), m)) right.push_back(m);
+      if (right.empty()) return true;
+      out.bcnf = false;
+      out.bcnf_violation = Violation{std::vector<AttributeId>(left.begin(), left.end()), right};
+      return false;
+    });
   }
 
   const IdSetList& components_;
