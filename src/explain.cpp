@@ -175,18 +175,17 @@ void explain_graded(Graded&& graded, ExplanationSink& sink) {
         if (!prover.reached(y)) missing.push_back(y);
       name_into(e.missing, missing);
       const auto [first, fresh] = lost_left.try_emplace(std::vector<AttributeId>(left.begin(), left.end()), k);
-      if (!fresh) {
+      if (fresh && closure_names >= closure_allowance) first->second = kUnlisted;
+      if (first->second == kUnlisted) {
+        e.closure_listed = false;
+      } else if (!fresh) {
         e.closure_of = first->second;
-      } else if (closure_names < closure_allowance) {
+      } else {
         prover.closure(z);
         std::sort(z.begin(), z.end());
         closure_names += z.size();
         name_into(e.closure, z);
-      } else {
-        e.closure_listed = false;
-        first->second = kUnlisted;
       }
-      if (e.closure_of == kUnlisted) e.closure_of.reset(), e.closure_listed = false;
       lost.push_back(k);
     }
     if (e.status != Status::derived) e.steps.clear();
