@@ -62,11 +62,17 @@ TEST(Durability, ATerminatingSignalRemovesTheTemporaryOutput) {
   }
 }
 
-TEST(Durability, RunningOutOfMemoryIsAFailureLikeAnyOther) {
+// Why a run cannot be held to a memory limit here, or nullptr when it can.
+const char* why_memory_cannot_be_limited() {
 #ifdef FDPRESERVE_SANITIZED
-  GTEST_SKIP() << "a sanitized build reserves more address space than the limit";
+  return "a sanitized build reserves more address space than the limit";
+#else
+  return ::access("/usr/bin/prlimit", X_OK) != 0 ? "prlimit is not installed" : nullptr;
 #endif
-  if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "prlimit is not installed";
+}
+
+TEST(Durability, RunningOutOfMemoryIsAFailureLikeAnyOther) {
+  if (const char* why = why_memory_cannot_be_limited()) GTEST_SKIP() << why;
   ScratchDir dir;
   {
     // Forty megabytes of distinct names take far more than 96 MB to hold.
@@ -87,10 +93,7 @@ TEST(Durability, RunningOutOfMemoryIsAFailureLikeAnyOther) {
 // object, and no cut-off object before it (the report of this file is
 // many megabytes before the memory runs out).
 TEST(Durability, AJsonLineIsWholeOrAbsent) {
-#ifdef FDPRESERVE_SANITIZED
-  GTEST_SKIP() << "a sanitized build reserves more address space than the limit";
-#endif
-  if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "prlimit is not installed";
+  if (const char* why = why_memory_cannot_be_limited()) GTEST_SKIP() << why;
   ScratchDir dir;
   {
     std::ofstream big(dir / "in", std::ios::binary);
