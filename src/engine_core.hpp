@@ -252,13 +252,15 @@ class Engine {
   // them that hold a wanted name and returns true, or returns false where
   // finding them would cost more than walking the `rest` of them.
   bool sink_components_wanted(AttributeId a, std::size_t rest);
-  // The place of component c among the sparse ones, or kNone.
+  // The place of component c among the sparse ones, or kNone (also when
+  // the sparse components are switched off: none are listed then).
   std::uint32_t sparse_place(std::uint32_t c) const;
-  bool nothing_to_make(std::uint32_t c);
-  // For a sparse component, start_ and targets_ from Z and the makeable
-  // members, where that costs less than the component's scan: what it
-  // cost, or kNone (nothing done) where it would not.
-  std::size_t split_cost(std::uint32_t c);
+  // For the sparse component at `place` (nothing for kNone).
+  bool nothing_to_make(std::uint32_t place);
+  // For the sparse component c at `place`, start_ and targets_ from Z and
+  // the makeable members, where that costs less than the component's scan:
+  // what it cost, or kNone (nothing done) where it would not.
+  std::size_t split_cost(std::uint32_t c, std::uint32_t place);
 
   // A target that a dependency gives straight from the start (its left side
   // lies in the start and what every closure holds): such a target needs no

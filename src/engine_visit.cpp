@@ -110,8 +110,7 @@ std::uint32_t Engine::sparse_place(std::uint32_t c) const {
 
 // Whether a sparse component has nothing it could add toward the target:
 // Z only grows and the target is fixed for a check, so that stays so.
-bool Engine::nothing_to_make(std::uint32_t c) {
-  const std::uint32_t place = sparse_place(c);
+bool Engine::nothing_to_make(std::uint32_t place) {
   if (place == kNone) return false;
   const auto makeable = at(sparse_makeable_, place);
   work_ += makeable.size() + 1;
@@ -126,13 +125,15 @@ void Engine::visit(std::uint32_t c) {
   // entered_ + 1 is above visits_from_): Z ∩ c is the same. This spares a
   // scan of a wide component for each of its members that Z holds.
   if (seen_entered_[c] == entered_ + 1) return;
-  if (nothing_to_make(c)) {
+  // (kNone where the component is not sparse, or the switch is off.)
+  const std::uint32_t place = sparse_place(c);
+  if (nothing_to_make(place)) {
     stamp_visit(c, kDone);
     return;
   }
   const auto component = at(components_, c);
   // What the visit has cost so far: its scan, or the split from Z.
-  std::size_t scanned = split_cost(c);
+  std::size_t scanned = split_cost(c, place);
   if (scanned == kNone) {
     scanned = component.size();
     work_ += component.size();
@@ -196,9 +197,7 @@ void Engine::visit(std::uint32_t c) {
   for (AttributeId t : found_) enter(unit_of(t), step, c, t);
 }
 
-std::size_t Engine::split_cost(std::uint32_t c) {
-  if (!use_.sparse_components) return kNone;
-  const std::uint32_t place = sparse_place(c);
+std::size_t Engine::split_cost(std::uint32_t c, std::uint32_t place) {
   if (place == kNone) return kNone;
   const auto component = at(components_, c);
   const std::size_t search = std::bit_width(component.size());
