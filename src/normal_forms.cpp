@@ -1,35 +1,57 @@
-// Keys and normal forms of each component. Invariant: a set X of a
-// component R's names is looked at only after every smaller one (subsets
-// are taken by size), so a superkey met for the first time is a key, and a
-// set that holds a key is passed over (still counted against the budget). Each closure gives
-// C(X) = closure(X) ∩ R. For each name A of R, the first X that is not a
-// superkey and has A in C(X) \ X is kept as A's witness: R is in BCNF
-// exactly when no name has one, and in third normal form exactly when no
-// name outside every key has one.
+// Keys and normal forms of each component R.
 //
-// The cost. Every closure starts from the closure of the empty set, taken
-// once per file, so dependencies with an empty left side cost nothing per
-// closure. A closure counts the dependencies it meets, stops once all of R
-// is reached, and does not go on from a name that cannot lead to a name of
-// R it lacks (the reachability labels the checker uses), so a closure costs
-// about the part of the dependencies between X and R, plus |R| for the look
-// at R's members that one-name makers reach at once (counted). At most 2^|R|
+// First, a cover of what holds in R is made (projected_cover: the names
+// outside R eliminated). With it everything is exact and polynomial in
+// what it lists: every key by Lucchesi and Osborn's enumeration
+// (component_keys); BCNF, since R breaks it exactly when some clause's body
+// is not a superkey (a set that is no superkey fires only such clauses);
+// third normal form, since R breaks it exactly when such a clause has a
+// head in no key (a set that is no superkey reaches only the heads of such
+// clauses); and a minimal cover of what holds, reduced from the clauses.
+// The violation shown is the first clause body, in the order of sets by
+// size, that is no superkey: the first set that breaks the form among all
+// of R's subsets is such a body.
+//
+// When the cover does not fit its allowance (a projection can be
+// exponential), the subsets are searched instead. Invariant of that search:
+// a set X of R's names is looked at only after every smaller one (subsets
+// are taken by size), so a superkey met for the first time is a key, and a
+// set that holds a key is passed over (still counted against the budget).
+// Each closure gives C(X) = closure(X) ∩ R. For each name A of R, the first
+// X that is not a superkey and has A in C(X) \ X is kept as A's witness: R
+// is in BCNF exactly when no name has one, and in third normal form exactly
+// when no name outside every key has one.
+//
+// The cost. The covers share a budget of their own, in the input's size,
+// and each gets an allowance in its component's size, so that covers that
+// blow up cost a bounded amount before the search takes over. Everything
+// else shares the file's budget of work: every closure under a cover
+// counts the cover's size it reads. In the subset search, every closure
+// starts from the closure of the empty set, taken once per file, so
+// dependencies with an empty left side cost nothing per closure. A closure
+// counts the dependencies it meets, stops once all of R is reached, and
+// does not go on from a name that cannot lead to a name of R it lacks (the
+// reachability labels the checker uses), so a closure costs about the part
+// of the dependencies between X and R, plus |R| for the look at R's
+// members that one-name makers reach at once (counted). At most 2^|R|
 // closures per component, and at most the component's budget of them; a
 // component of more than 63 names is not enumerated (one key is found by
 // shrinking R, and its dependencies are tested for a BCNF violation, each
-// dependency passed over counted). All closures of a file share a budget
-// of work in the input's size; once it is spent, the components left are
-// undecided.
+// dependency passed over counted). Once the file's budget is spent, the
+// components left are undecided.
 
 #include "normal_forms.hpp"
 
 #include <algorithm>
 #include <bit>
+#include <optional>
 #include <unordered_set>
 
+#include "component_keys.hpp"
 #include "counted_closure.hpp"
 #include "graph.hpp"
 #include "ids.hpp"
+#include "projected_cover.hpp"
 
 namespace fdpreserve {
 namespace {
@@ -49,8 +71,14 @@ class Grader {
         reached_(names),
         counters_(size(lefts), 0),
         stamps_(size(lefts), 0) {
-    budget_ = limits.work != 0 ? limits.work : 16 * name_occurrences(components, lefts, rights) + (std::size_t{1} << 22);
+    const std::size_t occurrences = name_occurrences(components, lefts, rights);
+    budget_ = limits.work != 0 ? limits.work : 16 * occurrences + (std::size_t{1} << 22);
+    projection_budget_ = 4 * occurrences + (std::size_t{1} << 20);
+    key_budget_ = 8 * occurrences + (std::size_t{1} << 22);
+    listing_budget_ = 2 * occurrences + (std::size_t{1} << 16);
     start_from_empty_set();
+    if (limits.projected_cover)
+      projector_.emplace(ProjectionSource{lefts_, rights_, used_by_, labels_, base_in_, base_left_}, names);
   }
 
   ComponentGrade grade(std::size_t c) {
@@ -60,8 +88,12 @@ class Grader {
     for (std::size_t i = 0; i < members_.size(); ++i) position_[members_[i]] = static_cast<std::uint32_t>(i);
     closures_ = 0;
     base_held_ = static_cast<std::size_t>(std::count_if(members_.begin(), members_.end(), [&](AttributeId a) { return base_in_[a]; }));
-    if (members_.size() <= 63) enumerate(out);
-    else wide(out);
+    if (from_cover(out)) {
+    } else if (members_.size() <= 63) {
+      enumerate(out);
+    } else {
+      wide(out);
+    }
     given_violations(out);
     for (AttributeId a : members_) position_[a] = kNone;
     return out;
@@ -214,7 +246,7 @@ class Grader {
     for (Mask key : keys) out.keys.push_back(names_of(key));
     out.keys_complete = complete;
     if (complete && cover_wanted) cover(closed, out);
-    if (keys.empty()) shrink_to_key(out);
+    if (keys.empty()) shrink_members_to_key(out);
     // BCNF: a witness for any name; the first, by the order of the sets.
     int first = -1;
     for (std::size_t a = 0; a < m; ++a)
@@ -245,10 +277,173 @@ class Grader {
     }
   }
 
+  // Sets in the order of the subset search: by size, then as the numbers
+  // whose bits they are (the last position where they differ decides).
+  static bool set_before(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b) {
+    if (a.size() != b.size()) return a.size() < b.size();
+    return std::lexicographical_compare(a.rbegin(), a.rend(), b.rbegin(), b.rend());
+  }
+
+  std::vector<AttributeId> ids_of(std::span<const std::uint32_t> positions) const {
+    std::vector<AttributeId> out;
+    out.reserve(positions.size());
+    for (std::uint32_t p : positions) out.push_back(members_[p]);
+    return out;
+  }
+
+  // The names of the last closure outside `x` (and, with `prime`, outside
+  // every key found).
+  std::vector<AttributeId> gained(const ClauseClosure& closure, std::span<const std::uint32_t> x,
+                                  const std::vector<bool>* prime) const {
+    std::vector<AttributeId> out;
+    for (std::uint32_t p = 0; p < members_.size(); ++p)
+      if (closure.held(p) && !std::binary_search(x.begin(), x.end(), p) && !(prime && (*prime)[p]))
+        out.push_back(members_[p]);
+    return out;
+  }
+
+  // Grades R from a cover of what holds in it; false when the cover did not
+  // fit its allowance (nothing is graded then).
+  bool from_cover(ComponentGrade& out) {
+    if (!projector_ || projection_work_ > projection_budget_) return false;
+    const std::size_t m = members_.size();
+    // A textbook component's cover takes a few hundred steps. 2^16 and 64
+    // per name let through every cover within a constant of its
+    // component's size and of the dependencies around it, and stop one
+    // that blows up at no more than a subset search would spend on it.
+    const std::size_t allowance = std::min(projection_budget_ - projection_work_, (std::size_t{1} << 16) + 64 * m);
+    const std::optional<ComponentClauses> clauses = projector_->project(members_, allowance, projection_work_);
+    if (!clauses) return false;
+    if (work_ > budget_) return true;
+    ClauseClosure closure(*clauses);
+    // The clauses whose body is no superkey: R is in BCNF exactly when
+    // there is none, and in third normal form when each one's head is prime.
+    std::vector<std::uint32_t> loose;
+    bool every_clause = true;
+    for (std::uint32_t c = 0; c < clauses->size(); ++c) {
+      if (work_ > budget_) {
+        every_clause = false;
+        break;
+      }
+      if (closure.close(clauses->body(c), work_) != m) loose.push_back(c);
+    }
+    const auto first_of = [&](auto&& wanted) {
+      std::optional<std::uint32_t> first;
+      for (std::uint32_t c : loose)
+        if (wanted(c) && (!first || set_before(clauses->body(c), clauses->body(*first)))) first = c;
+      return first;
+    };
+    if (const auto c = first_of([](std::uint32_t) { return true; })) {
+      const auto body = clauses->body(*c);
+      closure.close(body, work_);
+      out.bcnf = false;
+      out.bcnf_violation = Violation{ids_of(body), gained(closure, body, nullptr)};
+    } else if (every_clause) {
+      out.bcnf = true;
+    }
+    // Keys: first as many as make every loose clause's head prime, if they
+    // can, within the file's budget (that decides third normal form); then
+    // the rest, for the listing, within a budget of their own: the
+    // closures the subset search would have had, the listings' allowance
+    // of names, and the file's budget for keys.
+    KeySearch keys(*clauses, closure, work_, budget_);
+    std::vector<bool> prime(m, false), wanted(m, false);
+    std::size_t unsettled = 0;
+    for (std::uint32_t c : loose)
+      if (!wanted[clauses->heads[c]]) wanted[clauses->heads[c]] = true, ++unsettled;
+    std::size_t names_listed = 0;
+    const auto settle = [&](const std::vector<std::uint32_t>& key) {
+      names_listed += key.size();
+      for (std::uint32_t p : key)
+        if (!prime[p]) prime[p] = true, unsettled -= wanted[p];
+      return unsettled == 0;
+    };
+    if (!keys.keys().empty()) settle(keys.keys().front());
+    if (unsettled > 0) keys.run(work_, budget_, settle);
+    const std::size_t per_closure = clauses->bodies.ids.size() + clauses->size() + m + 1;
+    if (key_work_ <= key_budget_) {
+      const std::size_t limit = key_work_ + std::min(key_budget_ - key_work_, limits_.closures_per_component * per_closure);
+      keys.run(key_work_, limit, [&](const std::vector<std::uint32_t>& key) {
+        settle(key);
+        return names_listed > listing_budget_;
+      });
+    }
+    listing_budget_ -= std::min(listing_budget_, names_listed);
+    std::vector<std::vector<std::uint32_t>> found = keys.keys();
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return set_before(a, b); });
+    for (const auto& key : found) out.keys.push_back(ids_of(key));
+    out.keys_complete = keys.complete();
+    // A head outside the keys found is in no key only when every key is
+    // known; with no such head, the keys found already settle it.
+    const auto third_first = first_of([&](std::uint32_t c) { return !prime[clauses->heads[c]]; });
+    if (third_first && keys.complete()) {
+      const auto body = clauses->body(*third_first);
+      closure.close(body, work_);
+      out.third = false;
+      out.third_violation = Violation{ids_of(body), gained(closure, body, &prime)};
+    } else if (!third_first && every_clause) {
+      out.third = true;
+    }
+    if (work_ <= budget_) hold_from(*clauses, closure, out);
+    return true;
+  }
+
+  // A minimal cover of what holds in R, from a cover of it: each body
+  // reduced (a name goes when the rest still give the head), then each
+  // clause the others imply goes, latest first, and what is left is merged
+  // by body. Every closure is counted; the names listed come out of the
+  // file's allowance for listings, so that reports stay within a multiple
+  // of the input.
+  void hold_from(const ComponentClauses& g, ClauseClosure& closure, ComponentGrade& out) {
+    ComponentClauses reduced;
+    reduced.names = g.names;
+    reduced.always = g.always;
+    std::vector<std::uint32_t> body, less;
+    for (std::size_t c = 0; c < g.size(); ++c) {
+      const auto given = g.body(c);
+      body.assign(given.begin(), given.end());
+      for (std::size_t i = body.size(); i-- > 0;) {
+        if (work_ > budget_) return;
+        less = body;
+        less.erase(less.begin() + static_cast<std::ptrdiff_t>(i));
+        closure.close(less, work_);
+        if (closure.held(g.heads[c])) body.swap(less);
+      }
+      reduced.heads.push_back(g.heads[c]);
+      append(reduced.bodies, body);
+    }
+    ClauseClosure without(reduced);
+    std::vector<bool> kept(reduced.size(), true);
+    for (std::size_t c = reduced.size(); c-- > 0;) {
+      if (reduced.body(c).empty()) continue;  // the only way to its head
+      if (work_ > budget_) return;
+      without.close(reduced.body(c), work_, c);
+      if (without.held(reduced.heads[c])) without.turn_off(c), kept[c] = false;
+    }
+    std::vector<std::uint32_t> order;
+    std::size_t listed = 0;
+    for (std::uint32_t c = 0; c < reduced.size(); ++c)
+      if (kept[c]) order.push_back(c), listed += reduced.body(c).size() + 1;
+    if (listed > listing_budget_) return;
+    listing_budget_ -= listed;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      const auto x = reduced.body(a), y = reduced.body(b);
+      if (set_before(x, y) != set_before(y, x)) return set_before(x, y);
+      return reduced.heads[a] < reduced.heads[b];
+    });
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const auto left = reduced.body(order[i]);
+      if (i == 0 || !std::ranges::equal(left, reduced.body(order[i - 1])))
+        out.holding.push_back({ids_of(left), {}});
+      out.holding.back().right.push_back(members_[reduced.heads[order[i]]]);
+    }
+    out.holding_complete = true;
+  }
+
   // One key, found by dropping each name that the rest determine: |R|
   // closures beyond the component's budget, so that a component always
   // lists a key unless the file's work is spent.
-  void shrink_to_key(ComponentGrade& out) {
+  void shrink_members_to_key(ComponentGrade& out) {
     std::vector<AttributeId> key = members_;
     for (std::size_t i = key.size(); i-- > 0;) {
       if (work_ > budget_) return;
@@ -319,7 +514,9 @@ class Grader {
     });
     std::sort(out.bcnf_violating.begin(), out.bcnf_violating.end());
     std::sort(out.third_violating.begin(), out.third_violating.end());
-    out.violating_complete = whole && out.keys_complete;
+    // In third normal form, no dependency breaks it, whatever keys are
+    // still unknown.
+    out.violating_complete = whole && (out.keys_complete || out.third == true);
   }
 
   bool inside(std::span<const AttributeId> names) const {
@@ -346,7 +543,7 @@ class Grader {
   // Every dependency passed over counts, so a file of many wide components
   // spends its budget here too.
   void wide(ComponentGrade& out) {
-    shrink_to_key(out);
+    shrink_members_to_key(out);
     each_left_inside([&](std::uint32_t, std::span<const AttributeId> left) {
       if (!affordable()) return false;
       if (close(left) == members_.size()) return true;
@@ -378,6 +575,10 @@ class Grader {
   std::vector<std::uint32_t> counters_, stamps_;
   std::uint32_t stamp_ = 0;
   std::size_t closures_ = 0, work_ = 0, budget_ = 0;
+  std::optional<Projector> projector_;
+  std::size_t projection_work_ = 0, projection_budget_ = 0;
+  std::size_t key_work_ = 0, key_budget_ = 0;  // keys listed past what the grade needs
+  std::size_t listing_budget_ = 0;  // names the holding covers may still list
 };
 
 }  // namespace

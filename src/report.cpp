@@ -516,13 +516,18 @@ std::string difference_text(const Difference& d, const std::string& whose, const
          ": the closure of its left side under them is " + braced(d.closure) + ", without " + listed(d.missing) + "\n";
 }
 
-// A list of names for a line of the text report: the first ones, and how
+// A list for a line of the text report: its first `shown` items, and how
 // many more (the JSON report lists them all).
+template <class Item>
+std::string first_items(std::size_t count, std::size_t shown, const std::string& separator, Item item) {
+  std::string out;
+  for (std::size_t i = 0; i < count && i < shown; ++i) out += (i ? separator : "") + item(i);
+  if (count > shown) out += separator + "... " + std::to_string(count - shown) + " more (--json lists them all)";
+  return out;
+}
+
 std::string some_of(const Names& names) {
-  constexpr std::size_t kShown = 64;
-  if (names.size() <= kShown) return listed(names);
-  const Names first(names.begin(), names.begin() + kShown);
-  return listed(first) + ", ... " + std::to_string(names.size() - kShown) + " more (--json lists them all)";
+  return first_items(names.size(), 64, ", ", [&](std::size_t i) { return readable(names[i]); });
 }
 
 // The lines under the file's name: what it was checked against, its
@@ -857,10 +862,8 @@ class TextSink : public Spilling {
   // The given dependencies that break a form, numbered as in the report.
   static std::string breaking(const std::vector<std::size_t>& list, bool complete) {
     if (list.empty()) return "";
-    constexpr std::size_t kShown = 20;
-    std::string out = "\n        given dependencies that break it: ";
-    for (std::size_t i = 0; i < list.size() && i < kShown; ++i) out += (i ? ", " : "") + std::to_string(list[i] + 1);
-    if (list.size() > kShown) out += " and " + std::to_string(list.size() - kShown) + " more (--json lists them all)";
+    std::string out = "\n        given dependencies that break it: " +
+                      first_items(list.size(), 20, ", ", [&](std::size_t i) { return std::to_string(list[i] + 1); });
     if (!complete) out += " (perhaps not all: the search ran past its budget)";
     return out;
   }
@@ -871,17 +874,17 @@ class TextSink : public Spilling {
       return braced(v.left) + " -> " + braced(v.right) + " holds here and " + braced(v.left) + " is not a superkey" + why;
     };
     out_ += "  #" + std::to_string(c + 1) + "  keys: ";
-    for (std::size_t k = 0; k < g.keys.size(); ++k) out_ += (k ? ", " : "") + braced(g.keys[k]);
+    out_ += first_items(g.keys.size(), 64, ", ", [&](std::size_t k) { return braced(g.keys[k]); });
     if (g.keys.empty()) out_ += "none found";
-    if (!g.keys_complete) out_ += " (perhaps not all: the search ran past its budget)";
+    if (!g.keys_complete)
+      out_ += " (" + std::to_string(g.keys.size()) + " found, perhaps not all: the search ran past its budget)";
     if (g.holding_complete) {
       // What holds here, as a minimal cover: why a key is a key.
-      constexpr std::size_t kShown = 20;
       out_ += "\n      holds here: ";
       if (g.holding.empty()) out_ += "nothing but what is trivial";
-      for (std::size_t h = 0; h < g.holding.size() && h < kShown; ++h)
-        out_ += (h ? "; " : "") + braced(g.holding[h].left) + " -> " + braced(g.holding[h].right);
-      if (g.holding.size() > kShown) out_ += "; and " + std::to_string(g.holding.size() - kShown) + " more (--json lists them all)";
+      out_ += first_items(g.holding.size(), 20, "; ", [&](std::size_t h) {
+        return braced(g.holding[h].left) + " -> " + braced(g.holding[h].right);
+      });
     }
     out_ += "\n      BCNF: ";
     if (!g.bcnf) out_ += "undecided within the budget";

@@ -133,7 +133,10 @@ std::string normal_forms_fault(const AttributeSet& component, const AttributeSet
         third_breaking.push_back(k);
     }
     if (g.bcnf_violating != bcnf_breaking) return "not exactly the given dependencies that break BCNF";
-    if (g.third_violating != third_breaking) return "not exactly the given dependencies that break 3NF";
+    // With keys missing, the list is complete only because the component
+    // is in third normal form: then it is empty.
+    if (!g.keys_complete && (g.third != true || !g.third_violating.empty())) return "a 3NF list without every key";
+    if (g.keys_complete && g.third_violating != third_breaking) return "not exactly the given dependencies that break 3NF";
   }
   if (g.bcnf == false)
     if (const std::string f = violation(g.bcnf_violation, false); !f.empty()) return "BCNF: " + f;

@@ -140,61 +140,105 @@ TEST(NormalForms, AgreeWithEverySubsetOnRandomFiles) {
       input += (input.back() == '\n' ? ">" : "\n>") + std::string(1, static_cast<char>('A' + round % shape.attributes)) + "\n";
     const Schema schema = parse(input);
     const Parts p = parts_of(schema);
-    const auto grades = grade_components(schema.components, schema.names.size(), p.lefts, p.rights);
-    ASSERT_EQ(grades.size(), size(schema.components));
-    for (std::size_t c = 0; c < grades.size(); ++c) {
-      ASSERT_EQ(grade_fault(schema, p, c, grades[c]), "") << "component " << c << " of\n" << input;
-      (grades[c].bcnf == true ? bcnf : not_bcnf) += 1;
-      not_third += grades[c].third == false;
+    // From the cover of what holds, and by searching the subsets.
+    for (const bool cover : {true, false}) {
+      const auto grades =
+          grade_components(schema.components, schema.names.size(), p.lefts, p.rights, {.projected_cover = cover});
+      ASSERT_EQ(grades.size(), size(schema.components));
+      for (std::size_t c = 0; c < grades.size(); ++c) {
+        ASSERT_EQ(grade_fault(schema, p, c, grades[c]), "") << "component " << c << (cover ? " (cover)" : "")
+                                                            << " of\n" << input;
+        (grades[c].bcnf == true ? bcnf : not_bcnf) += 1;
+        not_third += grades[c].third == false;
+      }
     }
   }
-  EXPECT_GT(bcnf, 200);
-  EXPECT_GT(not_bcnf, 200);
-  EXPECT_GT(not_third, 50);
+  EXPECT_GT(bcnf, 400);
+  EXPECT_GT(not_bcnf, 400);
+  EXPECT_GT(not_third, 100);
 }
 
-// 12 names in 6 pairs that determine each other: 64 keys, every name
-// prime, so 3NF holds though BCNF does not; and when the search is cut
-// short after the keys' size, the keys found still make every name prime.
-TEST(NormalForms, ManyKeysAndEveryNamePrime) {
+// n pairs of names that determine each other: 2^n keys, every name prime,
+// so 3NF holds though BCNF does not.
+std::string pairs(int n) {
   std::string names, dependencies;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < n; ++i) {
     const std::string a = "a" + std::to_string(i), b = "b" + std::to_string(i);
     names += (i ? "," : "") + a + "," + b;
     dependencies += a + "->" + b + "\n" + b + "->" + a + "\n";
   }
-  const Schema schema = parse(names + "\n\n" + dependencies);
+  return names + "\n\n" + dependencies;
+}
+
+TEST(NormalForms, ManyKeysAndEveryNamePrime) {
+  struct Case {
+    int pairs;
+    NormalFormLimits limits;
+    std::size_t keys;  // 0: not all found
+  };
+  const Case cases[] = {
+      {6, {}, 64},
+      {8, {}, 256},  // every key, though 2^16 subsets are more than the search may close
+      {6, {.projected_cover = false}, 64},
+      // The sets of up to 6 names are 2,510: past them, the search stops.
+      {6, {.closures_per_component = 2600, .projected_cover = false}, 0},
+      {24, {}, 0},  // 2^24 keys: some listed, and enough to know every name is prime
+  };
+  for (const Case& c : cases) {
+    const Schema schema = parse(pairs(c.pairs));
+    const Parts p = parts_of(schema);
+    const auto g = grade_components(schema.components, schema.names.size(), p.lefts, p.rights, c.limits);
+    SCOPED_TRACE(std::to_string(c.pairs) + " pairs" + (c.limits.projected_cover ? "" : ", subsets"));
+    EXPECT_EQ(g[0].keys_complete, c.keys != 0);
+    if (c.keys != 0) {
+      EXPECT_EQ(g[0].keys.size(), c.keys);
+    }
+    EXPECT_GE(g[0].keys.size(), 2u);
+    EXPECT_EQ(g[0].bcnf, false);
+    EXPECT_EQ(g[0].third, true);
+  }
+  // A thousand such components of 16 names: each is decided, though the
+  // file's budget does not list every key of them all.
+  std::string many;
+  std::string deps;
+  for (int c = 0; c < 1000; ++c) {
+    for (int i = 0; i < 8; ++i) {
+      const std::string a = "a" + std::to_string(i) + "_" + std::to_string(c), b = "b" + std::to_string(i) + "_" + std::to_string(c);
+      many += (i ? "," : "") + a + "," + b;
+      deps += a + "->" + b + "\n" + b + "->" + a + "\n";
+    }
+    many += "\n";
+  }
+  const Schema schema = parse(many + "\n" + deps);
   const Parts p = parts_of(schema);
   const auto g = grade_components(schema.components, schema.names.size(), p.lefts, p.rights);
-  EXPECT_TRUE(g[0].keys_complete);
-  EXPECT_EQ(g[0].keys.size(), 64u);
-  EXPECT_EQ(g[0].bcnf, false);
-  EXPECT_EQ(g[0].third, true);
-  // The sets of up to 6 names are 2,510: past them, the search stops.
-  const auto cut = grade_components(schema.components, schema.names.size(), p.lefts, p.rights,
-                                    {.closures_per_component = 2600});
-  EXPECT_FALSE(cut[0].keys_complete);
-  EXPECT_EQ(cut[0].keys.size(), 64u);
-  EXPECT_EQ(cut[0].third, true);
+  EXPECT_TRUE(std::all_of(g.begin(), g.end(), [](const ComponentGrade& x) { return x.third == true && x.bcnf == false; }));
 }
 
 TEST(NormalForms, PastTheBudgetTheAnswersAreWhatWasFound) {
-  // 20 names, no dependency among them: one key, the whole component; BCNF
-  // holds but takes 2^20 closures to know.
+  // 20 names, no dependency among them but one: one key, all but n1. The
+  // cover decides it at once; the subset search needs 2^20 closures to
+  // know BCNF holds, and stops.
   std::string input;
   for (int i = 0; i < 20; ++i) input += (i ? "," : "") + std::string("n") + std::to_string(i);
   input += "\n\nn0->n1\n";
   const Schema schema = parse(input);
   const Parts p = parts_of(schema);
-  const auto g = grade_components(schema.components, schema.names.size(), p.lefts, p.rights);
+  const auto covered = grade_components(schema.components, schema.names.size(), p.lefts, p.rights);
+  EXPECT_TRUE(covered[0].keys_complete);
+  EXPECT_EQ(covered[0].keys.size(), 1u);
+  EXPECT_EQ(covered[0].third, false);
+  const auto g = grade_components(schema.components, schema.names.size(), p.lefts, p.rights, {.projected_cover = false});
   EXPECT_FALSE(g[0].keys_complete);
   EXPECT_EQ(g[0].keys.size(), 1u);  // found by shrinking
   EXPECT_EQ(g[0].bcnf, false);      // n0 -> n1, met among the first sets
   EXPECT_FALSE(g[0].third.has_value());
-  const auto few = grade_components(schema.components, schema.names.size(), p.lefts, p.rights, {.closures_per_component = 1});
+  const auto few = grade_components(schema.components, schema.names.size(), p.lefts, p.rights,
+                                    {.closures_per_component = 1, .projected_cover = false});
   EXPECT_FALSE(few[0].bcnf.has_value());
-  // A ring of 40 names in one component: every name is a key, so every
-  // set but the empty one holds a key and needs no closure; the sets still
+  // A ring of 40 names in one component: every name is a key. The subset
+  // search finds them as the singletons it looks at first, then every set
+  // but the empty one holds a key and needs no closure; the sets still
   // count against the budget (they once made this run for ever).
   std::string ring;
   for (int i = 0; i < 40; ++i) ring += (i ? "," : "") + std::string("r") + std::to_string(i);
@@ -202,9 +246,55 @@ TEST(NormalForms, PastTheBudgetTheAnswersAreWhatWasFound) {
   for (int i = 0; i < 40; ++i) ring += "r" + std::to_string(i) + "->r" + std::to_string((i + 1) % 40) + "\n";
   const Schema ring_schema = parse(ring);
   const Parts q = parts_of(ring_schema);
-  const auto r = grade_components(ring_schema.components, ring_schema.names.size(), q.lefts, q.rights);
-  EXPECT_FALSE(r[0].keys_complete);
-  EXPECT_EQ(r[0].keys.size(), 40u);
+  for (const bool cover : {true, false}) {
+    const auto r = grade_components(ring_schema.components, ring_schema.names.size(), q.lefts, q.rights,
+                                    {.projected_cover = cover});
+    EXPECT_EQ(r[0].keys_complete, cover);
+    EXPECT_EQ(r[0].keys.size(), 40u);
+    EXPECT_EQ(r[0].bcnf, cover ? std::optional<bool>(true) : std::nullopt);
+  }
+}
+
+// What holds in a component through names outside it: the cover eliminates
+// them. Where it blows up (a_i -> o_i, b_i -> o_i, o_1..o_n -> c: 2^n
+// ways to get c), the subset search takes over within its own budget.
+TEST(NormalForms, ThroughNamesOutsideTheComponent) {
+  const auto grade = [](const Schema& schema, NormalFormLimits limits = {}) {
+    const Parts p = parts_of(schema);
+    return grade_components(schema.components, schema.names.size(), p.lefts, p.rights, limits);
+  };
+  // A chain through names no component holds: A determines D.
+  const Schema chain_schema = parse("A,D\nB,C\n\nA->B\nB->C\nC->D\n");
+  const auto chain = grade(chain_schema);
+  EXPECT_EQ(chain[0].keys.size(), 1u);
+  EXPECT_TRUE(chain[0].holding_complete);
+  ASSERT_EQ(chain[0].holding.size(), 1u);
+  EXPECT_EQ(chain_schema.names[chain[0].holding[0].left.at(0)], "A");
+  for (int n : {4, 14}) {
+    std::string component = "c", dependencies, outside;
+    for (int i = 0; i < n; ++i) {
+      const std::string a = "a" + std::to_string(i), b = "b" + std::to_string(i), o = "o" + std::to_string(i);
+      component += "," + a + "," + b;
+      dependencies += a + "->" + o + "\n" + b + "->" + o + "\n";
+      outside += (i ? "," : "") + o;
+    }
+    const std::string input = component + "\n" + outside + "\n\n" + dependencies + outside + "->c\n";
+    const Schema schema = parse(input);
+    const auto g = grade(schema);
+    const auto searched = grade(schema, {.projected_cover = false});
+    SCOPED_TRACE(n);
+    // One key, every a_i and b_i; half of them give c, so neither form holds.
+    if (n == 4) {
+      EXPECT_TRUE(g[0].keys_complete);
+      EXPECT_EQ(g[0].keys.size(), 1u);
+      EXPECT_EQ(g[0].third, false);
+      EXPECT_EQ(grade_fault(schema, parts_of(schema), 0, g[0]), "");
+    } else {
+      // The cover gave up: the answers are the search's.
+      EXPECT_EQ(g[0].keys, searched[0].keys);
+      EXPECT_EQ(g[0].bcnf, searched[0].bcnf);
+    }
+  }
 }
 
 }  // namespace

@@ -5,10 +5,11 @@
 // closure(X) ∩ component, the closure taken under all the dependencies.
 //
 // Keys, BCNF and third normal form of a projection are hard in general
-// (finding whether a name is in some key is NP-complete), so each
-// component is decided within a budget of closures; a component of up to 16
-// names needs at most 2^16 and is always decided unless the file's budget
-// of work runs out first (see normal_forms.cpp).
+// (finding whether a name is in some key is NP-complete, and what holds in
+// a component can take exponentially many dependencies to say), so each
+// component is graded within budgets of work (see normal_forms.cpp): from
+// a cover of what holds in it when one fits, exactly and in time
+// polynomial in what it lists; otherwise by searching its subsets.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,10 @@ struct NormalFormLimits {
   // Dependencies looked at by all the closures of the file; 0: 16 per name
   // occurrence of the input, plus 2^22.
   std::size_t work = 0;
+  // Grade from a cover of what holds in the component when one can be made
+  // within its allowance; off, every component is graded by searching its
+  // subsets (the way the cover's answers are checked).
+  bool projected_cover = true;
 };
 
 // X -> the right side holds in the component and breaks the normal form:
@@ -41,8 +46,10 @@ struct HeldDependency {
 };
 
 struct ComponentGrade {
-  std::vector<std::vector<AttributeId>> keys;  // each sorted, in the order found (smallest first)
-  bool keys_complete = false;                  // every key is listed
+  // Each sorted; by size, then by the members' order. When not every key
+  // was found within the budget, those found.
+  std::vector<std::vector<AttributeId>> keys;
+  bool keys_complete = false;  // every key is listed
   std::optional<bool> bcnf, third;             // nothing: undecided within the budget
   std::optional<Violation> bcnf_violation, third_violation;  // when false: the first found
   // Every given dependency (its index) whose two sides lie in the component
@@ -50,13 +57,13 @@ struct ComponentGrade {
   // (for 3NF) a name of its right side outside its left is in no key. The
   // 3NF list is made only when every key is known. `violating_complete`:
   // every such dependency was looked at within the budget (and, for 3NF,
-  // every key is known).
+  // every key is known, or the component is in 3NF and the list empty).
   std::vector<std::uint32_t> bcnf_violating, third_violating;
   bool violating_complete = false;
   // What holds in the component, as a minimal cover (left sides reduced, no
   // dependency implied by the others, right sides reduced, merged by left
-  // side), when the component is small enough to take it (up to 12 names)
-  // and its keys were all found: then `holding_complete`.
+  // side), when it could be made within the budget and the file's
+  // allowance of names listed: then `holding_complete`.
   std::vector<HeldDependency> holding;
   bool holding_complete = false;
 };
