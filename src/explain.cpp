@@ -291,11 +291,17 @@ void explain_graded(Graded&& graded, ExplanationSink& sink) {
     limits.max_cells = std::min(limits.max_cells,
                                 2 * name_occurrences(schema.components, prover.lefts(), prover.rights()) + 4096);
     joined = chase(schema.components, n, prover.lefts(), prover.rights(), limits);
+    // The tableau to start from, and the steps' changes to it, within the
+    // same allowance.
+    joined.replay = replay_chase(schema.components, n, prover.lefts(), prover.rights(), joined, limits.max_cells);
+    // A lossy tableau is shown in the replay's values, those its steps
+    // speak of.
+    if (joined.replay.given && joined.answer == JoinResult::Answer::lossy) joined.tableau = joined.replay.end;
   } else {
     joined.answer = JoinResult::Answer::lossy;
   }
   Names columns;
-  if (!joined.tableau.empty())
+  if (!joined.tableau.empty() || joined.replay.given)
     for (std::size_t id = 0; id < n; ++id) columns.emplace_back(schema.names[id]);
   sink.join(joined, columns);
   grade_each(schema.components, n, prover.lefts(), prover.rights(), [&](std::size_t c, const ComponentGrade& g) {

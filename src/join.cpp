@@ -174,7 +174,10 @@ class Chase {
     }
     result.answer = JoinResult::Answer::lossy;
     result.cells = k_ * n_;
-    if (n_ != 0 && k_ <= max_cells / n_) tableau(result.tableau);
+    if (n_ != 0 && k_ <= max_cells / n_) {
+      tableau(result.tableau);
+      steps(result);
+    }
     return result;
   }
 
@@ -198,9 +201,13 @@ class Chase {
   JoinResult& lossless(JoinResult& result, std::size_t row) {
     result.answer = JoinResult::Answer::lossless;
     result.row = row;
+    steps(result);
+    return result;
+  }
+
+  void steps(JoinResult& result) const {
     result.steps.reserve(steps_.size());
     for (const Step& step : steps_) result.steps.push_back({step.dependency, {step.rows[0], step.rows[1]}});
-    return result;
   }
 
   bool in_component(std::size_t row, AttributeId a) const {
@@ -513,7 +520,10 @@ JoinResult chase(const IdSetList& components, std::size_t names, const IdSetList
     JoinLimits every_row = limits;
     every_row.set_covered_rows_aside = false;
     JoinResult textbook = Chase(components, names, lefts, rights, every_row).run(limits.max_cells);
-    if (textbook.answer == JoinResult::Answer::lossy) result.tableau = std::move(textbook.tableau);
+    if (textbook.answer == JoinResult::Answer::lossy) {
+      result.tableau = std::move(textbook.tableau);
+      result.steps = std::move(textbook.steps);
+    }
   }
   return result;
 }

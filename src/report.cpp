@@ -324,12 +324,79 @@ void append_json_grade(std::string& out, const ComponentNormalForms& g) {
   out += '}';
 }
 
+// A tableau as an array of rows, each an array of values; `piece` after
+// each row.
+void append_json_tableau(std::string& out, const std::vector<std::vector<std::uint32_t>>& rows,
+                         const std::function<void()>& piece) {
+  out += '[';
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    out += r ? ",[" : "[";
+    for (std::size_t c = 0; c < rows[r].size(); ++c) {
+      if (c) out += ',';
+      append_number(out, rows[r][c]);
+    }
+    out += ']';
+    if (piece) piece();
+  }
+  out += ']';
+}
+
+// Whether the steps' changes are given: the replay was made, and the
+// caller passes the columns they speak of.
+bool is_replayed(const JoinResult& join, const Names& columns) {
+  return join.replay.given && !columns.empty() && join.replay.changes.size() == join.steps.size();
+}
+
+// "steps": each with its dependency, its two rows and, replayed, the cells
+// it changed.
+void append_json_steps(std::string& out, const JoinResult& join, bool replayed, const std::function<void()>& piece) {
+  out += "\"steps\":[";
+  for (std::size_t i = 0; i < join.steps.size(); ++i) {
+    const ChaseStep& step = join.steps[i];
+    out += i ? ",{\"dependency\":" : "{\"dependency\":";
+    append_number(out, step.dependency);
+    out += ",\"rows\":[";
+    append_number(out, step.rows[0]);
+    out += ',';
+    append_number(out, step.rows[1]);
+    out += ']';
+    if (replayed) {
+      out += ",\"changes\":[";
+      for (std::size_t c = 0; c < join.replay.changes[i].size(); ++c) {
+        const CellChange& change = join.replay.changes[i][c];
+        out += c ? ",{\"column\":" : "{\"column\":";
+        append_number(out, change.column);
+        out += ",\"from\":";
+        append_number(out, change.from);
+        out += ",\"to\":";
+        append_number(out, change.to);
+        out += ",\"rows\":[";
+        for (std::size_t r = 0; r < change.rows.size(); ++r) {
+          if (r) out += ',';
+          append_number(out, change.rows[r]);
+        }
+        out += "]}";
+      }
+      out += ']';
+    }
+    out += '}';
+    if (piece) piece();
+  }
+  out += ']';
+}
+
+// Why a lossy join's chase stops where it does, in words.
+constexpr const char* kLossyReason =
+    "the chase stops: in every dependency, rows that agree on its left side agree on its right side already, "
+    "and no row is distinguished on every attribute of the components";
+
 // "lossless" and "join", as docs/json.md describes them. `piece` is called
 // after each step and each row, so that a caller may pass on what has
 // gathered.
 void append_json_join(std::string& out, const JoinResult& join, const Names& columns,
                       const std::function<void()>& piece) {
   using Answer = JoinResult::Answer;
+  const bool replayed = is_replayed(join, columns);
   switch (join.answer) {
     case Answer::no_components:
       out += "\"lossless\":null,\"join\":null";
@@ -338,20 +405,19 @@ void append_json_join(std::string& out, const JoinResult& join, const Names& col
       out += "\"lossless\":null,\"join\":{\"undecided\":\"the chase ran past its budget of work\"}";
       return;
     case Answer::lossless:
-      out += "\"lossless\":true,\"join\":{\"steps\":[";
-      for (std::size_t i = 0; i < join.steps.size(); ++i) {
-        const ChaseStep& step = join.steps[i];
-        out += i ? ",{\"dependency\":" : "{\"dependency\":";
-        append_number(out, step.dependency);
-        out += ",\"rows\":[";
-        append_number(out, step.rows[0]);
+      out += "\"lossless\":true,\"join\":{";
+      if (replayed) {
+        out += "\"columns\":" + json_names(columns) + ",\"start\":";
+        append_json_tableau(out, join.replay.start, piece);
         out += ',';
-        append_number(out, step.rows[1]);
-        out += "]}";
-        if (piece) piece();
       }
-      out += "],\"row\":";
+      append_json_steps(out, join, replayed, piece);
+      out += ",\"row\":";
       append_number(out, join.row);
+      if (replayed) {
+        out += ",\"tableau\":";
+        append_json_tableau(out, join.replay.end, piece);
+      }
       out += '}';
       return;
     case Answer::lossy:
@@ -362,17 +428,19 @@ void append_json_join(std::string& out, const JoinResult& join, const Names& col
         out += '}';
         return;
       }
-      out += "\"columns\":" + json_names(columns) + ",\"tableau\":[";
-      for (std::size_t r = 0; r < join.tableau.size(); ++r) {
-        out += r ? ",[" : "[";
-        for (std::size_t c = 0; c < join.tableau[r].size(); ++c) {
-          if (c) out += ',';
-          append_number(out, join.tableau[r][c]);
-        }
-        out += ']';
-        if (piece) piece();
+      out += "\"columns\":" + json_names(columns) + ',';
+      if (replayed) {
+        out += "\"start\":";
+        append_json_tableau(out, join.replay.start, piece);
+        out += ',';
+        append_json_steps(out, join, replayed, piece);
+        out += ',';
       }
-      out += "]}";
+      out += "\"tableau\":";
+      append_json_tableau(out, join.tableau, piece);
+      out += ",\"reason\":";
+      append_json_string(out, kLossyReason);
+      out += '}';
       return;
   }
 }
@@ -387,14 +455,76 @@ namespace {
 
 // Both reports gather text and hand it to the stream whenever a good deal
 // has gathered, so that a large report is never held whole.
+// A list for a line of the text report: its first `shown` items, and how
+// many more (the JSON report lists them all).
+template <class Item>
+std::string first_items(std::size_t count, std::size_t shown, const std::string& separator, Item item) {
+  std::string out;
+  for (std::size_t i = 0; i < count && i < shown; ++i) out += (i ? separator : "") + item(i);
+  if (count > shown) out += separator + "... " + std::to_string(count - shown) + " more (--json lists them all)";
+  return out;
+}
+
+std::string some_of(const Names& names) {
+  return first_items(names.size(), 64, ", ", [&](std::size_t i) { return readable(names[i]); });
+}
+
+// A tableau's value as the textbook writes it: "a" distinguished, "bN"
+// otherwise.
+std::string value_text(std::uint32_t v) { return v == 0 ? "a" : "b" + std::to_string(v); }
+
+// A tableau under its column names, a line per row, right-aligned.
+std::string tableau_text(const std::vector<std::vector<std::uint32_t>>& rows, const Names& columns,
+                         const std::string& indent) {
+  std::vector<std::size_t> width(columns.size());
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    width[c] = readable(columns[c]).size();
+    for (const auto& row : rows) width[c] = std::max(width[c], value_text(row[c]).size());
+  }
+  const auto cell = [&](const std::string& text, std::size_t c) {
+    return " " + std::string(width[c] - std::min(width[c], text.size()), ' ') + text;
+  };
+  std::string out = indent + "row";
+  for (std::size_t c = 0; c < columns.size(); ++c) out += cell(readable(columns[c]), c);
+  out += "\n";
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const std::string number = std::to_string(r + 1);
+    out += indent + std::string(3 - std::min<std::size_t>(3, number.size()), ' ') + number;
+    for (std::size_t c = 0; c < columns.size(); ++c) out += cell(value_text(rows[r][c]), c);
+    out += "\n";
+  }
+  return out;
+}
+
 // The "Lossless join" section of the text report. The steps and the
-// tableau are shown whole when they are short; the JSON report gives them
+// tableaux are shown whole when they are short; the JSON report gives them
 // all.
 std::string join_text(const JoinResult& join, const Names& columns) {
   using Answer = JoinResult::Answer;
   constexpr std::size_t kStepsShown = 40, kColumnsShown = 16, kRowsShown = 20;
   std::string out = "\nLossless join:\n";
   const auto row_name = [](std::size_t r) { return "row " + std::to_string(r + 1) + " (component #" + std::to_string(r + 1) + ")"; };
+  const auto fits = [&](const auto& rows) { return !rows.empty() && rows.size() <= kRowsShown && columns.size() <= kColumnsShown; };
+  const ChaseReplay& replay = join.replay;
+  const std::string start_text =
+      replay.given && fits(replay.start)
+          ? "  the tableau to start from (a row per component: \"a\" distinguished, on the component's attributes;\n"
+            "  \"bN\" row N's own value elsewhere):\n" + tableau_text(replay.start, columns, "    ")
+          : "";
+  const bool replayed = is_replayed(join, columns);
+  std::string steps_text;
+  for (std::size_t i = 0; i < join.steps.size() && i < kStepsShown; ++i) {
+    steps_text += "    by dependency " + std::to_string(join.steps[i].dependency + 1) + ": rows " +
+                  std::to_string(join.steps[i].rows[0] + 1) + " and " + std::to_string(join.steps[i].rows[1] + 1);
+    if (replayed)
+      for (const CellChange& change : replay.changes[i])
+        steps_text += "; " + readable(columns[change.column]) + ": " + value_text(change.from) + " becomes " +
+                      value_text(change.to) + " in row" + (change.rows.size() == 1 ? " " : "s ") +
+                      first_items(change.rows.size(), 8, ", ", [&](std::size_t r) { return std::to_string(change.rows[r] + 1); });
+    steps_text += "\n";
+  }
+  if (join.steps.size() > kStepsShown)
+    steps_text += "    ... " + std::to_string(join.steps.size() - kStepsShown) + " more (--json lists them all)\n";
   switch (join.answer) {
     case Answer::no_components:
       return out + "  no components to join\n";
@@ -404,36 +534,38 @@ std::string join_text(const JoinResult& join, const Names& columns) {
       out += "  lossless: the chase makes " + row_name(join.row) + " distinguished on every attribute of the components";
       if (join.steps.empty()) return out + ", which it holds already\n";
       out += ",\n  in " + std::to_string(join.steps.size()) + (join.steps.size() == 1 ? " step" : " steps") +
-             " (in each, two rows agree on a dependency's left side and are made to agree on its right side):\n";
-      for (std::size_t i = 0; i < join.steps.size() && i < kStepsShown; ++i)
-        out += "    by dependency " + std::to_string(join.steps[i].dependency + 1) + ": rows " +
-               std::to_string(join.steps[i].rows[0] + 1) + " and " + std::to_string(join.steps[i].rows[1] + 1) + "\n";
-      if (join.steps.size() > kStepsShown)
-        out += "    ... " + std::to_string(join.steps.size() - kStepsShown) + " more (--json lists them all)\n";
+             " (in each, two rows agree on a dependency's left side and are made to agree on its right side";
+      out += replayed ? ";\n  a value that gives way does so everywhere in its column, to \"a\" or else to the smaller number):\n"
+                      : "):\n";
+      out += start_text + steps_text;
+      if (replayed && fits(replay.end)) out += "  after the last step:\n" + tableau_text(replay.end, columns, "    ");
       return out;
     case Answer::lossy:
       out += "  lossy: the chased tableau below, one row per component, satisfies every dependency, yet no row is\n"
-             "  distinguished (0) on every attribute of the components; the join of its projections holds that row\n";
-      if (join.tableau.empty() || join.tableau.size() > kRowsShown || columns.size() > kColumnsShown)
+             "  distinguished (a) on every attribute of the components; the join of its projections holds that row\n";
+      if (!fits(join.tableau))
         return out + "  (" + std::to_string(join.cells) + " cells, too many to show here" +
                (join.tableau.empty() ? "" : "; --json gives them") + ")\n";
+      if (replayed && !join.steps.empty()) {
+        out += start_text + "  the chase, " + std::to_string(join.steps.size()) + (join.steps.size() == 1 ? " step" : " steps") +
+               " (in each, two rows agree on a dependency's left side and are made to agree on its right side;\n"
+               "  a value that gives way does so everywhere in its column, to \"a\" or else to the smaller number):\n" +
+               steps_text + "  the tableau after the chase:\n";
+      }
+      out += tableau_text(join.tableau, columns, "    ");
+      out += "  the chase stops: in every dependency, rows that agree on its left side agree on its right side already,\n"
+             "  and no row is distinguished on every attribute of the components:\n";
       {
-        std::vector<std::size_t> width(columns.size());
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-          width[c] = readable(columns[c]).size();
-          for (const auto& row : join.tableau) width[c] = std::max(width[c], std::to_string(row[c]).size());
-        }
-        const auto cell = [&](const std::string& text, std::size_t c) {
-          return " " + std::string(width[c] - std::min(width[c], text.size()), ' ') + text;
-        };
-        out += "    row";
-        for (std::size_t c = 0; c < columns.size(); ++c) out += cell(readable(columns[c]), c);
-        out += "\n";
+        // What each row lacks: the attributes of the components where it
+        // is not distinguished.
+        std::vector<bool> in_some(columns.size(), false);
+        for (const auto& row : join.tableau)
+          for (std::size_t c = 0; c < columns.size(); ++c) in_some[c] = in_some[c] || row[c] == 0;
         for (std::size_t r = 0; r < join.tableau.size(); ++r) {
-          const std::string number = std::to_string(r + 1);
-          out += "    " + std::string(3 - std::min<std::size_t>(3, number.size()), ' ') + number;
-          for (std::size_t c = 0; c < columns.size(); ++c) out += cell(std::to_string(join.tableau[r][c]), c);
-          out += "\n";
+          Names lacking;
+          for (std::size_t c = 0; c < columns.size(); ++c)
+            if (in_some[c] && join.tableau[r][c] != 0) lacking.push_back(columns[c]);
+          out += "    " + row_name(r) + " lacks " + some_of(lacking) + "\n";
         }
       }
       return out;
@@ -516,19 +648,6 @@ std::string difference_text(const Difference& d, const std::string& whose, const
          ": the closure of its left side under them is " + braced(d.closure) + ", without " + listed(d.missing) + "\n";
 }
 
-// A list for a line of the text report: its first `shown` items, and how
-// many more (the JSON report lists them all).
-template <class Item>
-std::string first_items(std::size_t count, std::size_t shown, const std::string& separator, Item item) {
-  std::string out;
-  for (std::size_t i = 0; i < count && i < shown; ++i) out += (i ? separator : "") + item(i);
-  if (count > shown) out += separator + "... " + std::to_string(count - shown) + " more (--json lists them all)";
-  return out;
-}
-
-std::string some_of(const Names& names) {
-  return first_items(names.size(), 64, ", ", [&](std::size_t i) { return readable(names[i]); });
-}
 
 // The lines under the file's name: what it was checked against, its
 // status, the relation, and how its own dependencies compare.

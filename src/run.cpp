@@ -49,7 +49,7 @@ constexpr std::string_view kHelp =
     "           with a counterexample, a repair, whether the join is\n"
     "           lossless, each component's keys and normal forms, and the\n"
     "           verdict\n"
-    "--json     the same as one JSON object per FILE and line (format 4)\n"
+    "--json     the same as one JSON object per FILE and line (format 5)\n"
     "--table    one tab-separated line per FILE for a gradebook: file,\n"
     "           status, preserved, lost, lossless, bcnf, third,\n"
     "           dependencies, warnings, reasons, error; a summary on\n"

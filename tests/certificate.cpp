@@ -214,6 +214,7 @@ std::string normal_forms_fault(const AttributeSet& component, const AttributeSet
 std::string certificate_fault(std::string_view input, const Explanation& e) {
   const Schema schema = read_schema(input);
   if (const std::string fault = join_fault(schema, e.join); !fault.empty()) return "the join: " + fault;
+  if (const std::string fault = replay_fault(schema, e.join); !fault.empty()) return "the join's replay: " + fault;
   if (!e.join.tableau.empty() && e.join_columns.size() != schema.names.size()) return "the join's columns are not every name";
   const AttributeSetList components = component_sets(schema), dependencies = dependency_sets(schema);
   if (e.components.size() != components.size()) return "another number of components";

@@ -438,7 +438,7 @@ TEST(Explain, ExitStatusesFollowDiff) {
   // "-" is standard input.
   const auto piped = testing::run_tool({"--json", "-"}, path("lost"));
   EXPECT_EQ(piped.status, 1);
-  EXPECT_EQ(piped.out.rfind("{\"format\":4,\"file\":\"-\"", 0), 0u) << piped.out;
+  EXPECT_EQ(piped.out.rfind("{\"format\":5,\"file\":\"-\"", 0), 0u) << piped.out;
 }
 
 }  // namespace

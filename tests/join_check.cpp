@@ -139,4 +139,47 @@ std::string join_fault(const Schema& schema, const JoinResult& result) {
   return "";
 }
 
+std::string replay_fault(const Schema& schema, const JoinResult& result) {
+  const ChaseReplay& replay = result.replay;
+  if (!replay.given) return "";
+  const Input in = input_of(schema);
+  // Row r starts with 0 on its component and r + 1 elsewhere.
+  Table t(in.components.size(), std::vector<std::size_t>(in.columns));
+  for (std::size_t r = 0; r < t.size(); ++r)
+    for (std::size_t a = 0; a < in.columns; ++a) t[r][a] = in.components[r].count(static_cast<AttributeId>(a)) ? 0 : r + 1;
+  const auto same = [](const Table& x, const std::vector<std::vector<std::uint32_t>>& y) {
+    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](const auto& a, const auto& b) {
+             return std::equal(a.begin(), a.end(), b.begin(), b.end());
+           });
+  };
+  if (!same(t, replay.start)) return "the starting tableau is not the textbook's";
+  if (replay.changes.size() != result.steps.size()) return "not a list of changes per step";
+  for (std::size_t i = 0; i < result.steps.size(); ++i) {
+    const ChaseStep& step = result.steps[i];
+    const auto& [left, right] = in.dependencies.at(step.dependency);
+    if (!agree(t[step.rows[0]], t[step.rows[1]], left)) return "a replayed step's rows do not agree on its left side";
+    std::vector<CellChange> expected;
+    for (AttributeId a : right) {
+      const std::size_t x = t[step.rows[0]][a], y = t[step.rows[1]][a];
+      if (x == y) continue;
+      CellChange change{a, static_cast<std::uint32_t>(std::max(x, y)), static_cast<std::uint32_t>(std::min(x, y)), {}};
+      for (std::size_t r = 0; r < t.size(); ++r)
+        if (t[r][a] == change.from) change.rows.push_back(r);
+      expected.push_back(change);
+    }
+    equate(t, step.rows[0], step.rows[1], right);
+    const auto& given = replay.changes[i];
+    if (given.size() != expected.size() ||
+        !std::equal(given.begin(), given.end(), expected.begin(), [](const CellChange& a, const CellChange& b) {
+          return a.column == b.column && a.from == b.from && a.to == b.to && a.rows == b.rows;
+        }))
+      return "step " + std::to_string(i) + " changes other cells than it says";
+  }
+  if (!same(t, replay.end)) return "the tableau after the steps is not the one given";
+  if (result.answer == JoinResult::Answer::lossless && !full_row(t, in, result.row))
+    return "after the replayed steps, the row is not distinguished everywhere";
+  if (result.answer == JoinResult::Answer::lossy && !same(t, result.tableau)) return "the lossy tableau is not the replay's";
+  return "";
+}
+
 }  // namespace fdpreserve

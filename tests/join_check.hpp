@@ -20,4 +20,9 @@ std::string join_fault(const Schema& schema, const JoinResult& result);
 // name of the components.
 bool lossless_by_textbook(const Schema& schema);
 
+// What is wrong with a join's replay (ChaseReplay), by the textbook: its
+// starting tableau, each step's changes, and the tableau after; "" if
+// nothing, or if none is given.
+std::string replay_fault(const Schema& schema, const JoinResult& result);
+
 }  // namespace fdpreserve

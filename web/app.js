@@ -445,6 +445,56 @@ function showLemmas(summary) {
   $("lemmas-more").textContent = more > 0 ? `… and ${more} more.` : "";
 }
 
+// A tableau's value as the textbook writes it: "a" distinguished, "bN" the
+// value row N started with.
+const tableauValue = (v) => (v === 0 ? "a" : `b${v}`);
+
+// A tableau as a table, distinguished cells marked; a wide one scrolls
+// sideways, and says so.
+function tableauTable(columns, rows, caption) {
+  const table = element("table");
+  table.append(element("caption", caption));
+  const head = element("tr");
+  head.append(Object.assign(element("th", "row"), { scope: "col" }));
+  for (const name of columns) head.append(Object.assign(element("th", readable(name)), { scope: "col" }));
+  const thead = element("thead");
+  thead.append(head);
+  const tbody = element("tbody");
+  rows.forEach((values, r) => {
+    const tr = element("tr");
+    tr.append(Object.assign(element("th", String(r + 1)), { scope: "row" }));
+    for (const value of values) tr.append(element("td", tableauValue(value), value === 0 ? "distinguished" : undefined));
+    tbody.append(tr);
+  });
+  table.append(thead, tbody);
+  const scroll = element("div", undefined, "scroll");
+  scroll.append(table);
+  if (columns.length <= 8) return [scroll];
+  return [element("p", `${columns.length} columns: scroll the tableau sideways to see them all.`, "note"), scroll];
+}
+
+// The steps of a chase, each with the cells it changed when they are given.
+function chaseSteps(summary, join) {
+  const steps = element("ol");
+  steps.append(
+    ...join.steps.map((step) => {
+      let text = `by dependency ${step.dependency + 1}: rows ${step.rows[0] + 1} and ${step.rows[1] + 1}`;
+      for (const change of step.changes ?? [])
+        text += `; ${readable(join.columns[change.column])}: ${tableauValue(change.from)} becomes ` +
+          `${tableauValue(change.to)} in row${change.rows.length === 1 ? "" : "s"} ${change.rows.map((r) => r + 1).join(", ")}`;
+      return element("li", text);
+    }),
+  );
+  if (summary.joinStepCount > join.steps.length)
+    steps.append(element("li", `… ${summary.joinStepCount - join.steps.length} more steps`));
+  return steps;
+}
+
+const kStartCaption = 'The tableau to start from: a row per component, "a" (distinguished) on its attributes, ' +
+  '"bN" its own value elsewhere.';
+const kStepRule = "In each step two rows agree on a dependency's left side and are made to agree on its right side; " +
+  'a value that gives way does so everywhere in its column, to "a" or else to the smaller number.';
+
 // Whether the components join losslessly: the chase's steps, or its
 // tableau, a relation that satisfies every dependency yet lacks the row
 // that the join of its projections holds.
@@ -458,19 +508,16 @@ function showJoin(summary) {
     return;
   }
   if (summary.lossless) {
-    const steps = element("ol");
-    steps.append(
-      ...join.steps.map((step) =>
-        element("li", `by dependency ${step.dependency + 1}: rows ${step.rows[0] + 1} and ${step.rows[1] + 1}`),
-      ),
-    );
-    if (summary.joinStepCount > join.steps.length)
-      steps.append(element("li", `… ${summary.joinStepCount - join.steps.length} more steps`));
     const done = `Lossless: the chase makes row ${join.row + 1} (component #${join.row + 1}) distinguished on every attribute of the components`;
+    if (join.steps.length === 0) {
+      where.replaceChildren(element("p", `${done}, which it holds already.`));
+      return;
+    }
     where.replaceChildren(
-      element("p", join.steps.length === 0 ? `${done}, which it holds already.` :
-        `${done}. In each step two rows agree on a dependency's left side and are made to agree on its right side.`),
-      ...(join.steps.length === 0 ? [] : [steps]),
+      element("p", `${done}. ${kStepRule}`),
+      ...(join.start ? tableauTable(join.columns, join.start, kStartCaption) : []),
+      chaseSteps(summary, join),
+      ...(join.tableau ? tableauTable(join.columns, join.tableau, "After the last step.") : []),
     );
     return;
   }
@@ -482,30 +529,29 @@ function showJoin(summary) {
   }
   const text = element(
     "p",
-    "Lossy: the chased tableau, one row per component, satisfies every dependency, yet no row is distinguished (0) " +
+    "Lossy: the chased tableau, one row per component, satisfies every dependency, yet no row is distinguished (a) " +
       "on every attribute of the components; the join of its projections holds that row.",
   );
   if (!join.tableau) {
     where.replaceChildren(text, element("p", `(${join.cells} cells, too many to show here.)`, "note"));
     return;
   }
-  const table = element("table");
-  const head = element("tr");
-  head.append(Object.assign(element("th", "row"), { scope: "col" }));
-  for (const name of join.columns) head.append(Object.assign(element("th", readable(name)), { scope: "col" }));
-  const thead = element("thead");
-  thead.append(head);
-  const tbody = element("tbody");
-  join.tableau.forEach((values, r) => {
-    const tr = element("tr");
-    tr.append(Object.assign(element("th", String(r + 1)), { scope: "row" }));
-    for (const value of values) tr.append(element("td", String(value)));
-    tbody.append(tr);
-  });
-  table.append(thead, tbody);
-  const scroll = element("div", undefined, "scroll");
-  scroll.append(table);
-  where.replaceChildren(text, scroll);
+  const replay = join.start && join.steps && join.steps.length > 0
+    ? [...tableauTable(join.columns, join.start, kStartCaption), element("p", kStepRule), chaseSteps(summary, join)]
+    : [];
+  // What each row lacks: the attributes of the components where it is not
+  // distinguished.
+  const inSome = join.columns.map((_, c) => join.tableau.some((row) => row[c] === 0));
+  const lacking = element("ul");
+  lacking.append(...join.tableau.map((row, r) => element("li", `row ${r + 1} (component #${r + 1}) lacks ` +
+    join.columns.filter((_, c) => inSome[c] && row[c] !== 0).map((name) => readable(name)).join(", "))));
+  where.replaceChildren(
+    text,
+    ...replay,
+    ...tableauTable(join.columns, join.tableau, replay.length ? "The tableau after the chase." : "The chased tableau."),
+    element("p", `${join.reason[0].toUpperCase()}${join.reason.slice(1)}:`),
+    lacking,
+  );
 }
 
 // Each component's keys, and each normal form with what breaks it.

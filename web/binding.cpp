@@ -87,6 +87,7 @@ class PageSink : public fdpreserve::ExplanationSink {
     std::string object = "{\"stepCount\":" + std::to_string(d.steps.size()) +
                          ",\"closureCount\":" + std::to_string(closure_count) + ",\"dependency\":";
     if (shown.steps.size() > kShownSteps) shown.steps.resize(kShownSteps);
+    if (shown.replay.changes.size() > kShownSteps) shown.replay.changes.resize(kShownSteps);
     for (fdpreserve::DerivationStep& step : shown.steps) step.added = capped(step.added);
     shown.closure = capped(shown.closure);
     fdpreserve::append_json_dependency(object, shown);
@@ -101,6 +102,7 @@ class PageSink : public fdpreserve::ExplanationSink {
     fdpreserve::Lemma shown = lemma;
     shown.left = capped(shown.left);
     if (shown.steps.size() > kShownSteps) shown.steps.resize(kShownSteps);
+    if (shown.replay.changes.size() > kShownSteps) shown.replay.changes.resize(kShownSteps);
     for (fdpreserve::DerivationStep& step : shown.steps) step.added = capped(step.added);
     std::string object = "{\"stepCount\":" + std::to_string(lemma.steps.size()) + ",\"lemma\":";
     fdpreserve::append_json_lemma(object, shown);
@@ -113,9 +115,11 @@ class PageSink : public fdpreserve::ExplanationSink {
     fdpreserve::JoinResult shown = join;
     append_count(join_, "joinStepCount", join.steps.size());
     if (shown.steps.size() > kShownSteps) shown.steps.resize(kShownSteps);
+    if (shown.replay.changes.size() > kShownSteps) shown.replay.changes.resize(kShownSteps);
     constexpr std::size_t kShownCells = 40 * 40;
-    const bool whole = !join.tableau.empty() && join.cells <= kShownCells;
-    if (!whole) shown.tableau.clear();
+    const bool whole = (!join.tableau.empty() || join.replay.given) && columns.size() * join.replay.start.size() <= kShownCells &&
+                       join.cells <= kShownCells;
+    if (!whole) shown.tableau.clear(), shown.replay = {};
     if (!join.uncovered.empty()) join_ += ",\"lossless\":false,\"join\":{\"uncovered\":true}";
     else join_ += "," + fdpreserve::json_join(shown, whole ? columns : Names());
   }

@@ -35,11 +35,32 @@ struct JoinLimits {
   bool set_covered_rows_aside = true;
 };
 
+// The chase as a student replays it by hand, on the tableau it starts from:
+// row i holds 0 (distinguished) on component i's names and i + 1 (its own
+// value) on every other, one value per column (every name, in id order).
+// A step that makes two rows agree on a name where they differ replaces
+// one value by the other everywhere in that column: the distinguished value
+// wins, else the smaller number.
+struct CellChange {
+  std::size_t column;
+  std::uint32_t from, to;
+  std::vector<std::size_t> rows;  // the rows whose cell changed, 0-based
+};
+struct ChaseReplay {
+  bool given = false;  // false: the tableau is larger than a report shows
+  std::vector<std::vector<std::uint32_t>> start;
+  // Each step's changes, and the tableau after the last step (lossy: the
+  // chased tableau, in these values).
+  std::vector<std::vector<CellChange>> changes;
+  std::vector<std::vector<std::uint32_t>> end;
+};
+
 struct JoinResult {
   enum class Answer { lossless, lossy, undecided, no_components };
   Answer answer = Answer::no_components;
   // Lossless: these steps, replayed in order on the starting tableau, leave
-  // `row` distinguished on every name of the components.
+  // `row` distinguished on every name of the components. Lossy, with the
+  // tableau given: the steps that chase the starting tableau to it.
   std::vector<ChaseStep> steps;
   std::size_t row = 0;
   // Lossy: the chased tableau, a relation that satisfies every dependency,
@@ -53,11 +74,18 @@ struct JoinResult {
   // holds (sorted ids), so that no join of the components gives it back.
   // No tableau is given then.
   std::vector<AttributeId> uncovered;
+  // Filled by replay_chase (the chase itself leaves it empty).
+  ChaseReplay replay;
 };
 
 // The relation is every name that a component or a dependency holds; a
 // name that no component holds makes the join lossy (`uncovered`).
 JoinResult chase(const Schema& schema, const JoinLimits& limits = {});
+
+// The starting tableau of `join` and its steps replayed on it, when the tableau has at most `max_cells` cells and the
+// replay stays within eight times that many cell visits.
+ChaseReplay replay_chase(const IdSetList& components, std::size_t names, const IdSetList& lefts,
+                         const IdSetList& rights, const JoinResult& join, std::size_t max_cells);
 
 // The chase on the parts of a schema, over the names of the components:
 // names are ids below `names`, and dependency k is lefts[k] -> rights[k].

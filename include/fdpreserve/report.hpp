@@ -14,7 +14,7 @@
 namespace fdpreserve {
 
 // The version of the JSON object's layout, written as "format".
-inline constexpr int kJsonFormat = 4;
+inline constexpr int kJsonFormat = 5;
 
 std::string text_report(std::string_view file, const Explanation& explanation);
 

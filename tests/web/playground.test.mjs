@@ -99,7 +99,9 @@ describe("the playground", () => {
     assert.deepEqual(rows, ["100", "201"]);
     assert.match(await lost.textContent(), /Repair.*\{B, C\}/s);
     // A -> B joins the two components through A.
-    assert.match(await page.locator("#lossless").textContent(), /Lossless: the chase makes row 2 .*by dependency 1: rows 1 and 2/s);
+    // The chase to replay: the tableau to start from, each step's cells, the tableau after.
+    assert.match(await page.locator("#lossless").textContent(), /Lossless: the chase makes row 2 .*by dependency 1: rows 1 and 2; B: b2 becomes a in row 2/s);
+    assert.equal(await page.locator("#lossless table").count(), 2);
     // The whole grade beside the verdict.
     assert.match(await page.locator("#verdict-meaning").textContent(),
       /does not preserve the dependencies\. Lossless join: yes; BCNF: 2 of 2 components; third normal form: 2 of 2 components\.$/);
@@ -128,8 +130,11 @@ describe("the playground", () => {
     await page.locator("#input").fill("A,B\nC,D\n\nA->B\nC->D\n");
     await page.waitForFunction(() => document.getElementById("lossless").textContent.startsWith("Lossy"));
     assert.equal(await verdictOf(page, "fuggosegorzo"), "fuggosegorzo");
+    // Row by row, "a" distinguished and marked so, "bN" row N's own value.
     const rows = await page.locator("#lossless table tbody tr").allTextContents();
-    assert.deepEqual(rows, ["10012", "23400"]);
+    assert.deepEqual(rows, ["1aab1b1", "2b2b2aa"]);
+    assert.equal(await page.locator("#lossless td.distinguished").count(), 4);
+    assert.match(await page.locator("#lossless").textContent(), /row 1 \(component #1\) lacks C, D/);
     assert.match(await page.locator("#normal-forms").textContent(), /Keys: \{A\}BCNF: yesThird normal form: yes/);
     await page.context().close();
   });
