@@ -22,9 +22,9 @@ std::optional<std::vector<std::uint32_t>> shrink_to_key(ClauseClosure& closure, 
 }
 
 std::size_t KeySearch::Hash::operator()(const std::vector<std::uint32_t>& v) const {
-  std::size_t h = 0xcbf29ce484222325ULL;
+  std::uint64_t h = 0xcbf29ce484222325ULL;
   for (std::uint32_t a : v) h = (h ^ a) * 0x100000001b3ULL;
-  return h;
+  return static_cast<std::size_t>(h ^ (h >> 32));
 }
 
 KeySearch::KeySearch(const ComponentClauses& clauses, ClauseClosure& closure, std::size_t& work, std::size_t limit)

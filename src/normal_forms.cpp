@@ -433,7 +433,8 @@ class Grader {
     });
     for (std::size_t i = 0; i < order.size(); ++i) {
       const auto left = reduced.body(order[i]);
-      if (i == 0 || !std::ranges::equal(left, reduced.body(order[i - 1])))
+      const auto before = i == 0 ? std::span<const AttributeId>{} : reduced.body(order[i - 1]);
+      if (i == 0 || !std::equal(left.begin(), left.end(), before.begin(), before.end()))
         out.holding.push_back({ids_of(left), {}});
       out.holding.back().right.push_back(members_[reduced.heads[order[i]]]);
     }

@@ -38,9 +38,9 @@ class ClauseStore {
 struct ClauseKey {
   const ClauseStore* store;
   std::size_t operator()(std::size_t i) const {
-    std::size_t h = store->head(i) * 0x9e3779b97f4a7c15ULL;
+    std::uint64_t h = store->head(i) * 0x9e3779b97f4a7c15ULL;
     for (std::uint32_t a : store->body(i)) h = (h ^ a) * 0x100000001b3ULL;
-    return h;
+    return static_cast<std::size_t>(h ^ (h >> 32));
   }
   bool operator()(std::size_t i, std::size_t j) const {
     const auto a = store->body(i), b = store->body(j);

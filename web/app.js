@@ -570,6 +570,12 @@ function showNormalForms(summary) {
     const keys = g.keys.length === 0 ? "none found" : g.keys.map((key) => braced(key)).join(", ");
     li.append(
       element("p", `Keys: ${keys}${g.keys_complete ? "" : " (perhaps not all: the search ran past its budget)"}`),
+      // What holds here, as a minimal cover: why a key is a key.
+      ...(g.holding
+        ? [element("p", `Holds here: ${g.holding.length === 0 ? "nothing but what is trivial" :
+          g.holding.slice(0, 20).map((h) => `${braced(h.left)} -> ${braced(h.right)}`).join("; ")}` +
+          `${g.holding.length > 20 ? `; … ${g.holding.length - 20} more` : ""}`)]
+        : []),
       element("p", `BCNF: ${form(g.bcnf, g.bcnf_violation, breaking(g.bcnf_violating, g.violating_complete))}`),
       element("p", `Third normal form: ${form(g.third, g.third_violation,
         g.third_violation

@@ -87,7 +87,6 @@ class PageSink : public fdpreserve::ExplanationSink {
     std::string object = "{\"stepCount\":" + std::to_string(d.steps.size()) +
                          ",\"closureCount\":" + std::to_string(closure_count) + ",\"dependency\":";
     if (shown.steps.size() > kShownSteps) shown.steps.resize(kShownSteps);
-    if (shown.replay.changes.size() > kShownSteps) shown.replay.changes.resize(kShownSteps);
     for (fdpreserve::DerivationStep& step : shown.steps) step.added = capped(step.added);
     shown.closure = capped(shown.closure);
     fdpreserve::append_json_dependency(object, shown);
@@ -102,7 +101,6 @@ class PageSink : public fdpreserve::ExplanationSink {
     fdpreserve::Lemma shown = lemma;
     shown.left = capped(shown.left);
     if (shown.steps.size() > kShownSteps) shown.steps.resize(kShownSteps);
-    if (shown.replay.changes.size() > kShownSteps) shown.replay.changes.resize(kShownSteps);
     for (fdpreserve::DerivationStep& step : shown.steps) step.added = capped(step.added);
     std::string object = "{\"stepCount\":" + std::to_string(lemma.steps.size()) + ",\"lemma\":";
     fdpreserve::append_json_lemma(object, shown);
@@ -130,6 +128,8 @@ class PageSink : public fdpreserve::ExplanationSink {
     fdpreserve::ComponentNormalForms shown = grade;
     if (shown.keys.size() > kShown) shown.keys.resize(kShown);
     for (Names& key : shown.keys) key = capped(key);
+    if (shown.holding.size() > kShown) shown.holding.resize(kShown);
+    for (fdpreserve::NamedViolation& h : shown.holding) h.left = capped(h.left), h.right = capped(h.right);
     if (c) grades_ += ',';
     fdpreserve::append_json_grade(grades_, shown);
   }
