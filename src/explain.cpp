@@ -260,6 +260,9 @@ void explain_graded(Graded&& graded, ExplanationSink& sink) {
       name_into(named.holding[h].right, g.holding[h].right);
     }
     named.holding_complete = g.holding_complete;
+    named.holding_bcnf.assign(g.holding_bcnf.begin(), g.holding_bcnf.end());
+    named.holding_third.assign(g.holding_third.begin(), g.holding_third.end());
+    named.holding_violating_complete = g.holding_violating_complete;
   };
   // The repair's components graded as the file's are: a component that
   // saves a dependency may break BCNF, which is the price of preserving it

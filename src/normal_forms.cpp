@@ -95,6 +95,7 @@ class Grader {
       wide(out);
     }
     given_violations(out);
+    holding_violations(out);
     for (AttributeId a : members_) position_[a] = kNone;
     return out;
   }
@@ -518,6 +519,26 @@ class Grader {
     // In third normal form, no dependency breaks it, whatever keys are
     // still unknown.
     out.violating_complete = whole && (out.keys_complete || out.third == true);
+  }
+
+  // Which dependencies of the cover of what holds break each form: a
+  // closure each, counted.
+  void holding_violations(ComponentGrade& out) {
+    if (!out.holding_complete) return;
+    std::vector<std::uint8_t> prime(members_.size(), 0);
+    for (const auto& key : out.keys)
+      for (AttributeId a : key) prime[position_[a]] = 1;
+    for (std::uint32_t h = 0; h < out.holding.size(); ++h) {
+      if (work_ > budget_) return;
+      const HeldDependency& held = out.holding[h];
+      if (close(held.left) == members_.size()) continue;
+      out.holding_bcnf.push_back(h);
+      if (out.keys_complete &&
+          std::any_of(held.right.begin(), held.right.end(), [&](AttributeId b) { return !prime[position_[b]]; }))
+        out.holding_third.push_back(h);
+    }
+    // In third normal form, none breaks it, whatever keys are unknown.
+    out.holding_violating_complete = out.keys_complete || out.third == true;
   }
 
   bool inside(std::span<const AttributeId> names) const {

@@ -321,6 +321,22 @@ void append_json_grade(std::string& out, const ComponentNormalForms& g) {
              json_names(g.holding[h].right) + "}";
     out += ']';
   }
+  // Of what holds, those that break each form; null when not known.
+  for (const auto& [member, list, known] :
+       {std::tuple{",\"holding_bcnf\":", &g.holding_bcnf, g.holding_complete && g.holding_violating_complete},
+        std::tuple{",\"holding_third\":", &g.holding_third, g.holding_complete && g.holding_violating_complete}}) {
+    out += member;
+    if (!known) {
+      out += "null";
+      continue;
+    }
+    out += '[';
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      if (i) out += ',';
+      append_number(out, (*list)[i]);
+    }
+    out += ']';
+  }
   out += '}';
 }
 
@@ -987,6 +1003,16 @@ class TextSink : public Spilling {
     return out;
   }
 
+  // Of what holds in a component, those that break a form.
+  static std::string held_breaking(const ComponentNormalForms& g, const std::vector<std::size_t>& list,
+                                   const std::string& why) {
+    if (!g.holding_complete || !g.holding_violating_complete || list.empty()) return "";
+    return "\n        of what holds here, these break it (" + why + "): " +
+           first_items(list.size(), 20, "; ", [&](std::size_t i) {
+             return braced(g.holding[list[i]].left) + " -> " + braced(g.holding[list[i]].right);
+           });
+  }
+
   // A component's keys, and each form with what breaks it, in words.
   void write_normal_form(std::size_t c, const ComponentNormalForms& g) {
     const auto broken = [](const NamedViolation& v, const std::string& why) {
@@ -1008,13 +1034,15 @@ class TextSink : public Spilling {
     out_ += "\n      BCNF: ";
     if (!g.bcnf) out_ += "undecided within the budget";
     else if (*g.bcnf) out_ += "yes";
-    else out_ += "no: " + broken(*g.bcnf_violation, "") + breaking(g.bcnf_violating, g.violating_complete);
+    else out_ += "no: " + broken(*g.bcnf_violation, "") + breaking(g.bcnf_violating, g.violating_complete) +
+                 held_breaking(g, g.holding_bcnf, "left side not a superkey");
     out_ += "\n      third normal form: ";
     if (!g.third) out_ += "undecided within the budget";
     else if (*g.third) out_ += "yes";
     else out_ += "no: " + broken(*g.third_violation, ", and " + braced(g.third_violation->right) +
                                    (g.third_violation->right.size() == 1 ? " is" : " are") + " in no key (not prime)") +
-                 breaking(g.third_violating, g.violating_complete);
+                 breaking(g.third_violating, g.violating_complete) +
+                 held_breaking(g, g.holding_third, "left side not a superkey, a name of the right side in no key");
     out_ += "\n";
   }
   // A lost dependency's closure, or that of the earlier one it refers to.

@@ -138,6 +138,20 @@ std::string normal_forms_fault(const AttributeSet& component, const AttributeSet
     if (!g.keys_complete && (g.third != true || !g.third_violating.empty())) return "a 3NF list without every key";
     if (g.keys_complete && g.third_violating != third_breaking) return "not exactly the given dependencies that break 3NF";
   }
+  // Of what holds, exactly those that break each form, when complete.
+  if (g.holding_complete && g.holding_violating_complete) {
+    std::vector<std::size_t> bcnf_held, third_held;
+    for (std::size_t h = 0; h < g.holding.size(); ++h) {
+      const AttributeSet x = as_set(g.holding[h].left), y = as_set(g.holding[h].right);
+      if (superkey(x)) continue;
+      bcnf_held.push_back(h);
+      if (g.keys_complete && std::any_of(y.begin(), y.end(), [&](const std::string& b) { return !prime.count(b); }))
+        third_held.push_back(h);
+    }
+    if (g.holding_bcnf != bcnf_held) return "not exactly what holds and breaks BCNF";
+    if (g.holding_third != third_held) return "not exactly what holds and breaks 3NF";
+    if (!g.keys_complete && g.third != true) return "what holds and breaks 3NF, without every key";
+  }
   if (g.bcnf == false)
     if (const std::string f = violation(g.bcnf_violation, false); !f.empty()) return "BCNF: " + f;
   if (g.third == false)

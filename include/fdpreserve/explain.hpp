@@ -186,6 +186,9 @@ struct ComponentNormalForms {
   // What holds in the component, a minimal cover (see normal_forms.hpp).
   std::vector<NamedViolation> holding;
   bool holding_complete = false;
+  // Of `holding`, those that break each form (see normal_forms.hpp).
+  std::vector<std::size_t> holding_bcnf, holding_third;
+  bool holding_violating_complete = false;
 };
 
 struct Explanation {

@@ -66,6 +66,12 @@ struct ComponentGrade {
   // allowance of names listed: then `holding_complete`.
   std::vector<HeldDependency> holding;
   bool holding_complete = false;
+  // Of `holding` (indexes), those that break BCNF (the left side is not a
+  // superkey) and those that break 3NF (also a name of the right side in no
+  // key); exact when `holding_violating_complete` (the cover is given,
+  // every one was looked at, and which names are prime is known).
+  std::vector<std::uint32_t> holding_bcnf, holding_third;
+  bool holding_violating_complete = false;
 };
 
 // One grade per component, in input order. Names are ids below `names`;
