@@ -502,6 +502,46 @@ std::string long_dependencies(std::size_t n) {
   return out;
 }
 
+// Components of 16 names in 8 pairs that determine each other: 256 keys
+// each, every name prime (3NF, not BCNF). The keys are listed within the
+// listings' allowance; every component is still decided.
+std::string many_keys(std::size_t n) {
+  const std::size_t count = std::max<std::size_t>(n / 16, 1);
+  std::string out, dependencies;
+  for (std::size_t c = 0; c < count; ++c) {
+    for (std::size_t i = 0; i < 8; ++i) {
+      const std::string a = v('a', 8 * c + i), b = v('b', 8 * c + i);
+      out += (i ? "," : "") + a + "," + b;
+      dependency(dependencies, a, b);
+      dependency(dependencies, b, a);
+    }
+    out += '\n';
+  }
+  return out + "\n" + dependencies;
+}
+
+// What holds in a component that takes 2^14 dependencies to write: the
+// component {c, ai, bi} with ai -> oi and bi -> oi for i < 14, and
+// o0..o13 -> c, the oi in a component of their own. The cover of each
+// gives up at its allowance and the subset search takes over.
+std::string blown_up_covers(std::size_t n) {
+  const std::size_t count = std::max<std::size_t>(n / 120, 1);
+  std::string out, dependencies;
+  for (std::size_t c = 0; c < count; ++c) {
+    std::string component = v('c', c), outside, all;
+    for (std::size_t i = 0; i < 14; ++i) {
+      const std::string a = v('a', 14 * c + i), b = v('b', 14 * c + i), o = v('o', 14 * c + i);
+      component += "," + a + "," + b;
+      outside += (i ? "," : "") + o;
+      dependency(dependencies, a, o);
+      dependency(dependencies, b, o);
+    }
+    dependency(dependencies, outside, v('c', c));
+    out += component + "\n" + outside + "\n";
+  }
+  return out + "\n" + dependencies;
+}
+
 // A star: {p,s}, {q,s}, K spokes {s,bk}, then the path {s,a1}, {a1,t};
 // checks p->t and q->t listed first, then p->s, q->s, s->a1, a1->t and
 // s->bk for each spoke. Each check must find a1 among the spokes.
@@ -602,6 +642,8 @@ std::vector<Shape> worst_case_shapes() {
       {"wide component with one makeable member", wide_with_one_makeable},
       {"wide component never covered, over a chain", wide_never_covered_over_chain},
       {"spokes with many makers", spokes_with_many_makers},
+      {"normal forms: 256 keys a component", many_keys},
+      {"normal forms: covers that blow up", blown_up_covers},
   };
 }
 

@@ -247,6 +247,10 @@ void explain_graded(Graded&& graded, ExplanationSink& sink) {
     named.keys.resize(g.keys.size());
     for (std::size_t k = 0; k < g.keys.size(); ++k) name_into(named.keys[k], g.keys[k]);
     named.keys_complete = g.keys_complete;
+    std::vector<AttributeId> prime;
+    for (const auto& key : g.keys) prime.insert(prime.end(), key.begin(), key.end());
+    make_set(prime);
+    name_into(named.prime, prime);
     named.bcnf = g.bcnf;
     named.third = g.third;
     named.bcnf_violation = violation(g.bcnf_violation);

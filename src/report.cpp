@@ -295,6 +295,7 @@ void append_json_grade(std::string& out, const ComponentNormalForms& g) {
   for (std::size_t k = 0; k < g.keys.size(); ++k) out += (k ? "," : "") + json_names(g.keys[k]);
   out += "],\"keys_complete\":";
   out += g.keys_complete ? "true" : "false";
+  out += ",\"prime\":" + json_names(g.prime);
   out += ",\"bcnf\":";
   out += optional(g.bcnf);
   out += violation("bcnf_violation", g.bcnf_violation);
@@ -985,7 +986,7 @@ class TextSink : public Spilling {
     if (g.bcnf != false || r >= repair_.size()) return;
     out_ += "  note: " + braced(repair_[r]) + " is not in BCNF: " + braced(g.bcnf_violation->left) + " -> " +
             braced(g.bcnf_violation->right) + " holds there and " + braced(g.bcnf_violation->left) +
-            " is not a superkey\n";
+            " is not a superkey; this repair keeps the dependencies at the cost of BCNF\n";
     spill();
   }
 
@@ -1023,6 +1024,8 @@ class TextSink : public Spilling {
     if (g.keys.empty()) out_ += "none found";
     if (!g.keys_complete)
       out_ += " (" + std::to_string(g.keys.size()) + " found, perhaps not all: the search ran past its budget)";
+    if (!g.keys.empty())
+      out_ += "\n      prime (in some key" + std::string(g.keys_complete ? "" : " found") + "): " + braced(g.prime);
     if (g.holding_complete) {
       // What holds here, as a minimal cover: why a key is a key.
       out_ += "\n      holds here: ";

@@ -112,6 +112,7 @@ std::string normal_forms_fault(const AttributeSet& component, const AttributeSet
   }
   AttributeSet prime;
   for (const Names& key : g.keys) prime = unio(prime, as_set(key));
+  if (as_set(g.prime) != prime || g.prime.size() != prime.size()) return "the prime names are not those of the keys";
   const auto violation = [&](const std::optional<NamedViolation>& v, bool third) -> std::string {
     if (!v) return "no violation given";
     const AttributeSet x = as_set(v->left), y = as_set(v->right);

@@ -396,7 +396,8 @@ function showLost(summary) {
     const v = summary.repairBreaks?.[i];
     if (v)
       item.append(element("p",
-        `not in BCNF: ${braced(v.left)} -> ${braced(v.right)} holds there and ${braced(v.left)} is not a superkey`, "note"));
+        `not in BCNF: ${braced(v.left)} -> ${braced(v.right)} holds there and ${braced(v.left)} is not a superkey; ` +
+        "this repair keeps the dependencies at the cost of BCNF", "note"));
     return item;
   }));
   repair.append(list);
@@ -570,6 +571,7 @@ function showNormalForms(summary) {
     const keys = g.keys.length === 0 ? "none found" : g.keys.map((key) => braced(key)).join(", ");
     li.append(
       element("p", `Keys: ${keys}${g.keys_complete ? "" : " (perhaps not all: the search ran past its budget)"}`),
+      ...(g.keys.length ? [element("p", `Prime (in some key${g.keys_complete ? "" : " found"}): ${braced(g.prime)}`)] : []),
       // What holds here, as a minimal cover: why a key is a key.
       ...(g.holding
         ? [element("p", `Holds here: ${g.holding.length === 0 ? "nothing but what is trivial" :

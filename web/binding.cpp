@@ -128,6 +128,7 @@ class PageSink : public fdpreserve::ExplanationSink {
     fdpreserve::ComponentNormalForms shown = grade;
     if (shown.keys.size() > kShown) shown.keys.resize(kShown);
     for (Names& key : shown.keys) key = capped(key);
+    shown.prime = capped(shown.prime);
     if (shown.holding.size() > kShown) shown.holding.resize(kShown);
     for (fdpreserve::NamedViolation& h : shown.holding) h.left = capped(h.left), h.right = capped(h.right);
     if (c) grades_ += ',';

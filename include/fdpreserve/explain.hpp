@@ -177,6 +177,9 @@ struct NamedViolation {
 struct ComponentNormalForms {
   std::vector<Names> keys;
   bool keys_complete = false;
+  // The names in some key listed: the prime attributes when the keys are
+  // complete.
+  Names prime;
   std::optional<bool> bcnf, third;  // nothing: undecided within the budget
   std::optional<NamedViolation> bcnf_violation, third_violation;
   // The given dependencies (0-based indexes) that break each form here

@@ -135,7 +135,7 @@ describe("the playground", () => {
     assert.deepEqual(rows, ["1aab1b1", "2b2b2aa"]);
     assert.equal(await page.locator("#lossless td.distinguished").count(), 4);
     assert.match(await page.locator("#lossless").textContent(), /row 1 \(component #1\) lacks C, D/);
-    assert.match(await page.locator("#normal-forms").textContent(), /Keys: \{A\}Holds here: \{A\} -> \{B\}BCNF: yesThird normal form: yes/);
+    assert.match(await page.locator("#normal-forms").textContent(), /Keys: \{A\}Prime \(in some key\): \{A\}Holds here: \{A\} -> \{B\}BCNF: yesThird normal form: yes/);
     await page.context().close();
   });
 
