@@ -88,6 +88,7 @@ std::optional<ComponentClauses> Projector::project(std::span<const AttributeId> 
       if (stamps_[k] != stamp_) stamps_[k] = stamp_, counters_[k] = source_.base_left[k];
       if (--counters_[k] != 0) continue;
       fired.push_back(k);
+      if (!pay(at(source_.rights, k).size())) return std::nullopt;
       for (AttributeId b : at(source_.rights, k)) {
         if (source_.base_in[b] || local_of_[b] != kNone || !may_reach_some(source_.labels[b], toward)) continue;
         local_of_[b] = static_cast<std::uint32_t>(names.size());
