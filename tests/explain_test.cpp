@@ -386,6 +386,29 @@ TEST(Explain, ProgressPassesEveryEventOn) {
     }
 }
 
+// The streamed report (events written as the explanation is made) and the
+// one rendered from the whole explanation afterwards are the same bytes,
+// on every fixture and example: a section added to one path and not the
+// other would show here.
+TEST(Explain, StreamedReportsEqualReplayedOnes) {
+  std::size_t files = 0;
+  for (const char* dir : {FDPRESERVE_EXPLAIN_DIR, FDPRESERVE_EXAMPLES_DIR, FDPRESERVE_RUNS_DIR})
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+      const auto kind = entry.path().extension();
+      if ((kind != ".txt" && kind != ".in") || !entry.is_regular_file()) continue;
+      const std::string input = testing::read_file(entry.path());
+      const Explanation e = explain(input);
+      for (const bool json : {false, true}) {
+        std::ostringstream streamed;
+        write_report(streamed, "f", input, json);
+        EXPECT_EQ(streamed.str(), json ? json_report("f", e) : text_report("f", e))
+            << entry.path() << (json ? " (JSON)" : " (text)");
+      }
+      ++files;
+    }
+  EXPECT_GT(files, 45u);
+}
+
 // Both reports reach their stream in pieces as the dependencies are
 // decided, the verdict only in the last: a large report is never held
 // whole, and a reader sees the first dependencies early.
