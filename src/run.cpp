@@ -90,8 +90,13 @@ std::string quoted(std::string_view path) {
   return text;
 }
 
+// Every message of the tool: "fdpreserve: <what failed>: <why>".
+void complain(std::ostream& err, std::string_view what, std::string_view why) {
+  err << "fdpreserve: " << what << ": " << why << '\n';
+}
+
 int report(std::ostream& err, std::string_view what, int error) {
-  err << "fdpreserve: " << what << ": " << std::strerror(error) << '\n';
+  complain(err, what, std::strerror(error));
   return kExitFailure;
 }
 
@@ -282,7 +287,7 @@ int check_files(const std::string& input_path, const std::string& output_path,
   if (S_ISREG(in_stat.st_mode) && ::stat(output_path.c_str(), &out_stat) == 0 &&
       same_file(in_stat, out_stat)) {
     ::close(in);
-    err << "fdpreserve: " << cannot_write << ": it is the input file\n";
+    complain(err, cannot_write, "it is the input file");
     return kExitFailure;
   }
 
@@ -299,7 +304,7 @@ int check_files(const std::string& input_path, const std::string& output_path,
   } catch (const std::exception& e) {
     ::close(in);
     discard_output(output);
-    err << "fdpreserve: cannot check " << quoted(input_path) << ": " << why_it_failed(e) << '\n';
+    complain(err, "cannot check " + quoted(input_path), why_it_failed(e));
     return kExitFailure;
   }
   ::close(in);
@@ -386,12 +391,13 @@ int explain_files(const std::vector<std::string>& files, bool json, const Assign
     std::string text;
     if (const int error = read_whole(file, text); error != 0) {
       const std::string why = std::strerror(error);
-      err << "fdpreserve: cannot read " << quoted(file) << ": " << why << '\n';
+      complain(err, "cannot read " + quoted(file), why);
       // The classic mode's INPUT OUTPUT given to a report mode: the report
       // goes to standard output, and says so.
       if (error == ENOENT && files.size() == 2 && &file == &files.back())
-        err << "fdpreserve: the report is written to standard output; to keep it in a file: fdpreserve "
-            << (json ? "--json " : "--explain ") << quoted(files.front()) << " > " << quoted(file) << '\n';
+        complain(err, "the report is written to standard output; to keep it in a file",
+                 std::string("fdpreserve ") + (json ? "--json " : "--explain ") + quoted(files.front()) + " > " +
+                     quoted(file));
       if (json) out << json_error(file, "cannot read: " + why);
       status = kTrouble;
       continue;
@@ -410,7 +416,7 @@ int explain_files(const std::vector<std::string>& files, bool json, const Assign
       if (held && !held->commit(out)) throw std::runtime_error("cannot hold the report in a temporary file");
     } catch (const std::exception& e) {
       const std::string why = why_it_failed(e);
-      err << "fdpreserve: cannot explain " << quoted(file) << ": " << why << '\n';
+      complain(err, "cannot explain " + quoted(file), why);
       if (json) out << json_error(file, "cannot explain: " + why);
       status = kTrouble;
       continue;
@@ -420,7 +426,7 @@ int explain_files(const std::vector<std::string>& files, bool json, const Assign
   }
   out.flush();
   if (!out) {
-    err << "fdpreserve: cannot write the report: " << std::strerror(errno != 0 ? errno : EIO) << '\n';
+    complain(err, "cannot write the report", std::strerror(errno != 0 ? errno : EIO));
     return kTrouble;
   }
   return status;
@@ -453,11 +459,12 @@ int table_files(const std::vector<std::string>& files, const Assigned& assignmen
     preserved_count += preserved;
     if (!preserved && status == kAllPreserved) status = kSomeLost;
   }
-  err << "fdpreserve: " << files.size() << (files.size() == 1 ? " file: " : " files: ") << preserved_count
-      << " preserved, " << files.size() - preserved_count - unreadable << " not, " << unreadable << " unreadable\n";
+  complain(err, std::to_string(files.size()) + (files.size() == 1 ? " file" : " files"),
+           std::to_string(preserved_count) + " preserved, " + std::to_string(files.size() - preserved_count - unreadable) +
+               " not, " + std::to_string(unreadable) + " unreadable");
   out.flush();
   if (!out) {
-    err << "fdpreserve: cannot write the table: " << std::strerror(errno != 0 ? errno : EIO) << '\n';
+    complain(err, "cannot write the table", std::strerror(errno != 0 ? errno : EIO));
     return kTrouble;
   }
   return status;
@@ -522,8 +529,8 @@ int option_mode(const std::vector<std::string_view>& args, std::ostream& out, st
     const std::string_view arg = args[i];
     if (!options_done && arg == "--against") {
       if (reference || i + 1 == args.size()) {
-        err << "fdpreserve: cannot use --against: " << (reference ? "it is given already" : "it needs a REFERENCE")
-            << '\n' << kUsage;
+        complain(err, "cannot use --against", reference ? "it is given already" : "it needs a REFERENCE");
+        err << kUsage;
         return kExitUsage;
       }
       reference.emplace(args[++i]);
@@ -533,9 +540,9 @@ int option_mode(const std::vector<std::string_view>& args, std::ostream& out, st
       options_done = true;
     } else if (!options_done && arg.size() > 2 && arg.substr(0, 2) == "--") {
       if (is_mode(arg))
-        err << "fdpreserve: cannot use " << arg << ": " << mode << " is given already, and a run has one mode\n";
+        complain(err, "cannot use " + std::string(arg), std::string(mode) + " is given already, and a run has one mode");
       else
-        err << "fdpreserve: cannot use " << quoted(arg) << ": unknown option\n";
+        complain(err, "cannot use " + quoted(arg), "unknown option");
       err << kUsage;
       return kExitUsage;
     } else {
@@ -551,7 +558,7 @@ int option_mode(const std::vector<std::string_view>& args, std::ostream& out, st
   if (reference) {
     std::string reference_text;
     if (const int error = read_whole(*reference, reference_text); error != 0) {
-      err << "fdpreserve: cannot read the reference " << quoted(*reference) << ": " << std::strerror(error) << '\n';
+      complain(err, "cannot read the reference " + quoted(*reference), std::strerror(error));
       return kTrouble;
     }
     assignment.file = &*reference;
@@ -559,9 +566,9 @@ int option_mode(const std::vector<std::string_view>& args, std::ostream& out, st
     // Nothing is graded against a reference that was not read as it was
     // surely meant: every file would get the grade of that slip.
     if (const auto& problems = assignment.reference->problems(); !problems.empty()) {
-      err << "fdpreserve: cannot grade against " << quoted(*reference)
-          << ": it was not read as it must have been meant, so no file was graded; fix it and run again:\n";
-      for (const std::string& problem : problems) err << "fdpreserve: " << quoted(*reference) << ": " << problem << '\n';
+      complain(err, "cannot grade against " + quoted(*reference),
+               "it was not read as it must have been meant, so no file was graded; fix it and run again:");
+      for (const std::string& problem : problems) complain(err, quoted(*reference), problem);
       return kTrouble;
     }
   }
@@ -589,7 +596,8 @@ int run_command_line(int argc, const char* const* argv, std::ostream& out,
   if (option && first == "--") {
     input = 1;
   } else if (option) {
-    err << "fdpreserve: cannot use " << quoted(first) << ": unknown option\n" << kUsage;
+    complain(err, "cannot use " + quoted(first), "unknown option");
+    err << kUsage;
     return kExitUsage;
   }
   if (args.size() < input + 2) {
