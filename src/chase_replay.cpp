@@ -28,7 +28,9 @@ ChaseReplay replay_chase(const IdSetList& components, std::size_t names, const I
     for (AttributeId a : at(components, r)) out.start[r][a] = 0;
   }
   {
-    std::vector<std::vector<std::uint32_t>> t = out.start;
+    // The steps change the tableau after them, a copy of the start.
+    std::vector<std::vector<std::uint32_t>>& t = out.end;
+    t = out.start;
     std::size_t walks = 0;
     for (const ChaseStep& step : join.steps) {
       const auto& one = t[step.rows[0]];
@@ -47,7 +49,6 @@ ChaseReplay replay_chase(const IdSetList& components, std::size_t names, const I
       }
       out.changes.push_back(std::move(changes));
     }
-    out.end = std::move(t);
   }
   out.given = true;
   return out;

@@ -302,8 +302,11 @@ void explain_graded(Graded&& graded, ExplanationSink& sink) {
     // same allowance.
     joined.replay = replay_chase(schema.components, n, prover.lefts(), prover.rights(), joined, limits.max_cells);
     // A lossy tableau is shown in the replay's values, those its steps
-    // speak of.
-    if (joined.replay.given && joined.answer == JoinResult::Answer::lossy) joined.tableau = joined.replay.end;
+    // speak of (moved there: a tableau may be large).
+    if (joined.replay.given && joined.answer == JoinResult::Answer::lossy) {
+      joined.tableau = std::move(joined.replay.end);
+      joined.replay.end.clear();
+    }
   } else {
     joined.answer = JoinResult::Answer::lossy;
   }

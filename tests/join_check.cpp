@@ -175,7 +175,9 @@ std::string replay_fault(const Schema& schema, const JoinResult& result) {
         }))
       return "step " + std::to_string(i) + " changes other cells than it says";
   }
-  if (!same(t, replay.end)) return "the tableau after the steps is not the one given";
+  // A lossy join's tableau after the steps is its `tableau`.
+  const auto& end = result.answer == JoinResult::Answer::lossy && replay.end.empty() ? result.tableau : replay.end;
+  if (!same(t, end)) return "the tableau after the steps is not the one given";
   if (result.answer == JoinResult::Answer::lossless && !full_row(t, in, result.row))
     return "after the replayed steps, the row is not distinguished everywhere";
   if (result.answer == JoinResult::Answer::lossy && !same(t, result.tableau)) return "the lossy tableau is not the replay's";

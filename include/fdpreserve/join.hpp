@@ -49,8 +49,9 @@ struct CellChange {
 struct ChaseReplay {
   bool given = false;  // false: the tableau is larger than a report shows
   std::vector<std::vector<std::uint32_t>> start;
-  // Each step's changes, and the tableau after the last step (lossy: the
-  // chased tableau, in these values).
+  // Each step's changes, and the tableau after the last step (for a lossy
+  // join, explain() moves it into JoinResult::tableau and leaves this
+  // empty).
   std::vector<std::vector<CellChange>> changes;
   std::vector<std::vector<std::uint32_t>> end;
 };
