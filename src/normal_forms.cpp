@@ -88,11 +88,17 @@ class Grader {
     for (std::size_t i = 0; i < members_.size(); ++i) position_[members_[i]] = static_cast<std::uint32_t>(i);
     closures_ = 0;
     base_held_ = static_cast<std::size_t>(std::count_if(members_.begin(), members_.end(), [&](AttributeId a) { return base_in_[a]; }));
-    if (from_cover(out)) {
-    } else if (members_.size() <= 63) {
-      enumerate(out);
-    } else {
-      wide(out);
+    // Every component gets 16 steps per name of its own beyond what the
+    // components before it spent (in all, 16 per name occurrence more than
+    // the file's budget): a component whose cover is small is graded
+    // whatever came before it.
+    budget_ = std::max(budget_, work_) + kFloor * (members_.size() + 1);
+    if (!from_cover(out)) {
+      search_start_ = work_;
+      if (members_.size() <= 63) enumerate(out);
+      else wide(out);
+      search_spent_ += work_ - search_start_;
+      search_start_ = work_;
     }
     given_violations(out);
     holding_violations(out);
@@ -103,7 +109,13 @@ class Grader {
  private:
   using Mask = std::uint64_t;
 
-  bool affordable() const { return closures_ < limits_.closures_per_component && work_ <= budget_; }
+  // The subset search may spend half of the file's budget in all: a file
+  // of components whose covers blow up would otherwise leave nothing for
+  // the components after them, which a cover grades for a few steps.
+  bool affordable() const {
+    return closures_ < limits_.closures_per_component && work_ <= budget_ &&
+           search_spent_ + (work_ - search_start_) <= budget_ / 2;
+  }
 
   // In the last closure: the closure of the empty set's names are in every one.
   bool in(AttributeId a) const { return base_in_[a] || reached_.has(a); }
@@ -306,15 +318,27 @@ class Grader {
   // Grades R from a cover of what holds in it; false when the cover did not
   // fit its allowance (nothing is graded then).
   bool from_cover(ComponentGrade& out) {
-    if (!projector_ || projection_work_ > projection_budget_) return false;
+    if (!projector_) return false;
     const std::size_t m = members_.size();
     // A textbook component's cover takes a few hundred steps. 2^16 and 64
     // per name let through every cover within a constant of its
     // component's size and of the dependencies around it, and stop one
     // that blows up at no more than a subset search would spend on it.
-    const std::size_t allowance = std::min(projection_budget_ - projection_work_, (std::size_t{1} << 16) + 64 * m);
-    const std::optional<ComponentClauses> clauses = projector_->project(members_, allowance, projection_work_);
-    if (!clauses) return false;
+    // A cover made is paid from the file's budget like the grading it
+    // serves; the covers given up on, from a budget of their own, and once
+    // that is spent each still gets kFloor steps per name (so in all at
+    // most that budget plus kFloor per name occurrence): a file of covers
+    // that blow up does not keep the small ones after them from being made.
+    const std::size_t remaining = projection_budget_ - std::min(projection_budget_, projection_work_);
+    const std::size_t allowance =
+        std::max(std::min(remaining, (std::size_t{1} << 16) + 64 * m), kFloor * (m + 1));
+    std::size_t spent = 0;
+    const std::optional<ComponentClauses> clauses = projector_->project(members_, allowance, spent);
+    if (!clauses) {
+      projection_work_ += spent;
+      return false;
+    }
+    work_ += spent;
     if (work_ > budget_) return true;
     ClauseClosure closure(*clauses);
     // The clauses whose body is no superkey: R is in BCNF exactly when
@@ -590,6 +614,10 @@ class Grader {
   // Components of up to this many names get a cover of what holds in them:
   // their 2^12 sets are within the closures' budget of any component.
   static constexpr std::size_t kCovered = 12;
+  // Steps per name that each component may spend whatever the components
+  // before it spent: a cover of a component whose dependencies lie within
+  // it takes a few per name.
+  static constexpr std::size_t kFloor = 16;
   std::vector<bool> base_in_;               // per name: in the closure of the empty set
   std::vector<std::uint32_t> base_left_;    // per dependency: names of its left side outside it
   std::size_t base_held_ = 0;               // the component's names in it
@@ -601,6 +629,7 @@ class Grader {
   std::size_t projection_work_ = 0, projection_budget_ = 0;
   std::size_t key_work_ = 0, key_budget_ = 0;  // keys listed past what the grade needs
   std::size_t listing_budget_ = 0;  // names the holding covers may still list
+  std::size_t search_spent_ = 0, search_start_ = 0;  // the subset search's share of work_
 };
 
 }  // namespace

@@ -294,6 +294,24 @@ TEST(NormalForms, ThroughNamesOutsideTheComponent) {
       EXPECT_EQ(g[0].keys, searched[0].keys);
       EXPECT_EQ(g[0].bcnf, searched[0].bcnf);
     }
+    if (n != 14) continue;
+    // Many such components, then one whose cover is small: it is graded
+    // whatever the ones before it spent.
+    std::string many_components, many_dependencies;
+    for (int c = 0; c < 400; ++c) {
+      std::string renamed = input;
+      for (const char* prefix : {"a", "b", "o", "c"})
+        for (std::size_t at = 0; (at = renamed.find(prefix, at)) != std::string::npos; at += 2)
+          renamed.insert(at + 1, "_" + std::to_string(c) + "_");
+      const std::size_t split = renamed.find("\n\n");
+      many_components += renamed.substr(0, split + 1);
+      many_dependencies += renamed.substr(split + 2);
+    }
+    const Schema many = parse(many_components + "x,y\n\n" + many_dependencies + "x->y\n");
+    const auto last = grade(many).back();
+    EXPECT_EQ(last.keys.size(), 1u);
+    EXPECT_EQ(last.bcnf, true);
+    EXPECT_EQ(last.third, true);
   }
 }
 
