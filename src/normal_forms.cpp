@@ -112,9 +112,11 @@ class Grader {
   // The subset search may spend half of the file's budget in all: a file
   // of components whose covers blow up would otherwise leave nothing for
   // the components after them, which a cover grades for a few steps.
+  // The component's own floor is its to spend either way.
   bool affordable() const {
+    const std::size_t here = work_ - search_start_;
     return closures_ < limits_.closures_per_component && work_ <= budget_ &&
-           search_spent_ + (work_ - search_start_) <= budget_ / 2;
+           (here <= kFloor * (members_.size() + 1) || search_spent_ + here <= budget_ / 2);
   }
 
   // In the last closure: the closure of the empty set's names are in every one.
@@ -318,18 +320,24 @@ class Grader {
   // Grades R from a cover of what holds in it; false when the cover did not
   // fit its allowance (nothing is graded then).
   bool from_cover(ComponentGrade& out) {
-    if (!projector_) return false;
     const std::size_t m = members_.size();
+    // A component of a few names is searched instead: its 2^|R| closures
+    // are each cut at the component and pruned by the labels, where making
+    // its cover walks every dependency its names use (a hub's, for each
+    // component the hub is in).
+    if (!projector_ || m <= limits_.searched_names) return false;
     // A textbook component's cover takes a few hundred steps. 2^16 and 64
     // per name let through every cover within a constant of its
     // component's size and of the dependencies around it, and stop one
     // that blows up at no more than a subset search would spend on it.
     // A cover made is paid from the file's budget like the grading it
-    // serves; the covers given up on, from a budget of their own, and once
-    // that is spent each still gets kFloor steps per name (so in all at
-    // most that budget plus kFloor per name occurrence): a file of covers
-    // that blow up does not keep the small ones after them from being made.
-    const std::size_t remaining = projection_budget_ - std::min(projection_budget_, projection_work_);
+    // serves; the covers given up on, from a budget of their own. Either
+    // way an attempt gets what is left of both, and at least kFloor steps
+    // per name (so in all at most the budgets plus kFloor per name
+    // occurrence): a file of covers that blow up does not keep the small
+    // ones after them from being made.
+    const std::size_t remaining = std::min(projection_budget_ - std::min(projection_budget_, projection_work_),
+                                           budget_ - std::min(budget_, work_));
     const std::size_t allowance =
         std::max(std::min(remaining, (std::size_t{1} << 16) + 64 * m), kFloor * (m + 1));
     std::size_t spent = 0;

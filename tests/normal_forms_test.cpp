@@ -142,8 +142,8 @@ TEST(NormalForms, AgreeWithEverySubsetOnRandomFiles) {
     const Parts p = parts_of(schema);
     // From the cover of what holds, and by searching the subsets.
     for (const bool cover : {true, false}) {
-      const auto grades =
-          grade_components(schema.components, schema.names.size(), p.lefts, p.rights, {.projected_cover = cover});
+      const auto grades = grade_components(schema.components, schema.names.size(), p.lefts, p.rights,
+                                           {.projected_cover = cover, .searched_names = 0});
       ASSERT_EQ(grades.size(), size(schema.components));
       for (std::size_t c = 0; c < grades.size(); ++c) {
         ASSERT_EQ(grade_fault(schema, p, c, grades[c]), "") << "component " << c << (cover ? " (cover)" : "")
@@ -265,7 +265,7 @@ TEST(NormalForms, ThroughNamesOutsideTheComponent) {
   };
   // A chain through names no component holds: A determines D.
   const Schema chain_schema = parse("A,D\nB,C\n\nA->B\nB->C\nC->D\n");
-  const auto chain = grade(chain_schema);
+  const auto chain = grade(chain_schema, {.searched_names = 0});
   EXPECT_EQ(chain[0].keys.size(), 1u);
   EXPECT_TRUE(chain[0].holding_complete);
   ASSERT_EQ(chain[0].holding.size(), 1u);

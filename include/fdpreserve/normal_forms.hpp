@@ -31,6 +31,10 @@ struct NormalFormLimits {
   // within its allowance; off, every component is graded by searching its
   // subsets (the way the cover's answers are checked).
   bool projected_cover = true;
+  // Components of up to this many names are graded by their subsets even
+  // so (2^5 = 32 closures, each cut at the component, where a cover walks
+  // every dependency the component's names use).
+  std::size_t searched_names = 5;
 };
 
 // X -> the right side holds in the component and breaks the normal form:
