@@ -284,6 +284,19 @@ std::string json_warnings(const std::vector<Warning>& warnings) {
   return out + "]";
 }
 
+// A JSON array of numbers.
+template <class Numbers>
+void append_json_numbers(std::string& out, const Numbers& numbers) {
+  out += '[';
+  bool first = true;
+  for (const auto n : numbers) {
+    if (!first) out += ',';
+    first = false;
+    append_number(out, n);
+  }
+  out += ']';
+}
+
 // One component's grade, as docs/json.md describes it.
 void append_json_grade(std::string& out, const ComponentNormalForms& g) {
   const auto optional = [](const std::optional<bool>& b) { return b ? (*b ? "true" : "false") : "null"; };
@@ -302,15 +315,11 @@ void append_json_grade(std::string& out, const ComponentNormalForms& g) {
   out += ",\"third\":";
   out += optional(g.third);
   out += violation("third_violation", g.third_violation);
-  for (const auto& [member, list] : {std::pair{",\"bcnf_violating\":[", &g.bcnf_violating},
-                                     std::pair{"],\"third_violating\":[", &g.third_violating}}) {
-    out += member;
-    for (std::size_t i = 0; i < list->size(); ++i) {
-      if (i) out += ',';
-      append_number(out, (*list)[i]);
-    }
-  }
-  out += "],\"violating_complete\":";
+  out += ",\"bcnf_violating\":";
+  append_json_numbers(out, g.bcnf_violating);
+  out += ",\"third_violating\":";
+  append_json_numbers(out, g.third_violating);
+  out += ",\"violating_complete\":";
   out += g.violating_complete ? "true" : "false";
   out += ",\"holding\":";
   if (!g.holding_complete) {
@@ -323,20 +332,12 @@ void append_json_grade(std::string& out, const ComponentNormalForms& g) {
     out += ']';
   }
   // Of what holds, those that break each form; null when not known.
-  for (const auto& [member, list, known] :
-       {std::tuple{",\"holding_bcnf\":", &g.holding_bcnf, g.holding_complete && g.holding_violating_complete},
-        std::tuple{",\"holding_third\":", &g.holding_third, g.holding_complete && g.holding_violating_complete}}) {
+  const bool known = g.holding_complete && g.holding_violating_complete;
+  for (const auto& [member, list] : {std::pair{",\"holding_bcnf\":", &g.holding_bcnf},
+                                     std::pair{",\"holding_third\":", &g.holding_third}}) {
     out += member;
-    if (!known) {
-      out += "null";
-      continue;
-    }
-    out += '[';
-    for (std::size_t i = 0; i < list->size(); ++i) {
-      if (i) out += ',';
-      append_number(out, (*list)[i]);
-    }
-    out += ']';
+    if (known) append_json_numbers(out, *list);
+    else out += "null";
   }
   out += '}';
 }
@@ -347,12 +348,8 @@ void append_json_tableau(std::string& out, const std::vector<std::vector<std::ui
                          const std::function<void()>& piece) {
   out += '[';
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    out += r ? ",[" : "[";
-    for (std::size_t c = 0; c < rows[r].size(); ++c) {
-      if (c) out += ',';
-      append_number(out, rows[r][c]);
-    }
-    out += ']';
+    if (r) out += ',';
+    append_json_numbers(out, rows[r]);
     if (piece) piece();
   }
   out += ']';
@@ -372,11 +369,8 @@ void append_json_steps(std::string& out, const JoinResult& join, bool replayed, 
     const ChaseStep& step = join.steps[i];
     out += i ? ",{\"dependency\":" : "{\"dependency\":";
     append_number(out, step.dependency);
-    out += ",\"rows\":[";
-    append_number(out, step.rows[0]);
-    out += ',';
-    append_number(out, step.rows[1]);
-    out += ']';
+    out += ",\"rows\":";
+    append_json_numbers(out, step.rows);
     if (replayed) {
       out += ",\"changes\":[";
       for (std::size_t c = 0; c < join.replay.changes[i].size(); ++c) {
@@ -387,12 +381,9 @@ void append_json_steps(std::string& out, const JoinResult& join, bool replayed, 
         append_number(out, change.from);
         out += ",\"to\":";
         append_number(out, change.to);
-        out += ",\"rows\":[";
-        for (std::size_t r = 0; r < change.rows.size(); ++r) {
-          if (r) out += ',';
-          append_number(out, change.rows[r]);
-        }
-        out += "]}";
+        out += ",\"rows\":";
+        append_json_numbers(out, change.rows);
+        out += '}';
       }
       out += ']';
     }
@@ -402,10 +393,16 @@ void append_json_steps(std::string& out, const JoinResult& join, bool replayed, 
   out += ']';
 }
 
-// Why a lossy join's chase stops where it does, in words.
-constexpr const char* kLossyReason =
-    "the chase stops: in every dependency, rows that agree on its left side agree on its right side already, "
-    "and no row is distinguished on every attribute of the components";
+// Why a lossy join's chase stops where it does, in words: two halves, a
+// line each in the text report.
+constexpr std::string_view kChaseStops = "the chase stops: in every dependency, rows that agree on its left side agree on its right side already,";
+constexpr std::string_view kNoRowWhole = "and no row is distinguished on every attribute of the components";
+
+// What a step of the chase does, for the text report.
+constexpr std::string_view kStepRule =
+    "(in each, two rows agree on a dependency's left side and are made to agree on its right side";
+constexpr std::string_view kGivingWay =
+    "a value that gives way does so everywhere in its column, to \"a\" or else to the smaller number)";
 
 // "lossless" and "join", as docs/json.md describes them. `piece` is called
 // after each step and each row, so that a caller may pass on what has
@@ -456,7 +453,7 @@ void append_json_join(std::string& out, const JoinResult& join, const Names& col
       out += "\"tableau\":";
       append_json_tableau(out, join.tableau, piece);
       out += ",\"reason\":";
-      append_json_string(out, kLossyReason);
+      append_json_string(out, std::string(kChaseStops) + " " + std::string(kNoRowWhole));
       out += '}';
       return;
   }
@@ -550,10 +547,8 @@ std::string join_text(const JoinResult& join, const Names& columns) {
     case Answer::lossless:
       out += "  lossless: the chase makes " + row_name(join.row) + " distinguished on every attribute of the components";
       if (join.steps.empty()) return out + ", which it holds already\n";
-      out += ",\n  in " + std::to_string(join.steps.size()) + (join.steps.size() == 1 ? " step" : " steps") +
-             " (in each, two rows agree on a dependency's left side and are made to agree on its right side";
-      out += replayed ? ";\n  a value that gives way does so everywhere in its column, to \"a\" or else to the smaller number):\n"
-                      : "):\n";
+      out += ",\n  in " + std::to_string(join.steps.size()) + (join.steps.size() == 1 ? " step " : " steps ") +
+             std::string(kStepRule) + (replayed ? ";\n  " + std::string(kGivingWay) + ":\n" : "):\n");
       out += start_text + steps_text;
       if (replayed && fits(replay.end)) out += "  after the last step:\n" + tableau_text(replay.end, columns, "    ");
       return out;
@@ -564,14 +559,12 @@ std::string join_text(const JoinResult& join, const Names& columns) {
         return out + "  (" + std::to_string(join.cells) + " cells, too many to show here" +
                (join.tableau.empty() ? "" : "; --json gives them") + ")\n";
       if (replayed && !join.steps.empty()) {
-        out += start_text + "  the chase, " + std::to_string(join.steps.size()) + (join.steps.size() == 1 ? " step" : " steps") +
-               " (in each, two rows agree on a dependency's left side and are made to agree on its right side;\n"
-               "  a value that gives way does so everywhere in its column, to \"a\" or else to the smaller number):\n" +
-               steps_text + "  the tableau after the chase:\n";
+        out += start_text + "  the chase, " + std::to_string(join.steps.size()) +
+               (join.steps.size() == 1 ? " step " : " steps ") + std::string(kStepRule) + ";\n  " +
+               std::string(kGivingWay) + ":\n" + steps_text + "  the tableau after the chase:\n";
       }
       out += tableau_text(join.tableau, columns, "    ");
-      out += "  the chase stops: in every dependency, rows that agree on its left side agree on its right side already,\n"
-             "  and no row is distinguished on every attribute of the components:\n";
+      out += "  " + std::string(kChaseStops) + "\n  " + std::string(kNoRowWhole) + ":\n";
       {
         // What each row lacks: the attributes of the components where it
         // is not distinguished.
@@ -1004,14 +997,17 @@ class TextSink : public Spilling {
     return out;
   }
 
+  // Dependency h of what holds in a component, in words.
+  static std::string held_text(const ComponentNormalForms& g, std::size_t h) {
+    return braced(g.holding[h].left) + " -> " + braced(g.holding[h].right);
+  }
+
   // Of what holds in a component, those that break a form.
   static std::string held_breaking(const ComponentNormalForms& g, const std::vector<std::size_t>& list,
                                    const std::string& why) {
     if (!g.holding_complete || !g.holding_violating_complete || list.empty()) return "";
     return "\n        of what holds here, these break it (" + why + "): " +
-           first_items(list.size(), 20, "; ", [&](std::size_t i) {
-             return braced(g.holding[list[i]].left) + " -> " + braced(g.holding[list[i]].right);
-           });
+           first_items(list.size(), 20, "; ", [&](std::size_t i) { return held_text(g, list[i]); });
   }
 
   // A component's keys, and each form with what breaks it, in words.
@@ -1030,9 +1026,7 @@ class TextSink : public Spilling {
       // What holds here, as a minimal cover: why a key is a key.
       out_ += "\n      holds here: ";
       if (g.holding.empty()) out_ += "nothing but what is trivial";
-      out_ += first_items(g.holding.size(), 20, "; ", [&](std::size_t h) {
-        return braced(g.holding[h].left) + " -> " + braced(g.holding[h].right);
-      });
+      out_ += first_items(g.holding.size(), 20, "; ", [&](std::size_t h) { return held_text(g, h); });
     }
     out_ += "\n      BCNF: ";
     if (!g.bcnf) out_ += "undecided within the budget";
