@@ -27,28 +27,26 @@ ChaseReplay replay_chase(const IdSetList& components, std::size_t names, const I
     out.start[r].assign(names, static_cast<std::uint32_t>(r + 1));
     for (AttributeId a : at(components, r)) out.start[r][a] = 0;
   }
-  {
-    // The steps change the tableau after them, a copy of the start.
-    std::vector<std::vector<std::uint32_t>>& t = out.end;
-    t = out.start;
-    std::size_t walks = 0;
-    for (const ChaseStep& step : join.steps) {
-      const auto& one = t[step.rows[0]];
-      const auto& two = t[step.rows[1]];
-      const auto left = at(lefts, step.dependency);
-      if (!std::all_of(left.begin(), left.end(), [&](AttributeId a) { return one[a] == two[a]; })) return {};
-      std::vector<CellChange> changes;
-      for (AttributeId b : at(rights, step.dependency)) {
-        const std::uint32_t x = t[step.rows[0]][b], y = t[step.rows[1]][b];
-        if (x == y) continue;
-        if ((walks += rows) > 8 * max_cells) return {};
-        CellChange change{b, std::max(x, y), std::min(x, y), {}};
-        for (std::size_t r = 0; r < rows; ++r)
-          if (t[r][b] == change.from) t[r][b] = change.to, change.rows.push_back(r);
-        changes.push_back(std::move(change));
-      }
-      out.changes.push_back(std::move(changes));
+  // The steps change the tableau after them, a copy of the start.
+  std::vector<std::vector<std::uint32_t>>& t = out.end;
+  t = out.start;
+  std::size_t walks = 0;
+  for (const ChaseStep& step : join.steps) {
+    const auto& one = t[step.rows[0]];
+    const auto& two = t[step.rows[1]];
+    const auto left = at(lefts, step.dependency);
+    if (!std::all_of(left.begin(), left.end(), [&](AttributeId a) { return one[a] == two[a]; })) return {};
+    std::vector<CellChange> changes;
+    for (AttributeId b : at(rights, step.dependency)) {
+      const std::uint32_t x = one[b], y = two[b];
+      if (x == y) continue;
+      if ((walks += rows) > 8 * max_cells) return {};
+      CellChange change{b, std::max(x, y), std::min(x, y), {}};
+      for (std::size_t r = 0; r < rows; ++r)
+        if (t[r][b] == change.from) t[r][b] = change.to, change.rows.push_back(r);
+      changes.push_back(std::move(change));
     }
+    out.changes.push_back(std::move(changes));
   }
   out.given = true;
   return out;

@@ -10,14 +10,10 @@ std::optional<std::vector<std::uint32_t>> shrink_to_key(ClauseClosure& closure, 
                                                         std::vector<std::uint32_t> superkey, std::size_t& work,
                                                         std::size_t limit) {
   std::erase_if(superkey, [&](std::uint32_t a) { return clauses.always[a]; });
-  std::vector<std::uint32_t> rest;
-  for (std::size_t i = superkey.size(); i-- > 0;) {
-    if (!made[superkey[i]]) continue;
-    if (work > limit) return std::nullopt;
-    rest = superkey;
-    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i));
-    if (closure.close(rest, work) == clauses.names) superkey.swap(rest);
-  }
+  const bool shrunk = drop_spare(
+      superkey, [&](std::uint32_t a) { return made[a]; }, [&] { return work <= limit; },
+      [&](const std::vector<std::uint32_t>& rest) { return closure.close(rest, work) == clauses.names; });
+  if (!shrunk) return std::nullopt;
   return superkey;
 }
 

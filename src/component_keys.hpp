@@ -28,6 +28,23 @@
 
 namespace fdpreserve {
 
+// Each name of `set`, from the last, dropped when `enough(rest)` says the
+// rest still do; a name that `may_drop` refuses is kept untested. False,
+// with `set` shrunk part way, when `within()` says the work ran out before
+// a test. (Keys, and the left sides of a minimal cover, are shrunk so.)
+template <class MayDrop, class Within, class Enough>
+bool drop_spare(std::vector<std::uint32_t>& set, MayDrop may_drop, Within within, Enough enough) {
+  std::vector<std::uint32_t> rest;
+  for (std::size_t i = set.size(); i-- > 0;) {
+    if (!may_drop(set[i])) continue;
+    if (!within()) return false;
+    rest = set;
+    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i));
+    if (enough(rest)) set.swap(rest);
+  }
+  return true;
+}
+
 // `superkey` (positions, sorted) shrunk to a key: each name that some
 // clause makes, from the last, dropped when the rest still determine every
 // name (one that no clause makes cannot be regained, and names in the

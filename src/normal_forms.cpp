@@ -431,17 +431,17 @@ class Grader {
     ComponentClauses reduced;
     reduced.names = g.names;
     reduced.always = g.always;
-    std::vector<std::uint32_t> body, less;
+    std::vector<std::uint32_t> body;
     for (std::size_t c = 0; c < g.size(); ++c) {
       const auto given = g.body(c);
       body.assign(given.begin(), given.end());
-      for (std::size_t i = body.size(); i-- > 0;) {
-        if (work_ > budget_) return;
-        less = body;
-        less.erase(less.begin() + static_cast<std::ptrdiff_t>(i));
-        closure.close(less, work_);
-        if (closure.held(g.heads[c])) body.swap(less);
-      }
+      const bool reduced_whole = drop_spare(
+          body, [](std::uint32_t) { return true; }, [&] { return work_ <= budget_; },
+          [&](const std::vector<std::uint32_t>& less) {
+            closure.close(less, work_);
+            return closure.held(g.heads[c]);
+          });
+      if (!reduced_whole) return;
       reduced.heads.push_back(g.heads[c]);
       append(reduced.bodies, body);
     }
@@ -479,13 +479,10 @@ class Grader {
   // lists a key unless the file's work is spent.
   void shrink_members_to_key(ComponentGrade& out) {
     std::vector<AttributeId> key = members_;
-    for (std::size_t i = key.size(); i-- > 0;) {
-      if (work_ > budget_) return;
-      std::vector<AttributeId> rest = key;
-      rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i));
-      if (close(rest) == members_.size()) key = std::move(rest);
-    }
-    out.keys.push_back(key);
+    if (drop_spare(
+            key, [](AttributeId) { return true; }, [&] { return work_ <= budget_; },
+            [&](const std::vector<AttributeId>& rest) { return close(rest) == members_.size(); }))
+      out.keys.push_back(std::move(key));
   }
 
   // A minimal cover of what holds in R, from every set's closure there,
@@ -529,21 +526,13 @@ class Grader {
   // Each is met once, from the first name of its left side; every one
   // passed over and every closure is counted against the file's budget.
   void given_violations(ComponentGrade& out) {
-    std::vector<std::uint8_t> prime;
-    if (out.keys_complete) {
-      prime.assign(members_.size(), 0);
-      for (const auto& key : out.keys)
-        for (AttributeId a : key) prime[position_[a]] = 1;
-    }
+    const std::vector<std::uint8_t> prime = prime_positions(out);
     const bool whole = each_left_inside([&](std::uint32_t k, std::span<const AttributeId> left) {
       const auto right = at(rights_, k);
       if (!inside(right) || std::includes(left.begin(), left.end(), right.begin(), right.end())) return true;
-      if (close(left) == members_.size()) return true;  // a superkey
-      out.bcnf_violating.push_back(k);
-      if (out.keys_complete && std::any_of(right.begin(), right.end(), [&](AttributeId b) {
-            return !prime[position_[b]] && !std::binary_search(left.begin(), left.end(), b);
-          }))
-        out.third_violating.push_back(k);
+      const Breaks breaks = breaks_forms(left, right, out, prime);
+      if (breaks.bcnf) out.bcnf_violating.push_back(k);
+      if (breaks.third) out.third_violating.push_back(k);
       return true;
     });
     std::sort(out.bcnf_violating.begin(), out.bcnf_violating.end());
@@ -553,21 +542,41 @@ class Grader {
     out.violating_complete = whole && (out.keys_complete || out.third == true);
   }
 
+  // Per position of R: in some key found.
+  std::vector<std::uint8_t> prime_positions(const ComponentGrade& out) const {
+    std::vector<std::uint8_t> prime(members_.size(), 0);
+    for (const auto& key : out.keys)
+      for (AttributeId a : key) prime[position_[a]] = 1;
+    return prime;
+  }
+
+  // Whether left -> right (both within R, right not within left) breaks
+  // BCNF: left is no superkey (a closure, counted); and 3NF too: a name of
+  // right outside left is in no key, which is known only when every key is.
+  struct Breaks {
+    bool bcnf = false, third = false;
+  };
+  Breaks breaks_forms(std::span<const AttributeId> left, std::span<const AttributeId> right, const ComponentGrade& out,
+                      const std::vector<std::uint8_t>& prime) {
+    Breaks breaks;
+    if (close(left) == members_.size()) return breaks;
+    breaks.bcnf = true;
+    breaks.third = out.keys_complete && std::any_of(right.begin(), right.end(), [&](AttributeId b) {
+                     return !prime[position_[b]] && !std::binary_search(left.begin(), left.end(), b);
+                   });
+    return breaks;
+  }
+
   // Which dependencies of the cover of what holds break each form: a
   // closure each, counted.
   void holding_violations(ComponentGrade& out) {
     if (!out.holding_complete) return;
-    std::vector<std::uint8_t> prime(members_.size(), 0);
-    for (const auto& key : out.keys)
-      for (AttributeId a : key) prime[position_[a]] = 1;
+    const std::vector<std::uint8_t> prime = prime_positions(out);
     for (std::uint32_t h = 0; h < out.holding.size(); ++h) {
       if (work_ > budget_) return;
-      const HeldDependency& held = out.holding[h];
-      if (close(held.left) == members_.size()) continue;
-      out.holding_bcnf.push_back(h);
-      if (out.keys_complete &&
-          std::any_of(held.right.begin(), held.right.end(), [&](AttributeId b) { return !prime[position_[b]]; }))
-        out.holding_third.push_back(h);
+      const Breaks breaks = breaks_forms(out.holding[h].left, out.holding[h].right, out, prime);
+      if (breaks.bcnf) out.holding_bcnf.push_back(h);
+      if (breaks.third) out.holding_third.push_back(h);
     }
     // In third normal form, none breaks it, whatever keys are unknown.
     out.holding_violating_complete = out.keys_complete || out.third == true;
