@@ -33,7 +33,13 @@
 // does not go on from a name that cannot lead to a name of R it lacks (the
 // reachability labels the checker uses), so a closure costs about the part
 // of the dependencies between X and R, plus |R| for the look at R's
-// members that one-name makers reach at once (counted). At most 2^|R|
+// members that one-name makers reach at once (counted). A name on a cycle
+// of one-name dependencies brings R's members on that cycle at once. The
+// budget is tested at every step of a closure, and a closure it stops
+// decides nothing: one closure may walk the whole file, so a test between
+// closures would let every component spend that much. The sizes are taken
+// by size until every set of one size is a superkey: no larger set can be
+// a key or give a witness. At most 2^|R|
 // closures per component, and at most the component's budget of them; a
 // component of more than 63 names is not enumerated (one key is found by
 // shrinking R, and its dependencies are tested for a BCNF violation, each
@@ -67,6 +73,9 @@ class Grader {
         used_by_(sets_holding(lefts, names)),
         made_by_(makers_by_left(lefts, rights, names)),
         labels_(reach_labels(DependencyGraph{used_by_, lefts, rights, names}, names)),
+        class_(one_name_classes(lefts, rights, names)),
+        class_owner_(names, kNone),
+        class_reached_(names),
         position_(names, kNone),
         reached_(names),
         counters_(size(lefts), 0),
@@ -87,6 +96,14 @@ class Grader {
     members_.assign(members.begin(), members.end());
     for (std::size_t i = 0; i < members_.size(); ++i) position_[members_[i]] = static_cast<std::uint32_t>(i);
     closures_ = 0;
+    component_ = static_cast<std::uint32_t>(c);
+    by_class_.clear();
+    for (std::uint32_t i = 0; i < members_.size(); ++i) {
+      by_class_.emplace_back(class_[members_[i]], i);
+      class_owner_[class_[members_[i]]] = static_cast<std::uint32_t>(c);
+    }
+    std::sort(by_class_.begin(), by_class_.end());
+    work_ += members_.size();
     base_held_ = static_cast<std::size_t>(std::count_if(members_.begin(), members_.end(), [&](AttributeId a) { return base_in_[a]; }));
     // Every component gets 16 steps per name of its own beyond what the
     // components before it spent (in all, 16 per name occurrence more than
@@ -133,18 +150,42 @@ class Grader {
     work_ += name_occurrences(components_, lefts_, rights_);
   }
 
+  // The work the subset search may reach before it stops: what affordable()
+  // allows, as a bound a closure can test step by step.
+  std::size_t search_stop() const {
+    const std::size_t share = budget_ / 2 - std::min(budget_ / 2, search_spent_);
+    return std::min(budget_, search_start_ + std::max(kFloor * (members_.size() + 1), share));
+  }
+
   // closure(start) ∩ R, counted in reached_ (R's members by position_);
-  // returns how many members of R it holds.
+  // returns how many members of R it holds, or kCut when the work passed
+  // `stop` first (what it reached is then a part of the closure). One
+  // closure may walk every dependency of the file, so the budget is tested
+  // at each step, not only between closures: tested between them, a file
+  // of many components whose closures each walk the whole file costs their
+  // product, whatever the budget says.
   template <class Start>
-  std::size_t close(const Start& start) {
+  std::size_t close(const Start& start, std::size_t stop) {
     if (++stamp_ == 0) std::fill(stamps_.begin(), stamps_.end(), 0), stamp_ = 1;
     reached_.clear();
+    class_reached_.clear();
     queue_.clear();
     std::size_t held = base_held_;
-    const auto reach = [&](AttributeId a) {
+    const auto add = [&](AttributeId a) {
       if (base_in_[a] || !reached_.insert(a)) return;
       queue_.push_back(a);
       if (position_[a] != kNone) ++held;
+    };
+    // A name on a cycle of one-name dependencies brings the whole cycle, so
+    // R's members on it are reached at once (a ring of such names would
+    // otherwise be walked round to the member before the start). Each class
+    // is looked up once per closure, among R's members sorted by class.
+    const auto reach = [&](AttributeId a) {
+      add(a);
+      const std::uint32_t k = class_[a];
+      if (class_owner_[k] != component_ || !class_reached_.insert(k)) return;
+      const auto first = std::lower_bound(by_class_.begin(), by_class_.end(), std::pair<std::uint32_t, std::uint32_t>{k, 0});
+      for (auto it = first; it != by_class_.end() && it->first == k; ++it) work_ += 1, add(members_[it->second]);
     };
     for (AttributeId a : start) reach(a);
     work_ += start.size();
@@ -177,7 +218,7 @@ class Grader {
       const AttributeId a = queue_[head];
       if (!may_reach_some(labels_[a], toward)) continue;
       for (std::uint32_t k : at(used_by_, a)) {
-        ++work_;
+        if (++work_ > stop) return kCut;
         if (stamps_[k] != stamp_) stamps_[k] = stamp_, counters_[k] = base_left_[k];
         if (--counters_[k] == 0) fire(k);
       }
@@ -185,10 +226,11 @@ class Grader {
     return held;
   }
 
-  Mask close_mask(Mask x) {
+  // C(x), or nothing when the search's share ran out within the closure.
+  std::optional<Mask> close_mask(Mask x) {
     start_.clear();
     for (Mask rest = x; rest != 0; rest &= rest - 1) start_.push_back(members_[std::countr_zero(rest)]);
-    close(start_);
+    if (close(start_, search_stop()) == kCut) return std::nullopt;
     Mask got = 0;
     for (std::size_t i = 0; i < members_.size(); ++i)
       if (in(members_[i])) got |= Mask{1} << i;
@@ -220,7 +262,12 @@ class Grader {
     std::vector<std::size_t> found_at(m, 0);  // the closure that found the witness, for the first
     std::size_t found = 0;
     bool complete = true;
-    for (std::size_t k = 0; k <= m && complete; ++k) {
+    bool every_superkey = false;  // every set of the last size was a superkey
+    for (std::size_t k = 0; k <= m && complete && !every_superkey; ++k) {
+      // Once every set of a size is a superkey, every larger set holds a
+      // key: no key, witness or closure is left to find (a ring whose
+      // every name is a key is done with its singletons).
+      every_superkey = true;
       // The subsets of size k, in increasing order (Gosper's hack).
       for (Mask x = k == 0 ? 0 : (Mask{1} << k) - 1; x <= all;) {
         // Every set looked at counts against the budget, a closure or not:
@@ -238,13 +285,19 @@ class Grader {
         if (holds_key) {
           superkeys.insert(x);
         } else {
-          const Mask c = close_mask(x);
+          const std::optional<Mask> closed_x = close_mask(x);
+          if (!closed_x) {
+            complete = false;
+            break;
+          }
+          const Mask c = *closed_x;
           ++found;
           if (cover_wanted && c != x) closed.emplace_back(x, c);
           if (c == all) {
             keys.push_back(x);
             superkeys.insert(x);
           } else {
+            every_superkey = false;
             for (Mask extra = c & ~x; extra != 0; extra &= extra - 1) {
               const int a = std::countr_zero(extra);
               if (!has_witness[a]) has_witness[a] = true, witness[a] = x, witness_closure[a] = c, found_at[a] = found;
@@ -479,9 +532,15 @@ class Grader {
   // lists a key unless the file's work is spent.
   void shrink_members_to_key(ComponentGrade& out) {
     std::vector<AttributeId> key = members_;
+    bool cut = false;
     if (drop_spare(
-            key, [](AttributeId) { return true; }, [&] { return work_ <= budget_; },
-            [&](const std::vector<AttributeId>& rest) { return close(rest) == members_.size(); }))
+            key, [](AttributeId) { return true; }, [&] { return work_ <= budget_ && !cut; },
+            [&](const std::vector<AttributeId>& rest) {
+              const std::size_t held = close(rest, budget_);
+              cut = held == kCut;
+              return held == members_.size();
+            }) &&
+        !cut)
       out.keys.push_back(std::move(key));
   }
 
@@ -527,10 +586,13 @@ class Grader {
   // passed over and every closure is counted against the file's budget.
   void given_violations(ComponentGrade& out) {
     const std::vector<std::uint8_t> prime = prime_positions(out);
+    bool cut = false;
     const bool whole = each_left_inside([&](std::uint32_t k, std::span<const AttributeId> left) {
       const auto right = at(rights_, k);
       if (!inside(right) || std::includes(left.begin(), left.end(), right.begin(), right.end())) return true;
       const Breaks breaks = breaks_forms(left, right, out, prime);
+      cut = !breaks.known;
+      if (cut) return false;
       if (breaks.bcnf) out.bcnf_violating.push_back(k);
       if (breaks.third) out.third_violating.push_back(k);
       return true;
@@ -539,7 +601,7 @@ class Grader {
     std::sort(out.third_violating.begin(), out.third_violating.end());
     // In third normal form, no dependency breaks it, whatever keys are
     // still unknown.
-    out.violating_complete = whole && (out.keys_complete || out.third == true);
+    out.violating_complete = whole && !cut && (out.keys_complete || out.third == true);
   }
 
   // Per position of R: in some key found.
@@ -554,12 +616,15 @@ class Grader {
   // BCNF: left is no superkey (a closure, counted); and 3NF too: a name of
   // right outside left is in no key, which is known only when every key is.
   struct Breaks {
+    bool known = true;  // false: the budget ran out within the closure
     bool bcnf = false, third = false;
   };
   Breaks breaks_forms(std::span<const AttributeId> left, std::span<const AttributeId> right, const ComponentGrade& out,
                       const std::vector<std::uint8_t>& prime) {
     Breaks breaks;
-    if (close(left) == members_.size()) return breaks;
+    const std::size_t held = close(left, budget_);
+    breaks.known = held != kCut;
+    if (!breaks.known || held == members_.size()) return breaks;
     breaks.bcnf = true;
     breaks.third = out.keys_complete && std::any_of(right.begin(), right.end(), [&](AttributeId b) {
                      return !prime[position_[b]] && !std::binary_search(left.begin(), left.end(), b);
@@ -575,6 +640,7 @@ class Grader {
     for (std::uint32_t h = 0; h < out.holding.size(); ++h) {
       if (work_ > budget_) return;
       const Breaks breaks = breaks_forms(out.holding[h].left, out.holding[h].right, out, prime);
+      if (!breaks.known) return;
       if (breaks.bcnf) out.holding_bcnf.push_back(h);
       if (breaks.third) out.holding_third.push_back(h);
     }
@@ -609,7 +675,9 @@ class Grader {
     shrink_members_to_key(out);
     each_left_inside([&](std::uint32_t, std::span<const AttributeId> left) {
       if (!affordable()) return false;
-      if (close(left) == members_.size()) return true;
+      const std::size_t held = close(left, search_stop());
+      if (held == kCut) return false;
+      if (held == members_.size()) return true;
       std::vector<AttributeId> right;
       for (AttributeId m : members_)
         if (in(m) && !std::binary_search(left.begin(), left.end(), m)) right.push_back(m);
@@ -626,6 +694,11 @@ class Grader {
   NormalFormLimits limits_;
   Index used_by_, made_by_;
   std::vector<ReachLabel> labels_;
+  std::vector<std::uint32_t> class_;        // per name, its one-name class
+  std::vector<std::uint32_t> class_owner_;  // per class, the last component with a member in it
+  Marks class_reached_;                     // the classes a closure has met
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> by_class_;  // R's (class, position), sorted
+  std::uint32_t component_ = kNone;
   std::vector<std::uint32_t> position_;  // per name, its place in the component being graded, or kNone
   std::vector<AttributeId> members_, start_, queue_;
   // Components of up to this many names get a cover of what holds in them:
@@ -635,6 +708,7 @@ class Grader {
   // before it spent: a cover of a component whose dependencies lie within
   // it takes a few per name.
   static constexpr std::size_t kFloor = 16;
+  static constexpr std::size_t kCut = SIZE_MAX;  // a closure stopped by the budget
   std::vector<bool> base_in_;               // per name: in the closure of the empty set
   std::vector<std::uint32_t> base_left_;    // per dependency: names of its left side outside it
   std::size_t base_held_ = 0;               // the component's names in it

@@ -39,8 +39,11 @@ std::set<AttributeId> textbook_closure(const Parts& p, std::set<AttributeId> z) 
   return z;
 }
 
-// What is wrong with the grade of component c, by brute force.
-std::string grade_fault(const Schema& schema, const Parts& p, std::size_t c, const ComponentGrade& g) {
+// What is wrong with the grade of component c, by brute force. A small
+// component is graded whole; within a cut budget (`cut`), what the grade
+// says must still be right, but it may leave things unknown.
+std::string grade_fault(const Schema& schema, const Parts& p, std::size_t c, const ComponentGrade& g,
+                        bool cut = false) {
   const auto members = at(schema.components, c);
   const std::size_t m = members.size();
   const auto in = [&](std::size_t mask) {
@@ -79,10 +82,6 @@ std::string grade_fault(const Schema& schema, const Parts& p, std::size_t c, con
   for (const auto& [x, extra] : breaking)
     for (AttributeId a : extra)
       if (!prime.count(a)) third = false;
-  if (!g.keys_complete) return "keys not complete on a small component";
-  if (std::set<Ids>(g.keys.begin(), g.keys.end()) != keys || g.keys.size() != keys.size()) return "other keys";
-  if (g.bcnf != bcnf) return "BCNF wrong";
-  if (g.third != third) return "third normal form wrong";
   const auto violation_fault = [&](const std::optional<Violation>& v, bool third_form) -> std::string {
     if (!v) return "no violation given";
     const std::set<AttributeId> x(v->left.begin(), v->left.end());
@@ -95,6 +94,36 @@ std::string grade_fault(const Schema& schema, const Parts& p, std::size_t c, con
     }
     return "";
   };
+  const std::set<Ids> listed(g.keys.begin(), g.keys.end());
+  if (listed.size() != g.keys.size()) return "a key listed twice";
+  if (cut) {
+    if (!std::includes(keys.begin(), keys.end(), listed.begin(), listed.end())) return "a listed key is none";
+    if (g.keys_complete && listed != keys) return "keys said complete";
+    if (g.bcnf.has_value() && g.bcnf != bcnf) return "BCNF wrong";
+    if (g.third.has_value() && g.third != third) return "third normal form wrong";
+    if (g.bcnf == false) {
+      if (const std::string f = violation_fault(g.bcnf_violation, false); !f.empty()) return "BCNF: " + f;
+    }
+    if (g.third == false) {
+      if (const std::string f = violation_fault(g.third_violation, true); !f.empty()) return "3NF: " + f;
+    }
+    // The given dependencies said to break a form do.
+    for (const auto* listed_breaking : {&g.bcnf_violating, &g.third_violating})
+      for (std::uint32_t k : *listed_breaking) {
+        const bool third_form = listed_breaking == &g.third_violating;
+        const auto left = at(p.lefts, k);
+        Violation v{Ids(left.begin(), left.end()), {}};
+        for (AttributeId a : at(p.rights, k))
+          if (!std::binary_search(left.begin(), left.end(), a) && !(third_form && prime.count(a))) v.right.push_back(a);
+        if (const std::string f = violation_fault(v, third_form); !f.empty())
+          return "dependency " + std::to_string(k) + ": " + f;
+      }
+    return "";
+  }
+  if (!g.keys_complete) return "keys not complete on a small component";
+  if (listed != keys) return "other keys";
+  if (g.bcnf != bcnf) return "BCNF wrong";
+  if (g.third != third) return "third normal form wrong";
   if (!bcnf) {
     if (const std::string f = violation_fault(g.bcnf_violation, false); !f.empty()) return "BCNF: " + f;
   }
@@ -156,6 +185,36 @@ TEST(NormalForms, AgreeWithEverySubsetOnRandomFiles) {
   EXPECT_GT(bcnf, 400);
   EXPECT_GT(not_bcnf, 400);
   EXPECT_GT(not_third, 100);
+}
+
+// Within any budget, what a grade says is right: a closure that the budget
+// stops part way (the budget is tested at each of its steps) decides nothing.
+TEST(NormalForms, WithinAnyBudgetWhatIsSaidIsRight) {
+  std::mt19937 random(7);
+  int cut_short = 0;
+  for (int round = 0; round < 600; ++round) {
+    testing::Shape shape;
+    shape.attributes = 4 + round % 7;
+    shape.max_components = 1 + round % 3;
+    shape.max_dependencies = 6 + round % 25;
+    shape.max_side = 1 + round % 3;
+    const std::string input = round % 2 ? testing::random_input(random, shape)
+                                        : testing::random_chained_input(random, 4 + round % 7);
+    const Schema schema = parse(input);
+    const Parts p = parts_of(schema);
+    for (const std::size_t work : {1, 20, 60, 150}) {
+      for (const bool cover : {true, false}) {
+        const auto grades = grade_components(schema.components, schema.names.size(), p.lefts, p.rights,
+                                             {.work = work, .projected_cover = cover, .searched_names = 0});
+        for (std::size_t c = 0; c < grades.size(); ++c) {
+          ASSERT_EQ(grade_fault(schema, p, c, grades[c], true), "")
+              << "component " << c << ", work " << work << (cover ? " (cover)" : "") << " of\n" << input;
+          cut_short += !grades[c].keys_complete;
+        }
+      }
+    }
+  }
+  EXPECT_GT(cut_short, 100);
 }
 
 // n pairs of names that determine each other: 2^n keys, every name prime,
@@ -237,9 +296,8 @@ TEST(NormalForms, PastTheBudgetTheAnswersAreWhatWasFound) {
                                     {.closures_per_component = 1, .projected_cover = false});
   EXPECT_FALSE(few[0].bcnf.has_value());
   // A ring of 40 names in one component: every name is a key. The subset
-  // search finds them as the singletons it looks at first, then every set
-  // but the empty one holds a key and needs no closure; the sets still
-  // count against the budget (they once made this run for ever).
+  // search finds them as the singletons it looks at first; then every set
+  // holds a key, and the search is done (it once closed all 2^40 sets).
   std::string ring;
   for (int i = 0; i < 40; ++i) ring += (i ? "," : "") + std::string("r") + std::to_string(i);
   ring += "\n\n";
@@ -249,9 +307,9 @@ TEST(NormalForms, PastTheBudgetTheAnswersAreWhatWasFound) {
   for (const bool cover : {true, false}) {
     const auto r = grade_components(ring_schema.components, ring_schema.names.size(), q.lefts, q.rights,
                                     {.projected_cover = cover});
-    EXPECT_EQ(r[0].keys_complete, cover);
+    EXPECT_TRUE(r[0].keys_complete);
     EXPECT_EQ(r[0].keys.size(), 40u);
-    EXPECT_EQ(r[0].bcnf, cover ? std::optional<bool>(true) : std::nullopt);
+    EXPECT_EQ(r[0].bcnf, true);
   }
 }
 
