@@ -316,6 +316,14 @@ bool Prover::reached(AttributeId a) const {
 const IdSetList& Prover::lefts() const { return state_->made ? state_->made->lefts() : state_->lefts; }
 const IdSetList& Prover::rights() const { return state_->made ? state_->made->rights() : state_->rights; }
 
+void Prover::finish() {
+  if (!state_->made) return;
+  state_->lefts = state_->made->take_lefts();
+  state_->rights = state_->made->take_rights();
+  state_->made.reset();
+  state_->lookup.reset();
+}
+
 void Prover::lemma(std::uint64_t id, std::vector<AttributeId>& left, std::vector<AttributeId>& right,
                    std::vector<ProofStep>& proof) {
   state_->engine().lemma(id, left, right, proof);

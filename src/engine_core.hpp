@@ -470,6 +470,10 @@ class Engine {
 
   const IdSetList& lefts() const { return lefts_; }
   const IdSetList& rights() const { return rights_; }
+  // The dependencies, moved out when the engine is done (it is then
+  // destroyed, not asked again).
+  IdSetList take_lefts() { return std::move(lefts_); }
+  IdSetList take_rights() { return std::move(rights_); }
 
   // Lemma `id` (see lemma_id): its left side, its right side and its proof.
   void lemma(std::uint64_t id, std::vector<AttributeId>& left, std::vector<AttributeId>& right,

@@ -202,6 +202,9 @@ void explain_graded(Graded&& graded, ExplanationSink& sink) {
     steps_into(lemma.steps, proof);
     sink.lemma(number, lemma);
   }
+  // No proof is asked for past here: the engine's state goes before the
+  // repair, the chase and the normal forms build theirs.
+  prover.finish();
 
   // The repair: X ∪ Y for each lost X -> Y, unless a component added for an
   // earlier one saves it already. Testing that costs a growth each: the

@@ -37,7 +37,7 @@
 // of one-name dependencies brings R's members on that cycle at once. The
 // budget is tested at every step of a closure, and a closure it stops
 // decides nothing: one closure may walk the whole file, so a test between
-// closures would let every component spend that much. The sizes are taken
+// closures would let every component spend that much. The sets are taken
 // by size until every set of one size is a superkey: no larger set can be
 // a key or give a witness. At most 2^|R|
 // closures per component, and at most the component's budget of them; a

@@ -134,6 +134,12 @@ class Prover {
   void lemma(std::uint64_t id, std::vector<AttributeId>& left, std::vector<AttributeId>& right,
              std::vector<ProofStep>& proof);
 
+  // Frees the engine's working state (its rules, kept closures and
+  // indexes) once no more proofs, closures or lemmas will be asked for;
+  // lefts() and rights() stay, though their lists may move (spans taken
+  // before do not stay valid).
+  void finish();
+
  private:
   struct State;
   std::unique_ptr<State> state_;
