@@ -4,7 +4,7 @@
 #include <random>
 
 #include "closure.hpp"
-#include "counted_closure.hpp"
+#include "core/counted_closure.hpp"
 #include "generate.hpp"
 #include "reader.hpp"
 #include "set_ops.hpp"

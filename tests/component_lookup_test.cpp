@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "component_lookup.hpp"
+#include "engine/component_lookup.hpp"
 #include "reader.hpp"
 
 namespace fdpreserve {

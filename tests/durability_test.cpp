@@ -16,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-#include "held_output.hpp"
+#include "cli/held_output.hpp"
 #include "support.hpp"
 
 namespace fdpreserve {

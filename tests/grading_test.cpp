@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "comparison.hpp"
+#include "grade/comparison.hpp"
 #include "fdpreserve.hpp"
 #include "generate.hpp"
 #include "support.hpp"

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "graph.hpp"
+#include "core/graph.hpp"
 
 namespace fdpreserve {
 namespace {

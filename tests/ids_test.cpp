@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ids.hpp"
+#include "core/ids.hpp"
 
 namespace fdpreserve {
 namespace {

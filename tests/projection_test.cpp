@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "projection.hpp"
+#include "engine/projection.hpp"
 #include "reader.hpp"
 
 namespace fdpreserve {

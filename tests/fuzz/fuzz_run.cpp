@@ -19,10 +19,10 @@
 #include "check.hpp"
 #include "explain.hpp"
 #include "preservation.hpp"
-#include "read_as_meant.hpp"
+#include "format/read_as_meant.hpp"
 #include "report.hpp"
-#include "run.hpp"
-#include "writer.hpp"
+#include "cli/run.hpp"
+#include "format/writer.hpp"
 
 namespace {
 

@@ -1,0 +1,611 @@
+#include "cli/run.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <iostream>
+#include <csignal>
+#include <exception>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check.hpp"
+#include "explain.hpp"
+#include "cli/held_output.hpp"
+#include "fdpreserve.hpp"
+#include "report/table.hpp"
+#include "verdict.hpp"
+#include "report.hpp"
+#include "format/writer.hpp"
+
+namespace fdpreserve {
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: fdpreserve INPUT OUTPUT | {--explain | --json | --table} [--against REFERENCE] [--read-as-meant] FILE...  (fdpreserve --help for more)\n";
+
+constexpr std::string_view kHelp =
+    "usage: fdpreserve INPUT OUTPUT\n"
+    "       fdpreserve --explain FILE...\n"
+    "       fdpreserve --json FILE...\n"
+    "       fdpreserve --table FILE...\n"
+    "\n"
+    "Decides whether a decomposition preserves a set of functional\n"
+    "dependencies. OUTPUT receives a copy of INPUT, two line ends and the\n"
+    "verdict line \"fuggosegorzo\" (preserved) or \"nem fuggosegorzo\".\n"
+    "\n"
+    "--explain  a report on standard output for each FILE: what was read,\n"
+    "           warnings, every dependency with its proof, the lost ones\n"
+    "           with a counterexample, a repair, whether the join is\n"
+    "           lossless, each component's keys and normal forms, and the\n"
+    "           verdict\n"
+    "--json     the same as one JSON object per FILE and line (format 5)\n"
+    "--table    one tab-separated line per FILE for a gradebook: file,\n"
+    "           status, preserved, lost, lossless, bcnf, third,\n"
+    "           dependencies, warnings, reasons, error; a summary on\n"
+    "           standard error\n"
+    "--against REFERENCE  with a mode (first alone: --explain): each FILE's\n"
+    "           components checked with REFERENCE's dependencies in place of\n"
+    "           its own, against the relation REFERENCE names; the report\n"
+    "           says whether its own are the same, equivalent or changed.\n"
+    "           A REFERENCE with no dependency, or one not read as meant\n"
+    "           (CR LF line ends, a heading line, spaces in names, ...),\n"
+    "           stops the run with status 2 before any FILE is graded\n"
+    "--read-as-meant  with a mode: read each FILE (and REFERENCE) as surely\n"
+    "           meant: CR LF as line ends, spaces around names dropped, a\n"
+    "           heading R(A,B,C) as the relation, -->, => and \xe2\x86\x92 as ->, empty\n"
+    "           lines among the dependencies skipped; the report lists\n"
+    "           each such reading\n"
+    "A FILE of \"-\" is standard input; \"--\" ends the options.\n"
+    "-h, --help     this text;  -V, --version  the version\n"
+    "\n"
+    "INPUT: one component per line, attribute names separated by \",\";\n"
+    "an empty line; then one dependency per line, X->Y with X and Y names\n"
+    "separated by \",\". Every byte but a separator is part of a name,\n"
+    "spaces included.\n"
+    "\n"
+    "Exit status, INPUT OUTPUT: 0 verdict written, 1 input or output failed,\n"
+    "2 wrong command line. --explain, --json, --table: 0 every FILE preserves its\n"
+    "dependencies, 1 some FILE does not, 2 a FILE could not be read, the\n"
+    "REFERENCE cannot be graded against, or the command line is wrong.\n"
+    "\n"
+    "Example: fdpreserve --explain examples/lost-dependency.txt\n";
+
+std::string quoted(std::string_view path) {
+  std::string text;
+  text.reserve(path.size() + 2);
+  text += '\'';
+  text += path;
+  text += '\'';
+  return text;
+}
+
+// Every message of the tool: "fdpreserve: <what failed>: <why>".
+void complain(std::ostream& err, std::string_view what, std::string_view why) {
+  err << "fdpreserve: " << what << ": " << why << '\n';
+}
+
+int report(std::ostream& err, std::string_view what, int error) {
+  complain(err, what, std::strerror(error));
+  return kExitFailure;
+}
+
+ssize_t read_some(int fd, char* data, std::size_t size) {
+  for (;;) {
+    const ssize_t got = ::read(fd, data, size);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+// Where the output goes. A plain file, or one that does not exist yet, is
+// written under a temporary name in its folder and renamed over the output
+// only once the whole run has succeeded: a run that fails leaves an existing
+// output as it was and creates none. Anything else (a standard stream, a
+// device, a pipe, a symbolic link, a file with several links) is written in
+// place, as the user named it.
+struct Output {
+  int fd = -1;
+  std::string path;
+  std::string temp_path;
+};
+
+// A terminating signal (Ctrl-C, a time limit, a closed terminal) must not
+// leave the temporary file behind. The handler may only do what is safe in
+// a signal handler: it removes the file named here, then lets the signal
+// end the process as it would have, so the status is 128 + the signal.
+// This is the one piece of process-wide state of a run.
+char g_temporary[4096];
+volatile std::sig_atomic_t g_have_temporary = 0;
+
+extern "C" void remove_temporary_and_die(int signal) {
+  if (g_have_temporary) ::unlink(g_temporary);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+void guard_temporary(const std::string& path) {
+  if (path.empty() || path.size() >= sizeof g_temporary) return;
+  std::memcpy(g_temporary, path.c_str(), path.size() + 1);
+  g_have_temporary = 1;
+  // SIGABRT too: a failure that ends in std::terminate still cleans up.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGABRT}) {
+    struct sigaction action {};
+    action.sa_handler = remove_temporary_and_die;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+void unguard_temporary() { g_have_temporary = 0; }
+
+mode_t creation_mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+bool open_in_place(Output& output) {
+  output.fd = ::open(output.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  return output.fd >= 0;
+}
+
+// The descriptor a path names when it is one of the process's own standard
+// streams, or -1. Those are used as they are: opening /dev/stdout again
+// would empty a file that the shell opened for appending (>>), and cannot
+// be done at all for a socket.
+int standard_stream(std::string_view path) {
+  for (int fd = 0; fd <= 2; ++fd) {
+    static constexpr std::string_view kNames[3][3] = {
+        {"/dev/stdin", "/dev/fd/0", "/proc/self/fd/0"},
+        {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"},
+        {"/dev/stderr", "/dev/fd/2", "/proc/self/fd/2"}};
+    for (std::string_view name : kNames[fd])
+      if (path == name) return fd;
+  }
+  return -1;
+}
+
+int open_input(const std::string& path) {
+  if (standard_stream(path) == 0) return ::fcntl(0, F_DUPFD_CLOEXEC, 3);
+  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+bool open_output(Output& output) {
+  if (const int fd = standard_stream(output.path); fd == 1 || fd == 2) {
+    output.fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    return output.fd >= 0;
+  }
+  struct stat link {};
+  const bool exists = ::lstat(output.path.c_str(), &link) == 0;
+  if (!exists && errno != ENOENT) return false;
+  if (exists && (!S_ISREG(link.st_mode) || link.st_nlink > 1)) return open_in_place(output);
+  // A file the user may not write stays refused, as opening it would be.
+  if (exists && ::access(output.path.c_str(), W_OK) != 0) return false;
+
+  const std::size_t slash = output.path.rfind('/');
+  std::string temp = slash == std::string::npos ? std::string() : output.path.substr(0, slash + 1);
+  temp += ".fdpreserve-XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    // A writable file in a folder we may not write to can still be
+    // overwritten in place.
+    if (exists && errno == EACCES) return open_in_place(output);
+    return false;
+  }
+  if (exists) {
+    ::fchmod(fd, link.st_mode & 07777);
+    [[maybe_unused]] const int ignored = ::fchown(fd, link.st_uid, link.st_gid);
+  } else {
+    ::fchmod(fd, creation_mode());
+  }
+  output.fd = fd;
+  output.temp_path = std::move(temp);
+  guard_temporary(output.temp_path);
+  return true;
+}
+
+void discard_output(Output& output) {
+  if (output.fd >= 0) ::close(output.fd);
+  output.fd = -1;
+  if (!output.temp_path.empty()) ::unlink(output.temp_path.c_str());
+  unguard_temporary();
+}
+
+// The folder that holds a path, for syncing a rename in it.
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The new output replaces the old one only once its bytes are on the disk,
+// and the rename itself is made durable by syncing the folder: after a
+// power loss the output is either the old file or the whole new one.
+bool commit_output(Output& output) {
+  const int fd = output.fd;
+  output.fd = -1;
+  if (!output.temp_path.empty() && ::fsync(fd) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return false;
+  }
+  if (::close(fd) != 0) return false;
+  if (output.temp_path.empty()) return true;
+  if (::rename(output.temp_path.c_str(), output.path.c_str()) != 0) return false;
+  output.temp_path.clear();
+  unguard_temporary();
+  const int folder = ::open(folder_of(output.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    // Some file systems cannot sync a folder; the rename is done all the same.
+    ::fsync(folder);
+    ::close(folder);
+  }
+  return true;
+}
+
+// What an exception says to the user: running out of memory, a list past
+// 2^32 names, no thread to be had.
+std::string why_it_failed(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return "not enough memory";
+  return e.what();
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+int check_files(const std::string& input_path, const std::string& output_path,
+                std::ostream& err) {
+  const std::string cannot_read = "cannot read input " + quoted(input_path);
+  const std::string cannot_write = "cannot write output " + quoted(output_path);
+
+  const int in = open_input(input_path);
+  if (in < 0) return report(err, cannot_read, errno);
+  struct stat in_stat {};
+  if (::fstat(in, &in_stat) != 0) {
+    const int error = errno;
+    ::close(in);
+    return report(err, cannot_read, error);
+  }
+  if (S_ISDIR(in_stat.st_mode)) {
+    ::close(in);
+    return report(err, cannot_read, EISDIR);
+  }
+  // Opening the output would empty the input before a byte of it is read.
+  struct stat out_stat {};
+  if (S_ISREG(in_stat.st_mode) && ::stat(output_path.c_str(), &out_stat) == 0 &&
+      same_file(in_stat, out_stat)) {
+    ::close(in);
+    complain(err, cannot_write, "it is the input file");
+    return kExitFailure;
+  }
+
+  Output output{.fd = -1, .path = output_path, .temp_path = {}};
+  if (!open_output(output)) {
+    const int error = errno;
+    ::close(in);
+    return report(err, cannot_write, error);
+  }
+
+  std::optional<TransferFailure> failure;
+  try {
+    failure = copy_and_check(in, output.fd);
+  } catch (const std::exception& e) {
+    ::close(in);
+    discard_output(output);
+    complain(err, "cannot check " + quoted(input_path), why_it_failed(e));
+    return kExitFailure;
+  }
+  ::close(in);
+  int error = failure ? failure->error : 0;
+  if (error == 0 && !commit_output(output)) error = errno;
+  if (error != 0) {
+    discard_output(output);
+    return report(err, failure && failure->reading ? cannot_read : cannot_write, error);
+  }
+  return kExitOk;
+}
+
+// The whole of a file, or standard input for "-"; an errno value on failure.
+int read_whole(const std::string& path, std::string& text) {
+  const int fd = path == "-" ? ::fcntl(0, F_DUPFD_CLOEXEC, 3) : open_input(path);
+  if (fd < 0) return errno;
+  // A file's size, known beforehand, spares the copies of a growing string.
+  struct stat status;
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+    text.reserve(static_cast<std::size_t>(status.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = read_some(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      const int error = errno;
+      ::close(fd);
+      return error;
+    }
+    if (got == 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return 0;
+}
+
+// On work that takes more than a second, a line on standard error that
+// says how far the dependencies have got, rewritten in place, and erased
+// when the file is done. Only when standard error is the process's own and
+// a terminal: never into a log, a pipe or a test's stream.
+class Progress {
+ public:
+  Progress(std::ostream& err, const std::string& file)
+      : err_(err), file_(file), shown_(&err == &std::cerr && ::isatty(STDERR_FILENO) == 1),
+        start_(std::chrono::steady_clock::now()) {}
+  ~Progress() {
+    if (written_) err_ << "\r\033[K" << std::flush;
+  }
+  bool shown() const { return shown_; }
+  std::function<void(std::size_t, std::size_t)> callback() {
+    return [this](std::size_t decided, std::size_t total) { tell(decided, total); };
+  }
+
+ private:
+  void tell(std::size_t decided, std::size_t total) {
+    // The clock is read every 1024 dependencies: a file has millions.
+    if (decided % 1024 != 0) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(250)) return;
+    last_ = now;
+    written_ = true;
+    err_ << "\rfdpreserve: " << file_ << ": " << decided << " of " << total << " dependencies decided" << std::flush;
+  }
+
+  std::ostream& err_;
+  const std::string& file_;
+  bool shown_, written_ = false;
+  std::chrono::steady_clock::time_point start_, last_;
+};
+
+// --against REFERENCE: the reference's name and what was read of it, or
+// none.
+struct Assigned {
+  const std::string* file = nullptr;
+  std::optional<Assignment> reference;
+  ReadOptions read;  // how every file (and the reference) is read
+};
+
+// --explain and --json: every file is reported, in order, whatever happens
+// to the others. The status follows diff and cmp.
+int explain_files(const std::vector<std::string>& files, bool json, const Assigned& assignment, std::ostream& out,
+                  std::ostream& err) {
+  int status = kAllPreserved;
+  for (const std::string& file : files) {
+    std::string text;
+    if (const int error = read_whole(file, text); error != 0) {
+      const std::string why = std::strerror(error);
+      complain(err, "cannot read " + quoted(file), why);
+      // The classic mode's INPUT OUTPUT given to a report mode: the report
+      // goes to standard output, and says so.
+      if (error == ENOENT && files.size() == 2 && &file == &files.back())
+        complain(err, "the report is written to standard output; to keep it in a file",
+                 std::string("fdpreserve ") + (json ? "--json " : "--explain ") + quoted(files.front()) + " > " +
+                     quoted(file));
+      if (json) out << json_error(file, "cannot read: " + why);
+      status = kTrouble;
+      continue;
+    }
+    bool preserved = true;
+    Progress progress(err, file);
+    try {
+      // A JSON line is whole or absent: it is held until the file is
+      // explained to the end. The text report streams.
+      std::optional<HeldOutput> held;
+      if (json) held.emplace();
+      std::ostream& to = held ? static_cast<std::ostream&>(*held) : out;
+      const auto told = progress.shown() ? progress.callback() : nullptr;
+      preserved = assignment.file ? write_report(to, file, text, json, *assignment.reference, *assignment.file, told)
+                                  : write_report(to, file, text, json, told, assignment.read);
+      if (held && !held->commit(out)) throw std::runtime_error("cannot hold the report in a temporary file");
+    } catch (const std::exception& e) {
+      const std::string why = why_it_failed(e);
+      complain(err, "cannot explain " + quoted(file), why);
+      if (json) out << json_error(file, "cannot explain: " + why);
+      status = kTrouble;
+      continue;
+    }
+    if (!json && &file != &files.back()) out << '\n';
+    if (!preserved && status == kAllPreserved) status = kSomeLost;
+  }
+  out.flush();
+  if (!out) {
+    complain(err, "cannot write the report", std::strerror(errno != 0 ? errno : EIO));
+    return kTrouble;
+  }
+  return status;
+}
+
+// --table: the gradebook on standard output, a summary on standard error.
+int table_files(const std::vector<std::string>& files, const Assigned& assignment, std::ostream& out,
+                std::ostream& err) {
+  int status = kAllPreserved;
+  std::size_t preserved_count = 0, unreadable = 0;
+  out << table_header() << '\n';
+  for (const std::string& file : files) {
+    std::string text;
+    if (const int error = read_whole(file, text); error != 0) {
+      out << table_error_line(file, std::string("cannot read: ") + std::strerror(error)) << '\n';
+      ++unreadable;
+      status = kTrouble;
+      continue;
+    }
+    bool preserved = true;
+    try {
+      out << table_line(file, text, assignment.reference ? &*assignment.reference : nullptr, assignment.read, preserved)
+          << '\n';
+    } catch (const std::exception& e) {
+      out << table_error_line(file, "cannot explain: " + why_it_failed(e)) << '\n';
+      ++unreadable;
+      status = kTrouble;
+      continue;
+    }
+    preserved_count += preserved;
+    if (!preserved && status == kAllPreserved) status = kSomeLost;
+  }
+  complain(err, std::to_string(files.size()) + (files.size() == 1 ? " file" : " files"),
+           std::to_string(preserved_count) + " preserved, " + std::to_string(files.size() - preserved_count - unreadable) +
+               " not, " + std::to_string(unreadable) + " unreadable");
+  out.flush();
+  if (!out) {
+    complain(err, "cannot write the table", std::strerror(errno != 0 ? errno : EIO));
+    return kTrouble;
+  }
+  return status;
+}
+
+}  // namespace
+
+std::optional<TransferFailure> copy_and_check(int in, int out) {
+  Checker checker;
+  int read_error = 0;
+  {
+    // The copy is written on a second thread while the input is read.
+    ChunkWriter writer(out, std::size_t{1} << 18, 4);
+    for (;;) {
+      std::vector<char> chunk = writer.buffer();
+      const ssize_t got = read_some(in, chunk.data(), chunk.size());
+      if (got <= 0) {
+        if (got < 0) read_error = errno;
+        break;
+      }
+      const auto size = static_cast<std::size_t>(got);
+      checker.feed(std::string_view(chunk.data(), size));
+      writer.write(std::move(chunk), size);
+      if (writer.error() != 0) break;
+    }
+    if (const int write_error = writer.finish(); write_error != 0)
+      return TransferFailure{false, write_error};
+  }
+  if (read_error != 0) return TransferFailure{true, read_error};
+
+  std::string tail = "\n\n";
+  tail += verdict_text(checker.decide().preserved());
+  tail += '\n';
+  if (const int error = write_all(out, tail.data(), tail.size()); error != 0)
+    return TransferFailure{false, error};
+  return std::nullopt;
+}
+
+namespace {
+
+bool is_mode(std::string_view arg) { return arg == "--explain" || arg == "--json" || arg == "--table"; }
+
+// A first argument that begins with "--" is an option unless a file of that
+// name exists: the classic mode has always taken any two paths.
+bool taken_as_option(std::string_view arg) {
+  if (arg.size() < 2 || arg.substr(0, 2) != "--") return false;
+  struct stat info;
+  return ::stat(std::string(arg).c_str(), &info) != 0;
+}
+
+// --explain FILE... and --json FILE...: "--" ends the options; any other
+// option after the mode is a mistake, said as such rather than taken for a
+// file.
+int option_mode(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
+  // --against REFERENCE given first is --explain --against REFERENCE.
+  std::string_view mode = args[0] == "--against" ? "--explain" : args[0];
+  std::vector<std::string> files;
+  std::optional<std::string> reference;
+  ReadOptions read;
+  bool options_done = false;
+  for (std::size_t i = args[0] == "--against" ? 0 : 1; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (!options_done && arg == "--against") {
+      if (reference || i + 1 == args.size()) {
+        complain(err, "cannot use --against", reference ? "it is given already" : "it needs a REFERENCE");
+        err << kUsage;
+        return kExitUsage;
+      }
+      reference.emplace(args[++i]);
+    } else if (!options_done && arg == "--read-as-meant") {
+      read.as_meant = true;
+    } else if (!options_done && arg == "--") {
+      options_done = true;
+    } else if (!options_done && arg.size() > 2 && arg.substr(0, 2) == "--") {
+      if (is_mode(arg))
+        complain(err, "cannot use " + std::string(arg), std::string(mode) + " is given already, and a run has one mode");
+      else
+        complain(err, "cannot use " + quoted(arg), "unknown option");
+      err << kUsage;
+      return kExitUsage;
+    } else {
+      files.emplace_back(arg);
+    }
+  }
+  if (files.empty()) {
+    err << kUsage;
+    return kExitUsage;
+  }
+  Assigned assignment;
+  assignment.read = read;
+  if (reference) {
+    std::string reference_text;
+    if (const int error = read_whole(*reference, reference_text); error != 0) {
+      complain(err, "cannot read the reference " + quoted(*reference), std::strerror(error));
+      return kTrouble;
+    }
+    assignment.file = &*reference;
+    assignment.reference.emplace(reference_text, read);
+    // Nothing is graded against a reference that was not read as it was
+    // surely meant: every file would get the grade of that slip.
+    if (const auto& problems = assignment.reference->problems(); !problems.empty()) {
+      complain(err, "cannot grade against " + quoted(*reference),
+               "it was not read as it must have been meant, so no file was graded; fix it and run again:");
+      for (const std::string& problem : problems) complain(err, quoted(*reference), problem);
+      return kTrouble;
+    }
+  }
+  if (mode == "--table") return table_files(files, assignment, out, err);
+  return explain_files(files, mode == "--json", assignment, out, err);
+}
+
+}  // namespace
+
+int run_command_line(int argc, const char* const* argv, std::ostream& out,
+                     std::ostream& err) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  const std::string_view first = args.empty() ? std::string_view() : args[0];
+  const bool option = taken_as_option(first);
+  if ((first == "-h" && args.size() == 1) || (option && first == "--help")) {
+    out << kHelp;
+    return kExitOk;
+  }
+  if ((first == "-V" && args.size() == 1) || (option && first == "--version")) {
+    out << "fdpreserve " << version() << '\n';
+    return kExitOk;
+  }
+  if (option && (is_mode(first) || first == "--against")) return option_mode(args, out, err);
+  std::size_t input = 0;
+  if (option && first == "--") {
+    input = 1;
+  } else if (option) {
+    complain(err, "cannot use " + quoted(first), "unknown option");
+    err << kUsage;
+    return kExitUsage;
+  }
+  if (args.size() < input + 2) {
+    err << kUsage;
+    return kExitUsage;
+  }
+  // Arguments past the second are ignored, as they always have been.
+  return check_files(std::string(args[input]), std::string(args[input + 1]), err);
+}
+
+}  // namespace fdpreserve

@@ -1,0 +1,93 @@
+#include "core/graph.hpp"
+
+#include <algorithm>
+
+namespace fdpreserve {
+
+Index group_by(std::span<const std::uint32_t> key, std::size_t groups) {
+  Index index;
+  index.starts.assign(groups + 1, 0);
+  offset_of(key.size());  // the counts below cannot overflow
+  for (std::uint32_t g : key) ++index.starts[g + 1];
+  for (std::size_t g = 0; g < groups; ++g) index.starts[g + 1] += index.starts[g];
+  index.ids.resize(key.size());
+  std::vector<Offset> fill(index.starts.begin(), index.starts.end() - 1);
+  for (std::size_t i = 0; i < key.size(); ++i) index.ids[fill[key[i]]++] = static_cast<std::uint32_t>(i);
+  return index;
+}
+
+Index sets_holding(const IdSetList& sets, std::size_t id_count, std::span<const std::uint32_t> order) {
+  Index index;
+  index.starts.assign(id_count + 1, 0);
+  for (AttributeId id : sets.ids)
+    if (id < id_count) ++index.starts[id + 1];
+  offset_of(sets.ids.size());  // the counts below cannot overflow
+  for (std::size_t i = 0; i < id_count; ++i) index.starts[i + 1] += index.starts[i];
+  index.ids.resize(index.starts[id_count]);
+  std::vector<Offset> fill(index.starts.begin(), index.starts.end() - 1);
+  const auto add = [&](std::uint32_t s) {
+    for (AttributeId id : at(sets, s))
+      if (id < id_count) index.ids[fill[id]++] = s;
+  };
+  if (order.empty()) {
+    for (std::size_t s = 0; s < size(sets); ++s) add(static_cast<std::uint32_t>(s));
+  } else {
+    for (std::uint32_t s : order) add(s);
+  }
+  return index;
+}
+
+Index makers_by_left(const IdSetList& lefts, const IdSetList& rights, std::size_t id_count) {
+  Index made = sets_holding(rights, id_count);
+  const auto key = [&](std::uint32_t k) {
+    const auto left = at(lefts, k);
+    return std::pair(left.size(), left.empty() ? AttributeId{0} : left[0]);
+  };
+  for (std::size_t id = 0; id < id_count; ++id)
+    std::sort(made.ids.begin() + made.starts[id], made.ids.begin() + made.starts[id + 1],
+              [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+  return made;
+}
+
+// They lie after the empty left sides and before the longer ones.
+std::span<const std::uint32_t> one_name_makers(std::span<const std::uint32_t> makers, const IdSetList& lefts) {
+  const auto end = std::partition_point(makers.begin(), makers.end(),
+                                        [&](std::uint32_t k) { return at(lefts, k).size() <= 1; });
+  const auto begin = std::partition_point(makers.begin(), end, [&](std::uint32_t k) { return at(lefts, k).empty(); });
+  return {begin, end};
+}
+
+std::span<const std::uint32_t> made_from(std::span<const std::uint32_t> one_name_makers, const IdSetList& lefts,
+                                         AttributeId name) {
+  const auto first = std::partition_point(one_name_makers.begin(), one_name_makers.end(),
+                                          [&](std::uint32_t k) { return at(lefts, k)[0] < name; });
+  const auto last =
+      std::partition_point(first, one_name_makers.end(), [&](std::uint32_t k) { return at(lefts, k)[0] == name; });
+  return {first, last};
+}
+
+std::vector<std::uint32_t> one_name_classes(const IdSetList& lefts, const IdSetList& rights,
+                                            std::size_t attributes) {
+  Index edges;
+  edges.starts.assign(attributes + 1, 0);
+  for (std::size_t k = 0; k < size(lefts); ++k)
+    if (at(lefts, k).size() == 1) edges.starts[at(lefts, k)[0] + 1] += static_cast<Offset>(at(rights, k).size());
+  for (std::size_t a = 0; a < attributes; ++a) edges.starts[a + 1] += edges.starts[a];
+  edges.ids.resize(edges.starts[attributes]);
+  std::vector<Offset> fill(edges.starts.begin(), edges.starts.end() - 1);
+  for (std::size_t k = 0; k < size(lefts); ++k)
+    if (at(lefts, k).size() == 1)
+      for (AttributeId r : at(rights, k)) edges.ids[fill[at(lefts, k)[0]]++] = r;
+  return strongly_connected(IndexGraph{edges}).of;
+}
+
+void ReachBounds::add(const ReachLabel& label) {
+  min_component = std::min(min_component, label.component);
+  max_component = std::max(max_component, label.component);
+  min_depth = std::min<std::uint32_t>(min_depth, label.depth);
+  max_depth = std::max<std::uint32_t>(max_depth, label.depth);
+  min_height = std::min<std::uint32_t>(min_height, label.height);
+  max_height = std::max<std::uint32_t>(max_height, label.height);
+}
+
+}  // namespace fdpreserve

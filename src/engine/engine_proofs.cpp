@@ -1,0 +1,253 @@
+// What a proving engine keeps, and the proofs it gives. Invariant: each
+// entry of a proof adds an attribute that its source may add once what
+// the proof added before is in Z (see explain.hpp for the kinds of
+// steps); a rule's proof cites only rules kept before it, and a unit's up
+// lemmas only the up lemmas of members nearer its root, so citations
+// never form a cycle.
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <stdexcept>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "engine/engine_core.hpp"
+
+namespace fdpreserve::detail {
+
+void Engine::show_entered(UnitId v, bool from_run) {
+  if (from_run && cited_.has(v)) {
+    show(Shown::dependency, cited_by_[v], cited_attribute_[v]);
+    show_root(cited_attribute_[v]);
+    return;
+  }
+  if (!in_z_.has(v)) {
+    show_base(v);
+    return;
+  }
+  const std::uint32_t step = producer_[v];
+  if (step == kNone) throw std::logic_error("a unit of Z without a step");
+  const std::uint32_t via = via_[v];
+  if ((via & kViaLemma) != 0) {
+    show(Shown::rule, via & ~kViaLemma, first_member(v));
+    return;
+  }
+  // The members of the step's units that lie in its component: Z holds
+  // them when the component adds what the closure of Z ∩ c gives.
+  if (!units_are_attributes_) {
+    bool any = false;
+    body_units_.clear();
+    for (const UnitId u : step_body(step))
+      if (several(u)) body_units_.add(u), any = true;
+    if (any)
+      for (AttributeId a : at(components_, via))
+        if (body_units_.has(unit_of(a)) && !shown_.has(a)) show_member(a);
+  }
+  show(Shown::component, via, entry_[v]);
+  show_root(entry_[v]);
+}
+
+void Engine::show_base(UnitId u) {
+  if (!in_base_unit(u)) throw std::logic_error("a unit outside Z");
+  const AttributeId a = units_are_attributes_ ? u.value() : base_member_[u];
+  show(Shown::component, lookup_.holding(a)[0], a);
+  show_root(a);
+}
+
+void Engine::start_proof(std::span<const AttributeId> given) {
+  if (shown_.size() == 0) shown_ = Marks(n_);
+  shown_.clear();
+  shown_list_.clear();
+  for (AttributeId x : given) shown_.add(x);
+  for (AttributeId x : given) show_root(x);
+}
+
+void Engine::shown_into(std::vector<ProofStep>& proof) const {
+  std::size_t used = 0;
+  for (const Shown& entry : shown_list_) {
+    const ProofStep::By by = entry.kind == Shown::component    ? ProofStep::By::component
+                             : entry.kind == Shown::dependency ? ProofStep::By::dependency
+                                                               : ProofStep::By::lemma;
+    const std::uint64_t source = lemma_id(entry.kind, entry.source);
+    if (used == 0 || proof[used - 1].by != by || proof[used - 1].source != source) {
+      if (used == proof.size()) proof.emplace_back();
+      ProofStep& step = proof[used++];
+      step.by = by;
+      step.source = source;
+      step.added.clear();
+    }
+    proof[used - 1].added.push_back(entry.added);
+  }
+  proof.resize(used);
+}
+
+std::uint32_t Engine::keep_proof(std::span<const UnitId> body, UnitId target, ProofPlace& place) {
+  shown_.clear();
+  shown_list_.clear();
+  for (UnitId u : body) shown_.add(first_member(u));
+  const std::size_t from = place.anchor == kNone ? 0 : place.anchor_at;
+  for (std::size_t i = place.at; i-- > from;) show_entered(walk_[i], false);
+  if (place.anchor != kNone) show(Shown::rule, place.anchor, first_member(target));
+  const auto id = static_cast<std::uint32_t>(proof_start_.size());
+  proof_start_.push_back(proof_pool_.size());
+  proof_pool_.push_back(first_member(target));
+  proof_pool_.push_back(static_cast<std::uint32_t>(body.size()));
+  for (UnitId u : body) proof_pool_.push_back(first_member(u));
+  proof_pool_.push_back(static_cast<std::uint32_t>(shown_list_.size()));
+  for (const Shown& entry : shown_list_) proof_pool_.insert(proof_pool_.end(), {entry.kind, entry.source, entry.added});
+  place.anchor = id;
+  place.anchor_at = place.at;
+  return id;
+}
+
+void Engine::prove(std::size_t k, std::vector<ProofStep>& proof) {
+  assert(tracing_ && "only a proving engine keeps what proofs need");
+  if (covered_) return prove_covered(k, proof);
+  std::vector<Need>& needs = needs_;
+  needs.clear();
+  needed_.clear();
+  std::vector<UnitId>& stack = unit_scratch_;
+  stack.clear();
+  for (AttributeId y : at(rights_, k))
+    if (needed_.insert(unit_of(y))) stack.push_back(unit_of(y));
+  while (!stack.empty()) {
+    const UnitId u = stack.back();
+    stack.pop_back();
+    if (from_left_.has(u)) continue;
+    if (cited_.has(u) || !in_z_.has(u)) {
+      needs.push_back({0, u});
+      continue;
+    }
+    const std::uint32_t step = producer_[u];
+    if (step == kNone) throw std::logic_error("a unit of Z without a step");
+    needs.push_back({step + 1, u});
+    for (const UnitId b : step_body(step))
+      if (needed_.insert(b)) stack.push_back(b);
+  }
+  std::sort(needs.begin(), needs.end(),
+            [](const Need& a, const Need& b) { return std::tie(a.order, a.unit) < std::tie(b.order, b.unit); });
+  start_proof(at(lefts_, k));
+  for (const Need& need : needs) show_entered(need.unit, true);
+  for (AttributeId y : at(rights_, k))
+    if (!shown_.has(y)) show_member(y);
+  shown_into(proof);
+  // Later checks from the same left side take these from k.
+  for (AttributeId y : at(rights_, k)) {
+    const UnitId u = unit_of(y);
+    if (!from_left_.has(u) && cited_.insert(u)) cited_by_[u] = static_cast<std::uint32_t>(k), cited_attribute_[u] = y;
+  }
+}
+
+void Engine::prove_covered(std::size_t k, std::vector<ProofStep>& proof) {
+  const auto left = at(lefts_, k);
+  start_proof(left);
+  std::vector<UnitId>& units = unit_scratch_;
+  units.clear();
+  for (AttributeId x : left) units.push_back(unit_of(x));
+  std::sort(units.begin(), units.end());
+  for (AttributeId y : at(rights_, k)) {
+    if (shown_.has(y)) continue;
+    const UnitId u = unit_of(y);
+    if (!std::binary_search(units.begin(), units.end(), u)) show_base(u);
+    if (!shown_.has(y)) show_member(y);
+  }
+  shown_into(proof);
+}
+
+void Engine::complete(std::vector<AttributeId>& z) {
+  if (!growing_all_) {
+    relevant_ = ReachBounds::everything();
+    wanted_.clear();
+    wanted_units_.clear();
+    goals_.clear();
+    goals_listed_ = true;
+    missing_ = SIZE_MAX;
+    forget_visits();
+    frames_.clear();
+    // The units in Z have had their rules fired: only their components
+    // are visited again.
+    for (UnitId u : z_units_)
+      if (!in_base_unit(u)) frames_.push_back({member_begin(u), 0});
+    grow();
+  }
+  z.clear();
+  for (UnitId u : z_units_)
+    for (std::uint32_t p = member_begin(u); p != member_end(u); ++p) z.push_back(member_at(p));
+  z.insert(z.end(), base_held_.begin(), base_held_.end());
+}
+
+void Engine::lemma(std::uint64_t id, std::vector<AttributeId>& left, std::vector<AttributeId>& right,
+    std::vector<ProofStep>& proof) {
+  left.clear();
+  right.clear();
+  shown_list_.clear();
+  if (id >> 32 == 0) {
+    const std::uint32_t* p = proof_pool_.data() + proof_start_[id];
+    right.push_back(*p++);
+    for (std::uint32_t i = *p++; i > 0; --i) left.push_back(*p++);
+    for (std::uint32_t i = *p++; i > 0; --i, p += 3)
+      shown_list_.push_back({static_cast<Shown::Kind>(p[0]), p[1], p[2]});
+  } else if (id >> 32 == 1) {
+    // up: member m gives its parent through a component that holds both,
+    // and the parent's own up lemma gives the root.
+    const auto m = static_cast<AttributeId>(id);
+    const UnitId u = unit_of(m);
+    unit_tree(u);
+    left.push_back(m);
+    right.push_back(first_member(u));
+    shown_list_.push_back({Shown::component, tree_component_[m], tree_parent_[m]});
+    if (tree_parent_[m] != first_member(u)) shown_list_.push_back({Shown::up, tree_parent_[m], first_member(u)});
+  } else {
+    // down: the root gives every member, a component at a time, in the
+    // order a search from the root reached them.
+    const UnitId u{static_cast<std::uint32_t>(id)};
+    unit_tree(u);
+    left.push_back(first_member(u));
+    for (std::uint32_t p = member_begin(u); p != member_end(u); ++p) {
+      const AttributeId m = tree_order_[p];
+      if (m == first_member(u)) continue;
+      right.push_back(m);
+      shown_list_.push_back({Shown::component, tree_component_[m], m});
+    }
+  }
+  shown_into(proof);
+}
+
+void Engine::unit_tree(UnitId u) {
+  if (tree_parent_.empty()) {
+    tree_searched_ = Marks(size(components_));
+    tree_parent_.assign(n_, kNone);
+    tree_component_.assign(n_, kNone);
+    tree_order_.assign(n_, kNone);
+  }
+  const AttributeId root = first_member(u);
+  if (tree_order_[member_begin(u)] != kNone) return;
+  // The unit's members in each of their components, as (component, member).
+  std::vector<std::pair<std::uint32_t, AttributeId>> in;
+  for (std::uint32_t p = member_begin(u); p != member_end(u); ++p)
+    for (std::uint32_t c : lookup_.holding(member_at(p))) in.push_back({c, member_at(p)});
+  std::sort(in.begin(), in.end());
+  tree_searched_.clear();  // components whose members were taken
+  std::uint32_t placed = member_begin(u);
+  tree_order_[placed++] = root;
+  tree_parent_[root] = root;
+  for (std::uint32_t next = member_begin(u); next < placed; ++next) {
+    const AttributeId a = tree_order_[next];
+    for (const std::uint32_t c : lookup_.holding(a)) {
+      if (!tree_searched_.insert(c)) continue;
+      auto members = std::equal_range(in.begin(), in.end(), std::pair{c, 0u},
+                                      [](const auto& x, const auto& y) { return x.first < y.first; });
+      for (auto m = members.first; m != members.second; ++m)
+        if (tree_parent_[m->second] == kNone) {
+          tree_parent_[m->second] = a;
+          tree_component_[m->second] = c;
+          tree_order_[placed++] = m->second;
+        }
+    }
+  }
+  if (placed != member_end(u)) throw std::logic_error("a unit whose members its components do not join");
+}
+
+}  // namespace fdpreserve::detail

@@ -1,0 +1,457 @@
+// A visit of a component: what it adds to Z, closure(Z ∩ c) ∩ c, taken
+// only toward the members that may lead to the target. Invariant: a
+// member enters Z by a visit only when the closure of the visit's start
+// (its members in Z) reaches it, or a dependency whose left side the
+// start holds gives it (one-step targets), or a member of its F-class is
+// in the start. A closure taken up again has the same start and bounds as
+// the one it continues, so what it reached is still its closure.
+//
+// Only a member that some right side holds can be added by a visit (by a
+// closure, a one-step target or its F-class, which is a cycle of
+// dependencies). A component whose other members only start dependencies
+// (keys listed beside what they determine, say) is therefore first asked
+// whether it has such a member outside Z: the list of those members is
+// kept where it is at most half of the component, so that a visit costs at
+// most twice that list before it knows it has nothing to add, and where
+// it is more, the component's own scan costs at most twice the list.
+// When such a component has a member to make, its members in Z are found
+// from Z itself (a search in the component per name of Z) when Z is small
+// beside the component, and its targets are its makeable members: a wide
+// component with one makeable member then costs its list and Z's size per
+// visit, not its width (checks from each of its M members would cost M^2).
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cstdint>
+#include <stdexcept>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "engine/engine_core.hpp"
+
+namespace fdpreserve::detail {
+
+void Engine::find_sparse_components() {
+  sparse_components_.clear();
+  sparse_makeable_ = {};
+  if (!use_.sparse_components) return;
+  std::vector<AttributeId> makeable;
+  for (std::uint32_t c = 0; c < size(components_); ++c) {
+    makeable.clear();
+    for (AttributeId a : at(components_, c))
+      if (!at(made_by_, a).empty() && !in_base(a)) makeable.push_back(a);
+    if (2 * makeable.size() > at(components_, c).size()) continue;
+    sparse_components_.push_back(c);
+    append(sparse_makeable_, makeable);
+  }
+}
+
+// Sink components. A name that no left side holds (a sink) adds nothing to
+// any closure but itself, so a component whose members other than `a` are
+// all sinks can give a check that reached `a` only sinks: worth a visit
+// only when one of them is wanted. Each name's components are therefore
+// listed with the others first, and a growth's walk from `a`, once it
+// reaches the sink ones, visits only those that hold a wanted name, found
+// from the wanted names' own components where they are fewer than the
+// rest of the walk (so the walk never costs more than it did). A hub with
+// K spokes {s, bk}, bk a sink, is then passed over in each check, where
+// each check walked all K. A growth to the whole closure visits them all.
+void Engine::order_sink_components() {
+  const std::size_t n = n_;
+  std::vector<std::uint32_t> others(size(components_), 0);  // per component, members that some left side holds
+  const auto holds_left = [&](AttributeId b) { return !at(used_by_, b).empty(); };
+  for (std::uint32_t c = 0; c < size(components_); ++c)
+    for (AttributeId b : at(components_, c)) others[c] += holds_left(b);
+  useful_count_.assign(n, 0);
+  visit_order_ = {};
+  visit_order_.starts.clear();
+  visit_order_.starts.reserve(n + 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto a = static_cast<AttributeId>(i);
+    const auto holding = lookup_.holding(a);
+    const std::uint32_t own = holds_left(a) ? 1 : 0;
+    const std::size_t begin = visit_order_.ids.size();
+    for (std::uint32_t c : holding)
+      if (!use_.sink_components || others[c] > own) visit_order_.ids.push_back(c);
+    useful_count_[a] = static_cast<std::uint32_t>(visit_order_.ids.size() - begin);
+    for (std::uint32_t c : holding)
+      if (use_.sink_components && others[c] <= own) visit_order_.ids.push_back(c);
+    visit_order_.starts.push_back(static_cast<Offset>(begin));
+  }
+  visit_order_.starts.push_back(static_cast<Offset>(visit_order_.ids.size()));
+}
+
+bool Engine::sink_components_wanted(AttributeId a, std::size_t rest) {
+  std::size_t cost = 0;
+  beside_.clear();
+  for (UnitId u : wanted_units_) {
+    if (in_z(u)) continue;
+    for (std::uint32_t p = member_begin(u); p != member_end(u); ++p)
+      for (std::uint32_t c : lookup_.holding(member_at(p))) {
+        if (++cost > rest) {
+          work_ += cost;
+          return false;
+        }
+        const auto members = at(components_, c);
+        if (std::binary_search(members.begin(), members.end(), a)) beside_.push_back(c);
+      }
+  }
+  work_ += cost;
+  return true;
+}
+
+std::uint32_t Engine::sparse_place(std::uint32_t c) const {
+  const auto it = std::lower_bound(sparse_components_.begin(), sparse_components_.end(), c);
+  if (it == sparse_components_.end() || *it != c) return kNone;
+  return static_cast<std::uint32_t>(it - sparse_components_.begin());
+}
+
+// Whether a sparse component has nothing it could add toward the target:
+// Z only grows and the target is fixed for a check, so that stays so.
+bool Engine::nothing_to_make(std::uint32_t place) {
+  if (place == kNone) return false;
+  const auto makeable = at(sparse_makeable_, place);
+  work_ += makeable.size() + 1;
+  return std::none_of(makeable.begin(), makeable.end(),
+                      [&](AttributeId a) { return !in_z(unit_of(a)) && relevant(a); });
+}
+
+void Engine::visit(std::uint32_t c) {
+  assert(c < size(components_));
+  if (done(c)) return;
+  // Nothing entered Z since the last visit (a stamp of this growth, since
+  // entered_ + 1 is above visits_from_): Z ∩ c is the same. This spares a
+  // scan of a wide component for each of its members that Z holds.
+  if (seen_entered_[c] == entered_ + 1) return;
+  // (kNone where the component is not sparse, or the switch is off.)
+  const std::uint32_t place = sparse_place(c);
+  if (nothing_to_make(place)) {
+    stamp_visit(c, kDone);
+    return;
+  }
+  const auto component = at(components_, c);
+  // What the visit has cost so far: its scan, or the split from Z.
+  std::size_t scanned = split_cost(c, place);
+  if (scanned == kNone) {
+    scanned = component.size();
+    work_ += component.size();
+    start_.clear();
+    targets_.clear();
+    for (AttributeId a : component) {
+      const UnitId u = unit_of(a);
+      if (in_z(u)) {
+        if (!in_base_unit(u)) start_.push_back(a);
+      } else if (relevant(a)) {
+        targets_.push_back(a);
+      }
+    }
+  }
+  if (targets_.empty()) {
+    stamp_visit(c, kDone);
+    return;
+  }
+  // The searches below need the start in order, as the component is.
+  assert(std::is_sorted(start_.begin(), start_.end()));
+  // Z ∩ c only grows: the same size means nothing new since the last visit.
+  const bool unchanged = visited(c) && seen_size_[c] == start_.size();
+  stamp_visit(c, static_cast<std::uint32_t>(start_.size()));
+  if (start_.empty() || unchanged) return;
+
+  // A member of an F-class that the start meets is in its closure.
+  ReachBounds from;
+  for (AttributeId a : start_) {
+    from.add(label_[a]);
+    if (!class_.empty() && class_member_[class_[a]] == kNone) class_member_[class_[a]] = a;
+  }
+  std::size_t kept = 0;
+  // Looking for one-step targets may cost a few times what the visit has
+  // cost so far.
+  std::size_t allowance = 4 * scanned;
+  searches_left_ = 4 * scanned;
+  last_maker_ = kNone;
+  for (AttributeId t : targets_) {
+    if (!class_.empty() && class_member_[class_[t]] != kNone) {
+      enter(unit_of(t), add_step({unit_of(class_member_[class_[t]])}), c, t);
+    } else if (may_be_reached(label_[t], from) && !made_at_once(t, c, allowance)) {
+      targets_[kept++] = t;
+    }
+  }
+  if (!class_.empty())
+    for (AttributeId a : start_) class_member_[class_[a]] = kNone;
+  targets_.resize(kept);
+  if (targets_.empty()) return;
+
+  ReachBounds toward;
+  for (AttributeId t : targets_) toward.add(label_[t]);
+  found_.clear();
+  close(toward);
+  work_ += closure_work_;
+  if (found_.empty()) return;
+  std::vector<UnitId>& body = unit_scratch_;
+  body.clear();
+  for (AttributeId a : start_)
+    if (may_reach_some(label_[a], toward)) body.push_back(unit_of(a));
+  const std::uint32_t step = add_step(body, 0, closure_work_);
+  for (AttributeId t : found_) enter(unit_of(t), step, c, t);
+}
+
+std::size_t Engine::split_cost(std::uint32_t c, std::uint32_t place) {
+  if (place == kNone) return kNone;
+  const auto component = at(components_, c);
+  const std::size_t search = std::bit_width(component.size());
+  // Z's members each cost a search; past the component's size, its scan
+  // is cheaper, and what was spent is at most that much again.
+  std::size_t spent = 0;
+  start_.clear();
+  for (UnitId u : z_units_) {
+    if (in_base_unit(u)) continue;
+    for (std::uint32_t p = member_begin(u); p != member_end(u); ++p) {
+      spent += search;
+      if (spent > component.size()) {
+        work_ += spent;
+        return kNone;
+      }
+      const AttributeId a = member_at(p);
+      if (std::binary_search(component.begin(), component.end(), a)) start_.push_back(a);
+    }
+  }
+  std::sort(start_.begin(), start_.end());
+  // Only a member that a right side holds can be added: the rest are not
+  // targets.
+  targets_.clear();
+  const auto makeable = at(sparse_makeable_, place);
+  for (AttributeId a : makeable)
+    if (!in_z(unit_of(a)) && relevant(a)) targets_.push_back(a);
+  work_ += spent + makeable.size();
+  return spent + makeable.size() + 1;
+}
+
+bool Engine::made_at_once(AttributeId t, std::uint32_t c, std::size_t& allowance) {
+  if (!use_.one_step) return false;
+  for (std::uint32_t k : at(made_by_, t)) {
+    const auto left = at(lefts_, k);
+    // Targets of one visit often share their maker (X -> Y with Y wide):
+    // the last one tested is not paid for again.
+    if (k != last_maker_) {
+      if (left.size() + 1 > allowance) return made_by_one_name(t, c);
+      allowance -= left.size() + 1;
+      last_maker_ = k;
+      last_maker_holds_ = !left.empty() && std::all_of(left.begin(), left.end(), [&](AttributeId l) {
+        // start_ is sorted: it is taken from a component in order.
+        return in_base(l) || std::binary_search(start_.begin(), start_.end(), l);
+      });
+    }
+    if (!last_maker_holds_) continue;
+    enter_made(t, c, k);
+    return true;
+  }
+  return false;
+}
+
+// Past the allowance, a target with many makers (a spoke of a hub, named
+// by many dependencies) is still looked up among the makers of one name,
+// which are sorted by that name: a search per name of the start, which is
+// small where this matters; a search costs about the log of the makers,
+// and a visit's searches are held to four times its scan again. A hub's
+// start would otherwise take a closure that counts every dependency of the
+// hub, for each spoke it visits.
+bool Engine::made_by_one_name(AttributeId t, std::uint32_t c) {
+  const auto one_name = one_name_makers(at(made_by_, t), lefts_);
+  if (one_name.empty()) return false;
+  const std::size_t cost = search_cost(one_name);
+  for (AttributeId a : start_) {
+    if (searches_left_ < cost) return false;
+    searches_left_ -= cost;
+    if (const auto found = made_from(one_name, lefts_, a); !found.empty()) {
+      enter_made(t, c, found.front());
+      return true;
+    }
+  }
+  return false;
+}
+
+void Engine::enter_made(AttributeId t, std::uint32_t c, std::uint32_t k) {
+  std::vector<UnitId>& body = unit_scratch_;
+  body.clear();
+  // The left side lies in the start or in the closure of the empty set;
+  // only the start's names are what the step started from (a name of that
+  // closure that no component holds never enters Z).
+  for (AttributeId l : at(lefts_, k))
+    if (!in_base(l)) body.push_back(unit_of(l));
+  std::sort(body.begin(), body.end());
+  body.erase(std::unique(body.begin(), body.end()), body.end());
+  enter(unit_of(t), add_step(body), c, t);
+}
+
+void Engine::close(const ReachBounds& toward) {
+  const bool same = use_.resumed_closures && resumable_ && resume_check_ == check_ && resume_start_ == start_ &&
+                    same_bounds(resume_bounds_, toward);
+  if (!same) {
+    reached_.clear();
+    pending_.clear();
+    cursor_active_ = false;
+    for (std::uint32_t k : counted_) counters_[k] = initial_missing(k);
+    counted_.clear();
+    // What the last closure taken from the kept closure counted is given
+    // back, so that it holds the kept closure alone again.
+    for (std::uint32_t k : kept_undo_) ++kept_counters_[k];
+    kept_undo_.clear();
+    on_kept_ = use_.kept_closures && take_kept();
+    resume_start_ = start_;
+    resume_bounds_ = toward;
+    resume_check_ = check_;
+    resumable_ = true;
+    bounds_ = toward;
+    for (AttributeId a : start_)
+      if (may_reach_some(label_[a], toward) && !in_base(a) && !(on_kept_ && kept_reached_.has(a))) reach_attribute(a);
+  }
+  closure_work_ = 0;
+  std::size_t left = 0;
+  for (AttributeId t : targets_) {
+    if (reached_.reached(t) || (on_kept_ && kept_reached_.has(t))) {
+      found_.push_back(t);
+    } else {
+      reached_.seek(t);
+      ++left;
+    }
+  }
+  if (left == 0) return;
+  for (;;) {
+    AttributeId a;
+    std::size_t from;
+    if (cursor_active_) {
+      a = cursor_attribute_;
+      from = cursor_next_;
+      cursor_active_ = false;
+    } else if (!pending_.empty()) {
+      a = pending_.back();
+      pending_.pop_back();
+      from = 0;
+    } else {
+      break;
+    }
+    const auto uses = at(used_by_, a);
+    for (std::size_t i = from; i < uses.size(); ++i) {
+      const std::uint32_t k = uses[i];
+      ++closure_work_;
+      if (on_kept_) {
+        kept_undo_.push_back(k);
+        if (--kept_counters_[k] != 0) continue;
+      } else {
+        std::uint32_t& missing = counters_[k];
+        if (missing == initial_missing(k)) counted_.push_back(k);
+        if (--missing != 0) continue;
+      }
+      for (AttributeId r : at(rights_, k)) {
+        if (in_base(r) || reached_.reached(r) || (on_kept_ && kept_reached_.has(r)) ||
+            !may_reach_some(label_[r], bounds_))
+          continue;
+        const bool sought = reached_.sought(r);
+        reach_attribute(r);
+        if (sought) {
+          found_.push_back(r);
+          --left;
+        }
+      }
+      // A closure taken up again must hold every right side it fired.
+      if (left == 0) {
+        if (i + 1 < uses.size()) {
+          cursor_active_ = true;
+          cursor_attribute_ = a;
+          cursor_next_ = i + 1;
+        }
+        note_key_work();
+        return;
+      }
+    }
+  }
+  // The targets not reached are sought no more: a closure taken up later
+  // seeks its own.
+  for (AttributeId t : targets_) reached_.unseek(t);
+  note_key_work();
+}
+
+// The kept closure. Most of a closure's work is often the same from one
+// visit to the next: a name of the left side that is in every component
+// (a hub) is in every start, and its uses are counted again each time.
+// closure(S) = closure(closure(K) ∪ S) for any K ⊆ S, so the closure of K,
+// the left side's names that the start holds, can be kept, taken whole
+// (under every dependency, not only toward a target, so that any later
+// start that holds K may use it, in any check) and taken up from by every
+// closure whose start holds K; what such a closure counts beyond it is
+// given back before the next one.
+//
+// What it costs. The kept closure is made the second time its K is met,
+// and only within a budget of the work that closures whose start held
+// that K have done without it; past the budget it is given up and the
+// work goes on counting. So making kept closures never costs more than
+// the closures they spare already cost: at most about twice the work
+// without them.
+bool Engine::take_kept() {
+  // K: the start's names of the left side.
+  // Only a closure whose start holds the last key met counts toward its
+  // budget.
+  counting_key_ = false;
+  std::vector<AttributeId>& key = kept_key_scratch_;
+  key.clear();
+  // The left side is sorted: a search per name of the start, which the
+  // loop scans anyway, spares an array the size of the names.
+  for (AttributeId a : start_)
+    if (!in_base(a) && std::binary_search(previous_left_.begin(), previous_left_.end(), a)) key.push_back(a);
+  if (key.empty()) return false;
+  if (!kept_key_.empty() && std::includes(key.begin(), key.end(), kept_key_.begin(), kept_key_.end())) return true;
+  if (key != last_key_) {
+    last_key_ = key;
+    key_work_ = 0;
+    counting_key_ = true;
+    return false;
+  }
+  counting_key_ = true;
+  if (key_work_ == 0) return false;
+  // Made anew: the old kept closure is given up first.
+  if (kept_counters_.empty()) {
+    kept_counters_.resize(size(lefts_));
+    for (std::size_t k = 0; k < kept_counters_.size(); ++k)
+      kept_counters_[k] = initial_missing(static_cast<std::uint32_t>(k));
+    kept_reached_ = Marks(n_);
+  }
+  const auto give_up = [&] {
+    for (std::uint32_t k : kept_touched_) kept_counters_[k] = initial_missing(k);
+    kept_touched_.clear();
+    kept_reached_.clear();
+    kept_key_.clear();
+  };
+  give_up();
+  std::vector<AttributeId>& pending = kept_pending_;
+  pending.clear();
+  for (AttributeId a : key)
+    if (kept_reached_.insert(a)) pending.push_back(a);
+  std::size_t work = 0;
+  while (!pending.empty()) {
+    const AttributeId a = pending.back();
+    pending.pop_back();
+    for (std::uint32_t k : at(used_by_, a)) {
+      if (++work > key_work_) {
+        give_up();
+        return false;
+      }
+      if (kept_counters_[k] == initial_missing(k)) kept_touched_.push_back(k);
+      if (--kept_counters_[k] != 0) continue;
+      for (AttributeId r : at(rights_, k))
+        if (!in_base(r) && kept_reached_.insert(r)) pending.push_back(r);
+    }
+  }
+  kept_key_ = key;
+  counting_key_ = false;
+  return true;
+}
+
+// The work of a closure that the last key's kept closure would have
+// spared counts toward the budget of making it.
+void Engine::note_key_work() {
+  if (counting_key_ && !on_kept_) key_work_ += closure_work_;
+}
+
+}  // namespace fdpreserve::detail

@@ -1,0 +1,531 @@
+// The chase, incrementally. Invariant: every cell that has been looked at
+// is a symbol in a union-find over cells of its column; the distinguished
+// cells of a column are one class from the start; a cell is
+// "shared" once its class has another cell or is distinguished, and only
+// rows whose cells are shared on all of X can agree on X with another row.
+// A dependency is looked at again only when a cell of a column of its left
+// side joins a class or becomes shared: otherwise its groups of agreeing
+// rows are what they were, and their right sides agree already. So the
+// fixpoint is the chase's.
+//
+// Rows that another row covers are set aside. Row s is covered by row r
+// when every cell of s that is distinguished or shared holds r's value in
+// its column (s's other cells hold values no other cell has). Mapping s to
+// r and every other row to itself maps the tableau into itself without s,
+// so the tableau without s is equivalent to it, and so are their chases:
+// one has a row distinguished everywhere exactly when the other has. The
+// steps taken before s was set aside stay steps of the whole tableau, so a
+// lossless answer's steps still replay on it; a lossy answer's tableau
+// gives s the row of the row that covers it, which keeps every dependency
+// and s's component distinguished. This is what makes a chain cheap: the
+// row at its head takes each link's name from the next row and then covers
+// it, where without it every row behind the head took every later name.
+//
+// The order. Dependencies are first looked at sources first in the graph
+// of names and dependencies (each cycle's members together), so that along
+// a chain the head row grows link by link whatever order the file lists
+// the links in; a change requeues, first in, first out.
+//
+// The cost. A look at X -> Y scans the shared rows of X's column with the
+// fewest, |X| cells each, and groups them by sorting; a union splices two
+// circular lists, and a class that turns distinguished is walked once
+// (each cell turns so at most once); a test of cover walks the covered
+// row's cells; at a look's end, the dependencies that use a column it
+// changed are queued again, once per column (every part counted). Looks are at most one per dependency and per change to a
+// column of its left side, so the chase is polynomial (cells x dependencies
+// at worst), but some shapes stay quadratic in cells: a star whose rows
+// share a hub and each take every spoke's name. The work is therefore held
+// to a budget in the input's size, tested as each pair of rows is made to
+// agree (a pair makes at most 2|Y| cells, so no look runs far past it),
+// past which the answer is undecided: in time, eight looks at a cell per
+// name occurrence of the input plus 2^20, a symbol made counting as eight;
+// in memory, half a cell outside its row's component per name occurrence
+// plus 2^16. Symbols are made only for cells outside the row's component
+// (a column's distinguished value is one symbol for all its components'
+// cells, at most one per column); such a cell takes about 50 bytes (up to
+// 24 in the cell table and six words), so the chase holds at most 25 bytes
+// per name occurrence plus 4 MB, whatever the file. A chain costs about 25 (two
+// symbols, one of them a column's value, a look at three rows and a test
+// of cover) and one cell per link of four name occurrences, so chains of
+// any length are decided, as are textbook tableaux (a few hundred cells);
+// a star whose rows each take every spoke's name is undecided past a few
+// hundred spokes.
+
+#include "join.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <numeric>
+#include <unordered_map>
+#include <utility>
+
+#include "core/graph.hpp"
+#include "core/ids.hpp"
+
+namespace fdpreserve {
+namespace {
+
+// The cells made, by (row, column): open addressing with linear probes, at
+// most half full. Twelve bytes a slot, so at most 24 bytes a cell (36 while
+// it doubles), where a node-based map took about 48. The keys are the
+// program's own row and column numbers, not names from the file, so no
+// input can choose them to collide; the multiplier spreads runs of them.
+class CellTable {
+ public:
+  static constexpr std::uint64_t kEmpty = UINT64_MAX;  // no row and column are both 2^32 - 1
+
+  std::size_t size() const { return size_; }
+
+  // The value of `key`, or kNone.
+  std::uint32_t find(std::uint64_t key) const {
+    if (keys_.empty()) return kNone;
+    for (std::size_t i = slot(key);; i = (i + 1) & mask_) {
+      if (keys_[i] == key) return values_[i];
+      if (keys_[i] == kEmpty) return kNone;
+    }
+  }
+
+  // `key` must not be there yet.
+  void insert(std::uint64_t key, std::uint32_t value) {
+    if (2 * (size_ + 1) > keys_.size()) grow();
+    std::size_t i = slot(key);
+    while (keys_[i] != kEmpty) i = (i + 1) & mask_;
+    keys_[i] = key;
+    values_[i] = value;
+    ++size_;
+  }
+
+ private:
+  std::size_t slot(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
+  }
+  void grow() {
+    std::vector<std::uint64_t> keys = std::move(keys_);
+    std::vector<std::uint32_t> values = std::move(values_);
+    const std::size_t capacity = keys.empty() ? 64 : 2 * keys.size();
+    keys_.assign(capacity, kEmpty);
+    values_.assign(capacity, 0);
+    mask_ = capacity - 1;
+    shift_ = 64 - static_cast<unsigned>(std::countr_zero(capacity));
+    size_ = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      if (keys[i] != kEmpty) insert(keys[i], values[i]);
+  }
+
+  std::vector<std::uint64_t> keys_;
+  std::vector<std::uint32_t> values_;
+  std::size_t size_ = 0, mask_ = 0;
+  unsigned shift_ = 64;
+};
+
+class Chase {
+ public:
+  Chase(const IdSetList& components, std::size_t names, const IdSetList& lefts, const IdSetList& rights,
+        const JoinLimits& limits)
+      : components_(components), n_(names), k_(size(components)), lefts_(lefts), rights_(rights),
+        set_aside_(limits.set_covered_rows_aside) {
+    const std::size_t occurrences = name_occurrences(components_, lefts_, rights_);
+    budget_ = limits.work != 0 ? limits.work : 8 * occurrences + (std::size_t{1} << 20);
+    cell_budget_ = limits.work != 0 ? SIZE_MAX : occurrences / 2 + (std::size_t{1} << 16);
+    used_by_ = sets_holding(lefts_, n_);
+    shared_ = sets_holding(components_, n_);
+    shared_rows_.resize(n_);  // empty vectors: nothing is allocated until a row joins
+    std::vector<bool> in_union(n_, false);
+    for (AttributeId a : components_.ids) in_union[a] = true;
+    union_size_ = static_cast<std::size_t>(std::count(in_union.begin(), in_union.end(), true));
+    in_union_ = std::move(in_union);
+    column_changed_.assign(n_, false);
+    distinguished_root_.assign(n_, kNone);
+    distinguished_.assign(k_, 0);
+    for (std::size_t r = 0; r < k_; ++r) distinguished_[r] = static_cast<std::uint32_t>(at(components_, r).size());
+    first_in_row_.assign(k_, kNone);
+    covered_by_.assign(k_, kNone);
+    // Symbols (cells outside their components, and a value per column) and
+    // steps (one per pair that changed, each uniting two classes) are fewer
+    // than the cells' budget plus the columns: their arrays are reserved
+    // once, so that they never double (pages are taken as they are
+    // written, so a small file pays nothing for it).
+    if (cell_budget_ != SIZE_MAX) {
+      const std::size_t most = cell_budget_ + n_ + 1;
+      for (auto* array : {&parent_, &next_, &size_, &row_of_, &column_of_, &next_in_row_}) array->reserve(most);
+      marked_.reserve(most);
+      steps_.reserve(most);
+    }
+  }
+
+  JoinResult run(std::size_t max_cells) {
+    JoinResult result;
+    if (k_ == 0) return result;
+    for (std::size_t r = 0; r < k_; ++r)
+      if (distinguished_[r] == union_size_) return lossless(result, r);
+    queued_.assign(size(lefts_), true);
+    first_order();
+    // First in, first out: along a chain each dependency is then looked at
+    // about once, where the last in first would walk back over the chain
+    // after every step.
+    for (std::size_t head = 0; head < queue_.size(); ++head) {
+      const std::uint32_t d = queue_[head];
+      queued_[d] = false;
+      if (!look(d)) {
+        result.answer = JoinResult::Answer::undecided;
+        return result;
+      }
+      if (full_row_ != kNone) return lossless(result, full_row_);
+    }
+    result.answer = JoinResult::Answer::lossy;
+    result.cells = k_ * n_;
+    if (n_ != 0 && k_ <= max_cells / n_) {
+      tableau(result.tableau);
+      steps(result);
+    }
+    return result;
+  }
+
+  // Sources first: the strongly connected parts of the graph from each
+  // left-side name to its dependency and on to its right-side names, in
+  // the order `sequence` lists them (every edge leads to a later part).
+  void first_order() {
+    const DependencyGraph graph{used_by_, lefts_, rights_, n_};
+    const StrongComponents parts = strongly_connected(graph);
+    queue_.reserve(size(lefts_));
+    for (std::uint32_t v : parts.sequence)
+      if (v >= n_) queue_.push_back(static_cast<std::uint32_t>(v - n_));
+  }
+
+  // Whether some row came to be covered by another and was set aside.
+  bool set_any_aside() const {
+    return std::any_of(covered_by_.begin(), covered_by_.end(), [](std::uint32_t r) { return r != kNone; });
+  }
+
+ private:
+  JoinResult& lossless(JoinResult& result, std::size_t row) {
+    result.answer = JoinResult::Answer::lossless;
+    result.row = row;
+    steps(result);
+    return result;
+  }
+
+  void steps(JoinResult& result) const {
+    result.steps.reserve(steps_.size());
+    for (const Step& step : steps_) result.steps.push_back({step.dependency, {step.rows[0], step.rows[1]}});
+  }
+
+  bool in_component(std::size_t row, AttributeId a) const {
+    const auto c = at(components_, row);
+    return std::binary_search(c.begin(), c.end(), a);
+  }
+
+  static std::uint64_t key(std::size_t row, AttributeId a) { return (std::uint64_t{row} << 32) | a; }
+
+  std::uint32_t new_symbol(std::uint32_t row, AttributeId a, bool distinguished) {
+    const auto symbol = static_cast<std::uint32_t>(parent_.size());
+    work_ += kCellWork;
+    parent_.push_back(symbol);
+    next_.push_back(symbol);
+    size_.push_back(1);
+    row_of_.push_back(row);
+    column_of_.push_back(a);
+    marked_.push_back(distinguished ? 1 : 0);
+    next_in_row_.push_back(kNone);
+    if (row != kNone) {
+      next_in_row_.back() = first_in_row_[row];
+      first_in_row_[row] = symbol;
+    }
+    return symbol;
+  }
+
+  // The column's distinguished value: every component's cell in the column
+  // holds it from the start, so those cells need no symbols of their own
+  // (it stands for all of them and belongs to no row).
+  std::uint32_t distinguished_value(AttributeId a) {
+    if (distinguished_root_[a] == kNone) distinguished_root_[a] = new_symbol(kNone, a, true);
+    return distinguished_root_[a];
+  }
+
+  // The cell's symbol, made on first sight.
+  std::uint32_t cell(std::uint32_t row, AttributeId a) {
+    if (in_component(row, a)) return distinguished_value(a);
+    if (const std::uint32_t found = cells_.find(key(row, a)); found != kNone) return found;
+    const std::uint32_t symbol = new_symbol(row, a, false);
+    cells_.insert(key(row, a), symbol);
+    return symbol;
+  }
+
+  // The cell's symbol if it is shared, else kNone.
+  std::uint32_t shared_cell(std::uint32_t row, AttributeId a) {
+    if (in_component(row, a)) return distinguished_value(a);
+    const std::uint32_t found = cells_.find(key(row, a));
+    if (found == kNone) return kNone;
+    const std::uint32_t root = find(found);
+    return marked_[root] || size_[root] > 1 ? found : kNone;
+  }
+
+  std::uint32_t find(std::uint32_t x) {
+    while (parent_[x] != x) x = parent_[x] = parent_[parent_[x]];
+    return x;
+  }
+
+  // Joins the classes of two cells of column a; whether they were apart.
+  bool unite(std::uint32_t x, std::uint32_t y, AttributeId a) {
+    std::uint32_t rx = find(x), ry = find(y);
+    if (rx == ry) return false;
+    // Cells that become shared join their column's shared rows.
+    for (std::uint32_t r : {rx, ry})
+      if (size_[r] == 1 && !marked_[r]) become_shared(r, a);
+    if (marked_[rx] != marked_[ry]) {
+      const std::uint32_t plain = marked_[rx] ? ry : rx;
+      std::uint32_t c = plain;
+      do {
+        work_ += 1;
+        if (in_union_[a] && ++distinguished_[row_of_[c]] == union_size_) full_row_ = row_of_[c];
+        c = next_[c];
+      } while (c != plain);
+    }
+    if (size_[rx] < size_[ry]) std::swap(rx, ry);
+    parent_[ry] = rx;
+    size_[rx] += size_[ry];
+    marked_[rx] = marked_[rx] | marked_[ry];
+    std::swap(next_[rx], next_[ry]);  // splices the two circular lists
+    if (!column_changed_[a]) column_changed_[a] = true, changed_columns_.push_back(a);
+    return true;
+  }
+
+  void become_shared(std::uint32_t symbol, AttributeId a) { shared_rows_[a].push_back(row_of_[symbol]); }
+
+  // The rows shared on column a: its components' rows, then those that
+  // came to share a value there.
+  std::size_t shared_count(AttributeId a) const { return at(shared_, a).size() + shared_rows_[a].size(); }
+
+  // Looks at dependency d once; false when the budget is spent.
+  bool look(std::uint32_t d) {
+    const auto left = at(lefts_, d), right = at(rights_, d);
+    if (right.empty()) return true;
+    // Rows that may agree with another on the left side: all of them for
+    // an empty one, else those shared on its column with the fewest.
+    std::vector<std::uint32_t> candidates;
+    if (left.empty()) {
+      for (std::uint32_t r = 0; r < k_; ++r)
+        if (covered_by_[r] == kNone) candidates.push_back(r);
+    } else {
+      AttributeId pivot = left[0];
+      for (AttributeId a : left)
+        if (shared_count(a) < shared_count(pivot)) pivot = a;
+      // One row agrees with no other: most dependencies of a file whose
+      // dependencies lie inside components end here.
+      if (shared_count(pivot) < 2) return true;
+      const auto base = at(shared_, pivot);
+      candidates.assign(base.begin(), base.end());
+      candidates.insert(candidates.end(), shared_rows_[pivot].begin(), shared_rows_[pivot].end());
+    }
+    work_ += candidates.size() * (left.size() + 1);
+    if (spent()) return false;
+    // (the key of the left side's classes, the row), sorted: equal keys are
+    // rows that agree on the left side.
+    keys_.clear();
+    rows_.clear();
+    for (std::uint32_t row : candidates) {
+      if (covered_by_[row] != kNone) continue;
+      const std::size_t start = keys_.size();
+      bool agrees = true;
+      for (AttributeId a : left) {
+        const std::uint32_t s = shared_cell(row, a);
+        if (s == kNone) {
+          agrees = false;
+          break;
+        }
+        keys_.push_back(find(s));
+      }
+      if (!agrees) {
+        keys_.resize(start);
+        continue;
+      }
+      rows_.push_back(row);
+    }
+    const std::size_t width = left.size();
+    std::vector<std::uint32_t> order(rows_.size());
+    std::iota(order.begin(), order.end(), 0u);
+    const auto key_of = [&](std::uint32_t i) { return keys_.begin() + static_cast<std::ptrdiff_t>(i * width); };
+    std::sort(order.begin(), order.end(), [&](std::uint32_t i, std::uint32_t j) {
+      return std::lexicographical_compare(key_of(i), key_of(i) + static_cast<std::ptrdiff_t>(width), key_of(j),
+                                          key_of(j) + static_cast<std::ptrdiff_t>(width));
+    });
+    for (std::size_t i = 0; i < order.size();) {
+      std::size_t j = i + 1;
+      while (j < order.size() && std::equal(key_of(order[i]), key_of(order[i]) + static_cast<std::ptrdiff_t>(width),
+                                            key_of(order[j])))
+        ++j;
+      std::uint32_t first = rows_[order[i]];
+      for (std::size_t g = i + 1; g < j; ++g) {
+        const std::uint32_t other = rows_[order[g]];
+        const std::uint32_t before_first = distinguished_[first], before_other = distinguished_[other];
+        bool changed = false;
+        for (AttributeId a : right) changed = unite(cell(first, a), cell(other, a), a) || changed;
+        if (changed) steps_.push_back({d, {first, other}});
+        if (full_row_ != kNone) return true;
+        if (spent()) return false;
+        // A row that has just taken distinguished cells may now cover its
+        // partner. Each row is set aside once; a failed test costs the
+        // partner's cells, and only follows a cell turned distinguished.
+        if (distinguished_[first] > before_first && covered_by_[first] == kNone) set_aside_if_covered(other, first);
+        if (distinguished_[other] > before_other && covered_by_[other] == kNone) set_aside_if_covered(first, other);
+        // The group's rows agree on X with the row that covers `first` too:
+        // it takes `first`'s place, which makes no more cells for a row
+        // set aside.
+        if (covered_by_[first] != kNone) first = other;
+      }
+      i = j;
+    }
+    requeue_changed();
+    return true;
+  }
+
+  // The dependencies whose left side holds a column that changed in this
+  // look are looked at again: once per column and look, however many pairs
+  // changed it (a look that unites k rows on a column read its users k
+  // times), and counted.
+  void requeue_changed() {
+    for (AttributeId a : changed_columns_) {
+      column_changed_[a] = false;
+      work_ += at(used_by_, a).size();
+      for (std::uint32_t d : at(used_by_, a))
+        if (!queued_[d]) queued_[d] = true, queue_.push_back(d);
+    }
+    changed_columns_.clear();
+  }
+
+  bool distinguished_at(std::uint32_t row, AttributeId a) {
+    if (in_component(row, a)) return true;
+    const std::uint32_t found = cells_.find(key(row, a));
+    return found != kNone && marked_[find(found)];
+  }
+
+  // Sets row s aside when row r covers it (see the top).
+  void set_aside_if_covered(std::uint32_t s, std::uint32_t r) {
+    if (!set_aside_ || covered_by_[s] != kNone || distinguished_[s] > distinguished_[r]) return;
+    work_ += at(components_, s).size();
+    for (AttributeId a : at(components_, s))
+      if (!distinguished_at(r, a)) return;
+    for (std::uint32_t c = first_in_row_[s]; c != kNone; c = next_in_row_[c]) {
+      work_ += 1;
+      const std::uint32_t root = find(c);
+      if (!marked_[root] && size_[root] == 1) continue;  // a value of its own
+      const AttributeId a = column_of_[c];
+      if (in_component(r, a)) {
+        if (!marked_[root]) return;
+        continue;
+      }
+      const std::uint32_t theirs = cells_.find(key(r, a));
+      if (theirs == kNone || find(theirs) != root) return;
+    }
+    covered_by_[s] = r;
+  }
+
+  // The live row whose values row r takes in a lossy answer's tableau.
+  std::uint32_t standing_for(std::uint32_t r) const {
+    while (covered_by_[r] != kNone) r = covered_by_[r];
+    return r;
+  }
+
+  void tableau(std::vector<std::vector<std::uint32_t>>& rows) {
+    std::unordered_map<std::uint32_t, std::uint32_t> number;  // a class's value
+    std::uint32_t next = 1;
+    rows.assign(k_, std::vector<std::uint32_t>(n_, 0));
+    for (std::uint32_t r = 0; r < k_; ++r) {
+      if (covered_by_[r] != kNone) continue;
+      for (AttributeId a = 0; a < n_; ++a) {
+        const std::uint32_t found = cells_.find(key(r, a));
+        if (found == kNone) {
+          rows[r][a] = in_component(r, a) ? 0 : next++;
+          continue;
+        }
+        const std::uint32_t root = find(found);
+        if (marked_[root]) continue;
+        const auto [value, fresh] = number.try_emplace(root, next);
+        if (fresh) ++next;
+        rows[r][a] = value->second;
+      }
+    }
+    for (std::uint32_t r = 0; r < k_; ++r)
+      if (covered_by_[r] != kNone) rows[r] = rows[standing_for(r)];
+  }
+
+  const IdSetList& components_;
+  std::size_t n_, k_;
+  const IdSetList& lefts_;
+  const IdSetList& rights_;
+  Index used_by_, shared_;
+  std::vector<std::vector<std::uint32_t>> shared_rows_;  // per column, the rows that came to be shared there
+  std::vector<bool> in_union_;
+  std::size_t union_size_ = 0;
+  std::vector<std::uint32_t> distinguished_;  // per row, its distinguished cells among the components' names
+  std::uint32_t full_row_ = kNone;
+  std::vector<std::uint32_t> distinguished_root_;  // per column, a distinguished cell, once one is seen
+  CellTable cells_;
+  std::vector<std::uint32_t> parent_, next_, size_, row_of_;
+  std::vector<std::uint8_t> marked_;  // per root: distinguished
+  struct Step {
+    std::uint32_t dependency, rows[2];
+  };
+  std::vector<Step> steps_;  // as ChaseStep, in twelve bytes
+  // Per symbol, its column and the next symbol made in its row; per row,
+  // the last symbol made there (kNone: none).
+  std::vector<std::uint32_t> column_of_, next_in_row_, first_in_row_;
+  std::vector<std::uint32_t> covered_by_;  // per row, the row that covers it, or kNone while it is live
+  std::vector<bool> queued_;
+  std::vector<bool> column_changed_;  // per column: changed in this look, and listed in changed_columns_
+  std::vector<AttributeId> changed_columns_;
+  std::vector<std::uint32_t> queue_, keys_, rows_;
+  // A cell costs a hash entry and five words, about eight looks at one.
+  static constexpr std::size_t kCellWork = 8;
+  bool spent() const { return work_ > budget_ || cells_.size() > cell_budget_; }
+  std::size_t work_ = 0, budget_ = 0;
+  std::size_t cell_budget_ = SIZE_MAX;  // cells outside their row's component (a hash entry each)
+  bool set_aside_ = true;
+};
+
+}  // namespace
+
+JoinResult chase(const Schema& schema, const JoinLimits& limits) {
+  IdSetList lefts, rights;
+  unpack(schema.dependencies, lefts, rights);
+  // The relation is every name that a component or a dependency holds: a
+  // name of a dependency that no component holds is never given back by a
+  // join of the components.
+  if (size(schema.components) > 0) {
+    std::vector<bool> covered(schema.names.size(), false), named(schema.names.size(), false);
+    for (AttributeId id : schema.components.ids) covered[id] = true;
+    for (const IdSetList* side : {&lefts, &rights})
+      for (AttributeId id : side->ids) named[id] = true;
+    JoinResult lossy;
+    for (std::size_t id = 0; id < named.size(); ++id)
+      if (named[id] && !covered[id]) lossy.uncovered.push_back(static_cast<AttributeId>(id));
+    if (!lossy.uncovered.empty()) {
+      lossy.answer = JoinResult::Answer::lossy;
+      return lossy;
+    }
+  }
+  return chase(schema.components, schema.names.size(), lefts, rights, limits);
+}
+
+JoinResult chase(const IdSetList& components, std::size_t names, const IdSetList& lefts, const IdSetList& rights,
+                 const JoinLimits& limits) {
+  Chase first(components, names, lefts, rights, limits);
+  JoinResult result = first.run(limits.max_cells);
+  // A lossy answer's tableau with rows set aside gives them their coverers'
+  // values: a counterexample, but not the tableau a reader chases by hand.
+  // When one is to be shown, the chase of every row gives it, within the
+  // same budget (so at most twice the work); past that budget the copy
+  // stands.
+  if (result.answer == JoinResult::Answer::lossy && !result.tableau.empty() && first.set_any_aside()) {
+    JoinLimits every_row = limits;
+    every_row.set_covered_rows_aside = false;
+    JoinResult textbook = Chase(components, names, lefts, rights, every_row).run(limits.max_cells);
+    if (textbook.answer == JoinResult::Answer::lossy) {
+      result.tableau = std::move(textbook.tableau);
+      result.steps = std::move(textbook.steps);
+    }
+  }
+  return result;
+}
+
+}  // namespace fdpreserve

@@ -1,0 +1,371 @@
+#include "explain.hpp"
+
+#include <algorithm>
+#include <tuple>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+#include "engine/component_lookup.hpp"
+#include "proof/growth.hpp"
+#include "reader.hpp"
+#include "engine.hpp"
+#include "core/graph.hpp"
+#include "schema.hpp"
+
+#include "grade/grading.hpp"
+#include "format/lint.hpp"
+
+namespace fdpreserve {
+
+
+std::string_view status_name(Status status) {
+  switch (status) {
+    case Status::trivial: return "trivial";
+    case Status::inside: return "inside";
+    case Status::derived: return "derived";
+    case Status::lost: return "lost";
+  }
+  return "";
+}
+
+bool Explanation::preserved() const {
+  return std::none_of(dependencies.begin(), dependencies.end(),
+                      [](const DependencyExplanation& d) { return d.status == Status::lost; });
+}
+
+std::string_view status_name(FileStatus status) {
+  switch (status) {
+    case FileStatus::graded: return "graded";
+    case FileStatus::check_by_hand: return "check by hand";
+    case FileStatus::unreadable: return "unreadable";
+  }
+  return "";
+}
+
+std::string_view answer_name(DependencyComparison::Answer answer) {
+  switch (answer) {
+    case DependencyComparison::Answer::same: return "same";
+    case DependencyComparison::Answer::equivalent: return "equivalent";
+    case DependencyComparison::Answer::changed: return "changed";
+    case DependencyComparison::Answer::none: return "none";
+    case DependencyComparison::Answer::undecided: return "undecided";
+  }
+  return "";
+}
+
+namespace {
+
+void explain_graded(Graded&& graded, ExplanationSink& sink) {
+  {
+    const Grading grading = grading_of(graded);
+    sink.graded(grading);
+  }
+  Reading& read = graded.reading;
+  Schema& schema = read.schema;
+  const std::size_t n = schema.names.size();
+  const std::size_t count = schema.dependencies.count;
+  ComponentLookup lookup(schema.components, n);
+
+  // Names are listed in byte order. Most lists are short, so each is
+  // sorted by the names' bytes on its own; an order of all the names
+  // would cost a sort of every name for files whose lists are pairs.
+  std::vector<AttributeId> sorted;
+  const auto name_into = [&](Names& out, std::span<const AttributeId> ids) {
+    if (ids.size() == 1) {  // most steps, and most sides
+      out.resize(1);
+      out[0].assign(schema.names[ids[0]]);
+      return;
+    }
+    sorted.assign(ids.begin(), ids.end());
+    std::sort(sorted.begin(), sorted.end(),
+              [&](AttributeId a, AttributeId b) { return schema.names[a] < schema.names[b]; });
+    out.resize(sorted.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i) out[i].assign(schema.names[sorted[i]]);
+  };
+
+  {
+    std::vector<Names> components(size(schema.components));
+    for (std::size_t c = 0; c < components.size(); ++c) name_into(components[c], at(schema.components, c));
+    sink.begin(components, count, read.warnings);
+  }
+  read.warnings = {};
+
+  // The prover keeps the dependencies; the report and the repair read them
+  // there.
+  IdSetList unpacked_lefts, unpacked_rights;
+  unpack(schema.dependencies, unpacked_lefts, unpacked_rights);
+  schema.dependencies = DependencyLog{};
+  Prover prover(schema.components, n, std::move(unpacked_lefts), std::move(unpacked_rights), {}, &lookup);
+  const auto left_of = [&](std::size_t k) { return at(prover.lefts(), k); };
+  const auto right_of = [&](std::size_t k) { return at(prover.rights(), k); };
+  // Lemmas are numbered as they are first cited; the prover's ids are the
+  // order it learned them in.
+  std::unordered_map<std::uint64_t, std::size_t> lemma_number;
+  std::vector<std::uint64_t> lemma_id;  // by number
+  const auto steps_into = [&](std::vector<DerivationStep>& out, const std::vector<ProofStep>& proof) {
+    // Resized, not cleared: the names' strings keep their room from one
+    // dependency to the next.
+    out.resize(proof.size());
+    for (std::size_t i = 0; i < proof.size(); ++i) {
+      const ProofStep& step = proof[i];
+      out[i].source = step.source;
+      name_into(out[i].added, step.added);
+      switch (step.by) {
+        case ProofStep::By::component: out[i].by = DerivationStep::By::component; break;
+        case ProofStep::By::dependency: out[i].by = DerivationStep::By::dependency; break;
+        case ProofStep::By::lemma:
+          out[i].by = DerivationStep::By::lemma;
+          const auto [numbered, fresh] = lemma_number.try_emplace(step.source, lemma_id.size());
+          if (fresh) lemma_id.push_back(step.source);
+          out[i].source = numbered->second;
+          break;
+      }
+    }
+  };
+
+  std::vector<std::size_t> lost;
+  // The lost dependencies by left side: the first one's index, for
+  // closures not to be repeated. Closures are listed while they hold, in
+  // all, at most two names per name occurrence of the input plus 2^16:
+  // each closure costs the engine about its size to complete and the
+  // report a few bytes per name, and a file of many lost dependencies with
+  // long closures (a chain whose links each lose one) would otherwise make
+  // both grow as the square of the input. Past that, a lost dependency
+  // gets no closure (the report says so) and what it misses is read from
+  // the check itself, which costs nothing more.
+  std::map<std::vector<AttributeId>, std::size_t> lost_left;
+  const std::size_t closure_allowance = 2 * name_occurrences(schema.components, prover.lefts(), prover.rights()) +
+                                        (std::size_t{1} << 16);
+  std::size_t closure_names = 0;
+  constexpr std::size_t kUnlisted = SIZE_MAX;  // a left side whose closure was not listed
+  bool preserved = true;
+  DependencyExplanation e;
+  std::vector<ProofStep> proof;
+  std::vector<AttributeId> z, missing;
+  for (std::size_t k = 0; k < count; ++k) {
+    const auto left = left_of(k), right = right_of(k);
+    e.index = k;
+    e.at = read.dependency_at[k];
+    name_into(e.left, left);
+    name_into(e.right, right);
+    e.closure.clear();
+    e.missing.clear();
+    e.closure_of.reset();
+    e.closure_listed = true;
+    if (std::includes(left.begin(), left.end(), right.begin(), right.end())) {
+      e.status = Status::trivial;
+    } else if (const auto c = lookup.one_holding(schema.components, left, right)) {
+      e.status = Status::inside;
+      e.component = *c;
+    } else if (prover.derive(k, proof)) {
+      e.status = Status::derived;
+      steps_into(e.steps, proof);
+    } else {
+      e.status = Status::lost;
+      preserved = false;
+      // What is missing is what the check could not reach. A closure is
+      // listed once per left side: the report gives it once (closure_of).
+      missing.clear();
+      for (AttributeId y : right)
+        if (!prover.reached(y)) missing.push_back(y);
+      name_into(e.missing, missing);
+      const auto [first, fresh] = lost_left.try_emplace(std::vector<AttributeId>(left.begin(), left.end()), k);
+      if (fresh && closure_names >= closure_allowance) first->second = kUnlisted;
+      if (first->second == kUnlisted) {
+        e.closure_listed = false;
+      } else if (!fresh) {
+        e.closure_of = first->second;
+      } else {
+        prover.closure(z);
+        std::sort(z.begin(), z.end());
+        closure_names += z.size();
+        name_into(e.closure, z);
+      }
+      lost.push_back(k);
+    }
+    if (e.status != Status::derived) e.steps.clear();
+    sink.dependency(e);
+  }
+
+  // The lemmas cited, and those their proofs cite, in number order.
+  Lemma lemma;
+  std::vector<AttributeId> lemma_left, lemma_right;
+  for (std::size_t number = 0; number < lemma_id.size(); ++number) {
+    prover.lemma(lemma_id[number], lemma_left, lemma_right, proof);
+    name_into(lemma.left, lemma_left);
+    name_into(lemma.right, lemma_right);
+    steps_into(lemma.steps, proof);
+    sink.lemma(number, lemma);
+  }
+  // No proof is asked for past here: the engine's state goes before the
+  // repair, the chase and the normal forms build theirs.
+  prover.finish();
+
+  // The repair: X ∪ Y for each lost X -> Y, unless a component added for an
+  // earlier one saves it already. Testing that costs a growth each: the
+  // growths together may take a few times the work of reading the input,
+  // and past that (or a few hundred lost dependencies) every one gets its
+  // component. A repair is then larger than it need be, never wrong.
+  constexpr std::size_t kTested = 256;
+  std::vector<std::vector<AttributeId>> added;
+  std::set<std::vector<AttributeId>> already_added;
+  if (!lost.empty()) {
+    const IdSetList& lefts = prover.lefts();
+    const IdSetList& rights = prover.rights();
+    Growth growth(schema.components, lookup.holding_index(), lefts, rights, n, one_name_classes(lefts, rights, n));
+    growth.set_budget(4 * name_occurrences(schema.components, lefts, rights) + 4096);
+    std::vector<char> in(n, 0);
+    for (std::size_t k : lost) {
+      const auto left = at(lefts, k), right = at(rights, k);
+      if (lost.size() <= kTested && !added.empty() && !growth.exhausted()) {
+        growth.grow(left, &right, added);
+        for (AttributeId id : growth.z()) in[id] = 1;
+        const bool saved = std::all_of(right.begin(), right.end(), [&](AttributeId y) { return in[y] != 0; });
+        for (AttributeId id : growth.z()) in[id] = 0;
+        if (saved) continue;
+      }
+      std::vector<AttributeId> both(left.begin(), left.end());
+      both.insert(both.end(), right.begin(), right.end());
+      make_set(both);
+      if (already_added.insert(both).second) added.push_back(both);
+    }
+  }
+  std::vector<Names> repair(added.size());
+  for (std::size_t r = 0; r < added.size(); ++r) name_into(repair[r], added[r]);
+  sink.decided(preserved, repair);
+  ComponentNormalForms named;
+  const auto violation = [&](const std::optional<Violation>& v) -> std::optional<NamedViolation> {
+    if (!v) return std::nullopt;
+    NamedViolation out;
+    name_into(out.left, v->left);
+    name_into(out.right, v->right);
+    return out;
+  };
+  const auto name_grade = [&](const ComponentGrade& g) {
+    named.keys.resize(g.keys.size());
+    for (std::size_t k = 0; k < g.keys.size(); ++k) name_into(named.keys[k], g.keys[k]);
+    named.keys_complete = g.keys_complete;
+    std::vector<AttributeId> prime;
+    for (const auto& key : g.keys) prime.insert(prime.end(), key.begin(), key.end());
+    make_set(prime);
+    name_into(named.prime, prime);
+    named.bcnf = g.bcnf;
+    named.third = g.third;
+    named.bcnf_violation = violation(g.bcnf_violation);
+    named.third_violation = violation(g.third_violation);
+    named.bcnf_violating.assign(g.bcnf_violating.begin(), g.bcnf_violating.end());
+    named.third_violating.assign(g.third_violating.begin(), g.third_violating.end());
+    named.violating_complete = g.violating_complete;
+    named.holding.resize(g.holding.size());
+    for (std::size_t h = 0; h < g.holding.size(); ++h) {
+      name_into(named.holding[h].left, g.holding[h].left);
+      name_into(named.holding[h].right, g.holding[h].right);
+    }
+    named.holding_complete = g.holding_complete;
+    named.holding_bcnf.assign(g.holding_bcnf.begin(), g.holding_bcnf.end());
+    named.holding_third.assign(g.holding_third.begin(), g.holding_third.end());
+    named.holding_violating_complete = g.holding_violating_complete;
+  };
+  // The repair's components graded as the file's are: a component that
+  // saves a dependency may break BCNF, which is the price of preserving it
+  // (a grader of its own, with its own budget in the repair's size).
+  if (!added.empty()) {
+    IdSetList repair_components;
+    for (const std::vector<AttributeId>& component : added) append(repair_components, component);
+    grade_each(repair_components, n, prover.lefts(), prover.rights(), [&](std::size_t r, const ComponentGrade& g) {
+      name_grade(g);
+      sink.repair_normal_form(r, named);
+    });
+  }
+  // (The schema's own dependencies went to the prover.) A relation that no
+  // join of the components can give back needs no chase.
+  JoinResult joined;
+  {
+    std::vector<bool> covered(n, false);
+    for (AttributeId id : schema.components.ids) covered[id] = true;
+    for (AttributeId id : graded.relation)
+      if (!covered[id]) joined.uncovered.push_back(id);
+  }
+  if (joined.uncovered.empty() || size(schema.components) == 0) {
+    // A lossy tableau is given whole up to two cells per name occurrence
+    // (an occurrence takes at least a name's byte and a separator's, a
+    // cell two to eight bytes of a report) and 4096 cells more, so that
+    // every textbook tableau is shown and no tableau adds more than about
+    // eight bytes per input byte; a larger one is counted.
+    JoinLimits limits;
+    limits.max_cells = std::min(limits.max_cells,
+                                2 * name_occurrences(schema.components, prover.lefts(), prover.rights()) + 4096);
+    joined = chase(schema.components, n, prover.lefts(), prover.rights(), limits);
+    // The tableau to start from, and the steps' changes to it, within the
+    // same allowance.
+    joined.replay = replay_chase(schema.components, n, prover.lefts(), prover.rights(), joined, limits.max_cells);
+    // A lossy tableau is shown in the replay's values, those its steps
+    // speak of (moved there: a tableau may be large).
+    if (joined.replay.given && joined.answer == JoinResult::Answer::lossy) {
+      joined.tableau = std::move(joined.replay.end);
+      joined.replay.end.clear();
+    }
+  } else {
+    joined.answer = JoinResult::Answer::lossy;
+  }
+  Names columns;
+  if (!joined.tableau.empty() || joined.replay.given)
+    for (std::size_t id = 0; id < n; ++id) columns.emplace_back(schema.names[id]);
+  sink.join(joined, columns);
+  grade_each(schema.components, n, prover.lefts(), prover.rights(), [&](std::size_t c, const ComponentGrade& g) {
+    name_grade(g);
+    sink.normal_form(c, named);
+  });
+  sink.end(preserved, repair);
+}
+
+struct Collect : ExplanationSink {
+    Explanation out;
+    void graded(const Grading& grading) override { out.grading = grading; }
+    void begin(const std::vector<Names>& components, std::size_t, const std::vector<Warning>& warnings) override {
+      out.components = components;
+      out.warnings = warnings;
+    }
+    void dependency(const DependencyExplanation& d) override { out.dependencies.push_back(d); }
+    void lemma(std::size_t, const Lemma& lemma) override { out.lemmas.push_back(lemma); }
+    void join(const JoinResult& join, const Names& columns) override {
+      out.join = join;
+      out.join_columns = columns;
+    }
+    void normal_form(std::size_t, const ComponentNormalForms& grade) override { out.normal_forms.push_back(grade); }
+    void repair_normal_form(std::size_t, const ComponentNormalForms& grade) override {
+      out.repair_normal_forms.push_back(grade);
+    }
+    void end(bool, const std::vector<Names>& repair) override { out.repair = repair; }
+};
+
+}  // namespace
+
+void explain(std::string_view input, ExplanationSink& sink, const ReadOptions& read) {
+  explain_graded(graded_alone(read_file(input, read)), sink);
+}
+
+void explain(std::string_view input, const Assignment& reference, ExplanationSink& sink) {
+  explain_graded(graded_against(reference, input), sink);
+}
+
+Explanation explain(std::string_view input) { return explain(input, ReadOptions{}); }
+
+Explanation explain(std::string_view input, const ReadOptions& read) {
+  Collect collect;
+  explain(input, collect, read);
+  return std::move(collect.out);
+}
+
+Explanation explain(std::string_view input, const Assignment& reference) {
+  Collect collect;
+  explain(input, reference, collect);
+  return std::move(collect.out);
+}
+
+}  // namespace fdpreserve

@@ -1,0 +1,178 @@
+#include "proof/growth.hpp"
+
+#include <algorithm>
+
+namespace fdpreserve {
+
+void Growth::grow(std::span<const AttributeId> start, const std::span<const AttributeId>* target,
+          const std::vector<std::vector<AttributeId>>& extra) {
+  std::vector<GrowthStep>& steps = steps_;
+  steps.clear();
+  added_.clear();
+  needs_.clear();
+  ++z_generation_;
+  z_.clear();
+  std::vector<std::uint32_t>& work = work_;
+  work.clear();
+  // Queued components carry this growth's stamp.
+  const std::size_t own = size(components_);
+  if (queued_.size() < own + extra.size()) queued_.resize(own + extra.size(), 0);
+  if (goal_.size() < own + extra.size()) goal_.resize(own + extra.size(), 0);
+  const std::size_t stamp = z_generation_ + 1;
+  // A goal (see below) is waiting for Z to gain one of its members, or
+  // listed to be tried.
+  const std::size_t waiting = 2 * z_generation_, listed = waiting + 1;
+  const auto queue = [&](std::uint32_t c) {
+    if (queued_[c] != stamp) queued_[c] = stamp, work.push_back(c);
+  };
+  const auto component = [&](std::size_t c) -> std::span<const AttributeId> {
+    if (c < own) return at(components_, c);
+    return extra[c - own];
+  };
+  std::vector<std::vector<std::uint32_t>> extra_holding;
+  if (!extra.empty()) {
+    extra_holding.resize(n_);
+    for (std::size_t e = 0; e < extra.size(); ++e)
+      for (AttributeId id : extra[e]) extra_holding[id].push_back(static_cast<std::uint32_t>(own + e));
+  }
+  const auto add = [&](AttributeId id) {
+    if (in_z_[id] == z_generation_) return;
+    in_z_[id] = z_generation_;
+    z_.push_back(id);
+    for (std::uint32_t c : at(holding_, id)) {
+      queue(c);
+      if (goal_[c] == waiting) goal_[c] = listed, dirty_goals_.push_back(c);
+    }
+    if (!extra_holding.empty())
+      for (std::uint32_t c : extra_holding[id]) queue(c);
+  };
+  const auto covered = [&] {
+    return target && std::all_of(target->begin(), target->end(), [&](AttributeId y) { return in_z_[y] == z_generation_; });
+  };
+  for (AttributeId id : start) add(id);
+  // What dependencies with empty left sides give reaches every
+  // component, whatever Z holds (counted: a file of many such dependencies
+  // spends the growths' budget here, and the repair then gives each lost
+  // dependency its component, never a wrong one).
+  if (!empty_left_.empty()) {
+    spent_ += own + extra.size();
+    for (std::size_t c = 0; c < own + extra.size(); ++c) queue(static_cast<std::uint32_t>(c));
+  }
+  const auto visit = [&](std::uint32_t c) {
+    const auto members = component(c);
+    spent_ += members.size();
+    std::vector<AttributeId>& from = from_;
+    std::vector<AttributeId>& wanted = wanted_;
+    from.clear();
+    wanted.clear();
+    for (AttributeId id : members) (in_z_[id] == z_generation_ ? from : wanted).push_back(id);
+    if (wanted.empty() || (from.empty() && empty_left_.empty())) return;
+    // Members of a part of the cycles that Z meets here: one step, which
+    // needs only those meetings.
+    ++class_generation_;
+    for (AttributeId id : from) {
+      class_seen_[class_[id]] = class_generation_;
+      class_member_[class_[id]] = id;
+    }
+    const auto open_step = [&] {
+      return GrowthStep{c, pool_size(added_), 0, pool_size(needs_), 0};
+    };
+    GrowthStep by_class = open_step();
+    std::vector<AttributeId>& rest = rest_;
+    rest.clear();
+    for (AttributeId id : wanted) {
+      if (class_seen_[class_[id]] != class_generation_) {
+        rest.push_back(id);
+        continue;
+      }
+      added_.push_back(id);
+      needs_.push_back(class_member_[class_[id]]);
+    }
+    by_class.added_size = by_class.needs_size = pool_size(added_) - by_class.added_at;
+    GrowthStep by_closure = open_step();
+    if (!rest.empty()) {
+      close(from, rest);
+      for (AttributeId id : rest)
+        if (reached_[id] == generation_) added_.push_back(id);
+      by_closure.added_size = pool_size(added_) - by_closure.added_at;
+      if (by_closure.added_size != 0) needs_.insert(needs_.end(), from.begin(), from.end());
+      by_closure.needs_size = pool_size(needs_) - by_closure.needs_at;
+    }
+    for (const GrowthStep& step : {by_class, by_closure}) {
+      if (step.added_size == 0) continue;
+      for (AttributeId id : added(step)) add(id);
+      steps.push_back(step);
+    }
+  };
+  // The components that hold a target are the only places where it can
+  // enter Z: while they are few and small, each is tried first whenever Z
+  // gains one of its members. A goal is tried at most once per member
+  // that enters, so the goals cost at most kGoalSize^2 member scans per
+  // growth, and a target a step away is found without a walk.
+  constexpr std::size_t kGoalSize = 256;
+  dirty_goals_.clear();
+  if (target && extra.empty()) {
+    std::size_t total = 0;
+    for (AttributeId y : *target)
+      for (std::uint32_t c : at(holding_, y)) total += at(components_, c).size();
+    if (total <= kGoalSize)
+      for (AttributeId y : *target)
+        for (std::uint32_t c : at(holding_, y))
+          if (goal_[c] != listed) goal_[c] = listed, dirty_goals_.push_back(c);
+  }
+  while (!covered()) {
+    if (spent_ > budget_) {
+      exhausted_ = true;
+      return;
+    }
+    if (!dirty_goals_.empty()) {
+      const std::uint32_t c = dirty_goals_.back();
+      dirty_goals_.pop_back();
+      goal_[c] = waiting;  // tried again once Z gains one of its members
+      visit(c);
+      continue;
+    }
+    if (work.empty()) break;
+    const std::uint32_t c = work.back();
+    work.pop_back();
+    queued_[c] = 0;
+    visit(c);
+  }
+}
+
+void Growth::close(const std::vector<AttributeId>& from, const std::vector<AttributeId>& wanted) {
+  if (size(uses_) != n_) {
+    uses_ = sets_holding(lefts_, n_);
+    counters_.resize(size(lefts_));
+  }
+  ++generation_;
+  std::size_t left = wanted.size();
+  std::vector<AttributeId>& pending = pending_;
+  pending.clear();
+  ++want_generation_;
+  if (want_.size() < n_) want_.assign(n_, 0);
+  for (AttributeId id : wanted) want_[id] = want_generation_;
+  const auto reach = [&](AttributeId id) {
+    if (reached_[id] == generation_) return;
+    reached_[id] = generation_;
+    pending.push_back(id);
+    if (want_[id] == want_generation_) --left;
+  };
+  for (AttributeId id : from) reach(id);
+  for (std::uint32_t k : empty_left_) {
+    spent_ += 1 + at(rights_, k).size();
+    for (AttributeId r : at(rights_, k)) reach(r);
+  }
+  while (!pending.empty() && left != 0) {
+    const AttributeId a = pending.back();
+    pending.pop_back();
+    spent_ += at(uses_, a).size();
+    for (std::uint32_t k : at(uses_, a)) {
+      if (counters_[k].first != generation_) counters_[k] = {generation_, lefts_.starts[k + 1] - lefts_.starts[k]};
+      if (--counters_[k].second == 0)
+        for (AttributeId r : at(rights_, k)) reach(r);
+    }
+  }
+}
+
+}  // namespace fdpreserve

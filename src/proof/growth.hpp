@@ -1,0 +1,101 @@
+#pragma once
+// The plain growth of Z through the components, written so that every
+// step it takes is recorded: the repair asks it whether components added
+// for earlier lost dependencies save a later one. Nothing here decides a
+// verdict or proves one (the engine does both).
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/graph.hpp"
+#include "schema.hpp"
+
+namespace fdpreserve {
+
+// The growth of Z through the components, with closures under all the
+// dependencies, written plainly: it records every step, so that its result
+// can be checked step by step.
+class Growth {
+ public:
+  // `holding`: for each attribute, the components that hold it.
+  // `classes`: each attribute's part of the cycles of one-name left sides
+  // (one_name_classes); a member of a part that Z meets in a component is
+  // added without taking a closure.
+  Growth(const IdSetList& components, const Index& holding, const IdSetList& lefts, const IdSetList& rights,
+         std::size_t attributes, std::vector<std::uint32_t> classes)
+      : components_(components), lefts_(lefts), rights_(rights), n_(attributes),
+        holding_(holding), reached_(attributes, 0), in_z_(attributes, 0), class_(std::move(classes)),
+        class_seen_(attributes, 0) {
+    for (std::size_t k = 0; k < size(lefts); ++k)
+      if (at(lefts, k).empty()) empty_left_.push_back(static_cast<std::uint32_t>(k));
+  }
+
+  // A step of a growth: what it added, and what of Z its closure started
+  // from, as ranges of the growth's two pools (one allocation per growth,
+  // not two per step).
+  struct GrowthStep {
+    std::size_t component;
+    std::uint32_t added_at, added_size;
+    std::uint32_t needs_at, needs_size;
+  };
+
+  // Grows Z from `start` through the given components (the file's and any
+  // added ones), until `target` is covered or, without a target, to the
+  // end. The steps are left in steps(), Z in z().
+  void grow(std::span<const AttributeId> start, const std::span<const AttributeId>* target,
+            const std::vector<std::vector<AttributeId>>& extra = {});
+
+  // Work (members scanned, dependencies counted) that growths may take in
+  // all; past it a growth stops short and says so (exhausted), its Z
+  // then a part of the closure.
+  void set_budget(std::size_t budget) { budget_ = budget; }
+  bool exhausted() const { return exhausted_; }
+
+  const std::vector<AttributeId>& z() const { return z_; }
+  const std::vector<GrowthStep>& steps() const { return steps_; }
+  const std::vector<std::uint32_t>& classes() const { return class_; }
+  std::span<const AttributeId> added(const GrowthStep& step) const {
+    return {added_.data() + step.added_at, step.added_size};
+  }
+
+ private:
+  static std::uint32_t pool_size(const std::vector<AttributeId>& pool) {
+    return static_cast<std::uint32_t>(pool.size());
+  }
+
+  // The closure of `from` under every dependency, as far as it reaches all
+  // of `wanted`.
+  void close(const std::vector<AttributeId>& from, const std::vector<AttributeId>& wanted);
+
+  const IdSetList& components_;
+  const IdSetList& lefts_;
+  const IdSetList& rights_;
+  std::size_t n_;
+  const Index& holding_;
+  // For each attribute, the dependencies whose left side holds it, and a
+  // counter per dependency: made by the first closure taken, since many
+  // explanations take none.
+  Index uses_;
+  std::vector<std::uint32_t> empty_left_;
+  std::vector<std::pair<std::size_t, std::size_t>> counters_;
+  std::vector<std::size_t> reached_, in_z_, want_;
+  std::size_t generation_ = 0, z_generation_ = 0, want_generation_ = 0;
+  std::vector<AttributeId> z_;
+  std::vector<std::uint32_t> class_;
+  std::vector<std::size_t> class_seen_;
+  std::vector<AttributeId> class_member_ = std::vector<AttributeId>(n_);
+  std::size_t class_generation_ = 0;
+  std::vector<std::size_t> queued_;
+  std::vector<std::uint32_t> work_, dirty_goals_;
+  std::vector<std::size_t> goal_;  // per component, its state as a goal of this growth
+  std::vector<AttributeId> from_, wanted_, rest_, pending_;
+  std::vector<GrowthStep> steps_;
+  std::size_t budget_ = SIZE_MAX, spent_ = 0;
+  bool exhausted_ = false;
+  std::vector<AttributeId> added_, needs_;  // the steps' pools
+};
+
+}  // namespace fdpreserve
