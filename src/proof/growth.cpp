@@ -6,10 +6,6 @@ namespace fdpreserve {
 
 void Growth::grow(std::span<const AttributeId> start, const std::span<const AttributeId>* target,
           const std::vector<std::vector<AttributeId>>& extra) {
-  std::vector<GrowthStep>& steps = steps_;
-  steps.clear();
-  added_.clear();
-  needs_.clear();
   ++z_generation_;
   z_.clear();
   std::vector<std::uint32_t>& work = work_;
@@ -67,42 +63,21 @@ void Growth::grow(std::span<const AttributeId> start, const std::span<const Attr
     wanted.clear();
     for (AttributeId id : members) (in_z_[id] == z_generation_ ? from : wanted).push_back(id);
     if (wanted.empty() || (from.empty() && empty_left_.empty())) return;
-    // Members of a part of the cycles that Z meets here: one step, which
-    // needs only those meetings.
+    // Members of a part of the cycles that Z meets here are gained
+    // without a closure.
     ++class_generation_;
-    for (AttributeId id : from) {
-      class_seen_[class_[id]] = class_generation_;
-      class_member_[class_[id]] = id;
-    }
-    const auto open_step = [&] {
-      return GrowthStep{c, pool_size(added_), 0, pool_size(needs_), 0};
-    };
-    GrowthStep by_class = open_step();
+    for (AttributeId id : from) class_seen_[class_[id]] = class_generation_;
     std::vector<AttributeId>& rest = rest_;
+    std::vector<AttributeId>& gained = gained_;
     rest.clear();
-    for (AttributeId id : wanted) {
-      if (class_seen_[class_[id]] != class_generation_) {
-        rest.push_back(id);
-        continue;
-      }
-      added_.push_back(id);
-      needs_.push_back(class_member_[class_[id]]);
-    }
-    by_class.added_size = by_class.needs_size = pool_size(added_) - by_class.added_at;
-    GrowthStep by_closure = open_step();
+    gained.clear();
+    for (AttributeId id : wanted) (class_seen_[class_[id]] == class_generation_ ? gained : rest).push_back(id);
     if (!rest.empty()) {
       close(from, rest);
       for (AttributeId id : rest)
-        if (reached_[id] == generation_) added_.push_back(id);
-      by_closure.added_size = pool_size(added_) - by_closure.added_at;
-      if (by_closure.added_size != 0) needs_.insert(needs_.end(), from.begin(), from.end());
-      by_closure.needs_size = pool_size(needs_) - by_closure.needs_at;
+        if (reached_[id] == generation_) gained.push_back(id);
     }
-    for (const GrowthStep& step : {by_class, by_closure}) {
-      if (step.added_size == 0) continue;
-      for (AttributeId id : added(step)) add(id);
-      steps.push_back(step);
-    }
+    for (AttributeId id : gained) add(id);
   };
   // The components that hold a target are the only places where it can
   // enter Z: while they are few and small, each is tried first whenever Z

@@ -1,8 +1,7 @@
 #pragma once
-// The plain growth of Z through the components, written so that every
-// step it takes is recorded: the repair asks it whether components added
-// for earlier lost dependencies save a later one. Nothing here decides a
-// verdict or proves one (the engine does both).
+// The plain growth of Z through the components: the repair asks it
+// whether components added for earlier lost dependencies save a later one.
+// Nothing here decides a verdict or proves one (the engine does both).
 
 #include <algorithm>
 #include <cstddef>
@@ -16,8 +15,7 @@
 namespace fdpreserve {
 
 // The growth of Z through the components, with closures under all the
-// dependencies, written plainly: it records every step, so that its result
-// can be checked step by step.
+// dependencies, written plainly.
 class Growth {
  public:
   // `holding`: for each attribute, the components that hold it.
@@ -33,18 +31,9 @@ class Growth {
       if (at(lefts, k).empty()) empty_left_.push_back(static_cast<std::uint32_t>(k));
   }
 
-  // A step of a growth: what it added, and what of Z its closure started
-  // from, as ranges of the growth's two pools (one allocation per growth,
-  // not two per step).
-  struct GrowthStep {
-    std::size_t component;
-    std::uint32_t added_at, added_size;
-    std::uint32_t needs_at, needs_size;
-  };
-
   // Grows Z from `start` through the given components (the file's and any
   // added ones), until `target` is covered or, without a target, to the
-  // end. The steps are left in steps(), Z in z().
+  // end. Z is left in z().
   void grow(std::span<const AttributeId> start, const std::span<const AttributeId>* target,
             const std::vector<std::vector<AttributeId>>& extra = {});
 
@@ -55,17 +44,9 @@ class Growth {
   bool exhausted() const { return exhausted_; }
 
   const std::vector<AttributeId>& z() const { return z_; }
-  const std::vector<GrowthStep>& steps() const { return steps_; }
   const std::vector<std::uint32_t>& classes() const { return class_; }
-  std::span<const AttributeId> added(const GrowthStep& step) const {
-    return {added_.data() + step.added_at, step.added_size};
-  }
 
  private:
-  static std::uint32_t pool_size(const std::vector<AttributeId>& pool) {
-    return static_cast<std::uint32_t>(pool.size());
-  }
-
   // The closure of `from` under every dependency, as far as it reaches all
   // of `wanted`.
   void close(const std::vector<AttributeId>& from, const std::vector<AttributeId>& wanted);
@@ -86,16 +67,13 @@ class Growth {
   std::vector<AttributeId> z_;
   std::vector<std::uint32_t> class_;
   std::vector<std::size_t> class_seen_;
-  std::vector<AttributeId> class_member_ = std::vector<AttributeId>(n_);
   std::size_t class_generation_ = 0;
   std::vector<std::size_t> queued_;
   std::vector<std::uint32_t> work_, dirty_goals_;
   std::vector<std::size_t> goal_;  // per component, its state as a goal of this growth
-  std::vector<AttributeId> from_, wanted_, rest_, pending_;
-  std::vector<GrowthStep> steps_;
+  std::vector<AttributeId> from_, wanted_, rest_, gained_, pending_;
   std::size_t budget_ = SIZE_MAX, spent_ = 0;
   bool exhausted_ = false;
-  std::vector<AttributeId> added_, needs_;  // the steps' pools
 };
 
 }  // namespace fdpreserve
