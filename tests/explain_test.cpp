@@ -399,10 +399,16 @@ TEST(Explain, StreamedReportsEqualReplayedOnes) {
       const std::string input = testing::read_file(entry.path());
       const Explanation e = explain(input);
       for (const bool json : {false, true}) {
-        std::ostringstream streamed;
+        std::ostringstream streamed, with_progress;
         write_report(streamed, "f", input, json);
         EXPECT_EQ(streamed.str(), json ? json_report("f", e) : text_report("f", e))
             << entry.path() << (json ? " (JSON)" : " (text)");
+        // With the progress shown on a terminal, every event still reaches
+        // the report.
+        std::size_t told = 0;
+        write_report(with_progress, "f", input, json, [&](std::size_t, std::size_t) { ++told; });
+        EXPECT_EQ(with_progress.str(), streamed.str()) << entry.path() << " with progress";
+        EXPECT_EQ(told, e.dependencies.size()) << entry.path();
       }
       ++files;
     }

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "verdict.hpp"
+#include "report/forwarding_sink.hpp"
 
 namespace fdpreserve {
 namespace {
@@ -1084,32 +1085,22 @@ std::string text_report(std::string_view file, const Explanation& e) {
 
 namespace {
 
-// Passes everything on, and tells how far the dependencies have got.
-class Progressing : public ExplanationSink {
+// Tells how far the dependencies have got; everything else passes on.
+class Progressing : public ForwardingSink {
  public:
   Progressing(ExplanationSink& inner, const std::function<void(std::size_t, std::size_t)>& progress)
-      : inner_(inner), progress_(progress) {}
+      : ForwardingSink(inner), progress_(progress) {}
   void begin(const std::vector<Names>& components, std::size_t dependencies,
              const std::vector<Warning>& warnings) override {
     total_ = dependencies;
-    inner_.begin(components, dependencies, warnings);
+    ForwardingSink::begin(components, dependencies, warnings);
   }
   void dependency(const DependencyExplanation& d) override {
-    inner_.dependency(d);
+    ForwardingSink::dependency(d);
     progress_(d.index + 1, total_);
   }
-  void graded(const Grading& grading) override { inner_.graded(grading); }
-  void lemma(std::size_t index, const Lemma& lemma) override { inner_.lemma(index, lemma); }
-  void join(const JoinResult& join, const Names& columns) override { inner_.join(join, columns); }
-  void decided(bool preserved, const std::vector<Names>& repair) override { inner_.decided(preserved, repair); }
-  void repair_normal_form(std::size_t r, const ComponentNormalForms& grade) override {
-    inner_.repair_normal_form(r, grade);
-  }
-  void normal_form(std::size_t c, const ComponentNormalForms& grade) override { inner_.normal_form(c, grade); }
-  void end(bool preserved, const std::vector<Names>& repair) override { inner_.end(preserved, repair); }
 
  private:
-  ExplanationSink& inner_;
   const std::function<void(std::size_t, std::size_t)>& progress_;
   std::size_t total_ = 0;
 };

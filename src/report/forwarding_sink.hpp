@@ -1,0 +1,36 @@
+#pragma once
+// A sink that passes every event on to another: a decorator (the progress
+// shown on a terminal, say) overrides the events it watches and calls the
+// base for them, and every other event reaches the inner sink untouched.
+// An event added to ExplanationSink is added here, once, for every
+// decorator.
+
+#include "explain.hpp"
+
+namespace fdpreserve {
+
+class ForwardingSink : public ExplanationSink {
+ public:
+  explicit ForwardingSink(ExplanationSink& inner) : inner_(inner) {}
+  void graded(const Grading& grading) override { inner_.graded(grading); }
+  void begin(const std::vector<Names>& components, std::size_t dependencies,
+             const std::vector<Warning>& warnings) override {
+    inner_.begin(components, dependencies, warnings);
+  }
+  void dependency(const DependencyExplanation& dependency) override { inner_.dependency(dependency); }
+  void lemma(std::size_t index, const Lemma& lemma) override { inner_.lemma(index, lemma); }
+  void decided(bool preserved, const std::vector<Names>& repair) override { inner_.decided(preserved, repair); }
+  void repair_normal_form(std::size_t component, const ComponentNormalForms& grade) override {
+    inner_.repair_normal_form(component, grade);
+  }
+  void join(const JoinResult& join, const Names& columns) override { inner_.join(join, columns); }
+  void normal_form(std::size_t component, const ComponentNormalForms& grade) override {
+    inner_.normal_form(component, grade);
+  }
+  void end(bool preserved, const std::vector<Names>& repair) override { inner_.end(preserved, repair); }
+
+ private:
+  ExplanationSink& inner_;
+};
+
+}  // namespace fdpreserve
