@@ -66,54 +66,61 @@ namespace fdpreserve {
 namespace {
 
 // The cells made, by (row, column): open addressing with linear probes, at
-// most half full. Twelve bytes a slot, so at most 24 bytes a cell (36 while
-// it doubles), where a node-based map took about 48. The keys are the
-// program's own row and column numbers, not names from the file, so no
-// input can choose them to collide; the multiplier spreads runs of them.
+// most half full. A slot holds only the cell's symbol, whose row and
+// column the chase keeps anyway (row_of_, column_of_): the key is read
+// back from them, so a slot takes four bytes, at most 8 bytes a cell (12
+// while it doubles), where a slot that held its key took twelve and a
+// node-based map about 48. The keys are the program's own row and column
+// numbers, not names from the file, so no input can choose them to
+// collide; the multiplier spreads runs of them.
 class CellTable {
  public:
-  static constexpr std::uint64_t kEmpty = UINT64_MAX;  // no row and column are both 2^32 - 1
+  CellTable(const std::vector<std::uint32_t>& row_of, const std::vector<std::uint32_t>& column_of)
+      : row_of_(row_of), column_of_(column_of) {}
+
+  static std::uint64_t key(std::uint64_t row, std::uint64_t column) { return (row << 32) | column; }
 
   std::size_t size() const { return size_; }
 
-  // The value of `key`, or kNone.
+  // The symbol of `key`, or kNone.
   std::uint32_t find(std::uint64_t key) const {
-    if (keys_.empty()) return kNone;
+    if (symbols_.empty()) return kNone;
     for (std::size_t i = slot(key);; i = (i + 1) & mask_) {
-      if (keys_[i] == key) return values_[i];
-      if (keys_[i] == kEmpty) return kNone;
+      const std::uint32_t s = symbols_[i];
+      if (s == kNone || key_of(s) == key) return s;
     }
   }
 
-  // `key` must not be there yet.
-  void insert(std::uint64_t key, std::uint32_t value) {
-    if (2 * (size_ + 1) > keys_.size()) grow();
-    std::size_t i = slot(key);
-    while (keys_[i] != kEmpty) i = (i + 1) & mask_;
-    keys_[i] = key;
-    values_[i] = value;
+  // `symbol`'s cell must not be there yet.
+  void insert(std::uint32_t symbol) {
+    if (2 * (size_ + 1) > symbols_.size()) grow();
+    place(symbol);
     ++size_;
   }
 
  private:
+  std::uint64_t key_of(std::uint32_t symbol) const { return key(row_of_[symbol], column_of_[symbol]); }
   std::size_t slot(std::uint64_t key) const {
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
   }
+  void place(std::uint32_t symbol) {
+    std::size_t i = slot(key_of(symbol));
+    while (symbols_[i] != kNone) i = (i + 1) & mask_;
+    symbols_[i] = symbol;
+  }
   void grow() {
-    std::vector<std::uint64_t> keys = std::move(keys_);
-    std::vector<std::uint32_t> values = std::move(values_);
-    const std::size_t capacity = keys.empty() ? 64 : 2 * keys.size();
-    keys_.assign(capacity, kEmpty);
-    values_.assign(capacity, 0);
+    std::vector<std::uint32_t> symbols = std::move(symbols_);
+    const std::size_t capacity = symbols.empty() ? 64 : 2 * symbols.size();
+    symbols_.assign(capacity, kNone);
     mask_ = capacity - 1;
     shift_ = 64 - static_cast<unsigned>(std::countr_zero(capacity));
-    size_ = 0;
-    for (std::size_t i = 0; i < keys.size(); ++i)
-      if (keys[i] != kEmpty) insert(keys[i], values[i]);
+    for (std::uint32_t s : symbols)
+      if (s != kNone) place(s);
   }
 
-  std::vector<std::uint64_t> keys_;
-  std::vector<std::uint32_t> values_;
+  const std::vector<std::uint32_t>& row_of_;
+  const std::vector<std::uint32_t>& column_of_;
+  std::vector<std::uint32_t> symbols_;
   std::size_t size_ = 0, mask_ = 0;
   unsigned shift_ = 64;
 };
@@ -215,7 +222,7 @@ class Chase {
     return std::binary_search(c.begin(), c.end(), a);
   }
 
-  static std::uint64_t key(std::size_t row, AttributeId a) { return (std::uint64_t{row} << 32) | a; }
+  static std::uint64_t key(std::size_t row, AttributeId a) { return CellTable::key(row, a); }
 
   std::uint32_t new_symbol(std::uint32_t row, AttributeId a, bool distinguished) {
     const auto symbol = static_cast<std::uint32_t>(parent_.size());
@@ -247,7 +254,7 @@ class Chase {
     if (in_component(row, a)) return distinguished_value(a);
     if (const std::uint32_t found = cells_.find(key(row, a)); found != kNone) return found;
     const std::uint32_t symbol = new_symbol(row, a, false);
-    cells_.insert(key(row, a), symbol);
+    cells_.insert(symbol);
     return symbol;
   }
 
@@ -460,7 +467,6 @@ class Chase {
   std::vector<std::uint32_t> distinguished_;  // per row, its distinguished cells among the components' names
   std::uint32_t full_row_ = kNone;
   std::vector<std::uint32_t> distinguished_root_;  // per column, a distinguished cell, once one is seen
-  CellTable cells_;
   std::vector<std::uint32_t> parent_, next_, size_, row_of_;
   std::vector<std::uint8_t> marked_;  // per root: distinguished
   struct Step {
@@ -470,6 +476,7 @@ class Chase {
   // Per symbol, its column and the next symbol made in its row; per row,
   // the last symbol made there (kNone: none).
   std::vector<std::uint32_t> column_of_, next_in_row_, first_in_row_;
+  CellTable cells_{row_of_, column_of_};  // reads the cells' rows and columns from them
   std::vector<std::uint32_t> covered_by_;  // per row, the row that covers it, or kNone while it is live
   std::vector<bool> queued_;
   std::vector<bool> column_changed_;  // per column: changed in this look, and listed in changed_columns_
