@@ -48,10 +48,13 @@ std::string json_error(std::string_view file, std::string_view error);
 std::string json_string(std::string_view bytes);
 
 // The pieces of the JSON report, for other layouts of the same objects: a
-// list of names, and one dependency as the report writes it.
+// list of names, and one dependency as the report writes it. `piece`, when
+// given, is called now and then while a long proof is appended, for `out`
+// to be written away (a proof can be as long as the input).
 std::string json_names(const Names& names);
-void append_json_dependency(std::string& out, const DependencyExplanation& dependency);
-void append_json_lemma(std::string& out, const Lemma& lemma);
+void append_json_dependency(std::string& out, const DependencyExplanation& dependency,
+                            const std::function<void()>& piece = {});
+void append_json_lemma(std::string& out, const Lemma& lemma, const std::function<void()>& piece = {});
 // The warnings as a JSON array of {line, column, kind, message}.
 std::string json_warnings(const std::vector<Warning>& warnings);
 // One component's grade, an element of "normal_forms".

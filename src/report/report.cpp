@@ -201,10 +201,14 @@ std::string json_error(std::string_view file, std::string_view error) {
          ",\"status\":\"unreadable\",\"error\":" + json_string(error) + "}\n";
 }
 
-void append_json_steps(std::string& out, const std::vector<DerivationStep>& steps) {
+// Every kStepsAPiece steps of a proof, `piece` may write `out` away.
+constexpr std::size_t kStepsAPiece = 256;
+
+void append_json_steps(std::string& out, const std::vector<DerivationStep>& steps, const std::function<void()>& piece) {
   out += '[';
   for (std::size_t s = 0; s < steps.size(); ++s) {
     if (s) out += ',';
+    if (piece && s % kStepsAPiece == kStepsAPiece - 1) piece();
     switch (steps[s].by) {
       case DerivationStep::By::component: out += "{\"component\":"; break;
       case DerivationStep::By::dependency: out += "{\"dependency\":"; break;
@@ -218,13 +222,13 @@ void append_json_steps(std::string& out, const std::vector<DerivationStep>& step
   out += ']';
 }
 
-void append_json_lemma(std::string& out, const Lemma& lemma) {
+void append_json_lemma(std::string& out, const Lemma& lemma, const std::function<void()>& piece) {
   out += "{\"left\":";
   append_json_names(out, lemma.left);
   out += ",\"right\":";
   append_json_names(out, lemma.right);
   out += ",\"steps\":";
-  append_json_steps(out, lemma.steps);
+  append_json_steps(out, lemma.steps, piece);
   out += '}';
 }
 
@@ -245,7 +249,7 @@ void append_json_placed(std::string& out, std::size_t index, const Position& at,
   append_json_names(out, right);
 }
 
-void append_json_dependency(std::string& out, const DependencyExplanation& d) {
+void append_json_dependency(std::string& out, const DependencyExplanation& d, const std::function<void()>& piece) {
   append_json_placed(out, d.index, d.at, d.left, d.right);
   out += ",\"status\":\"";
   out += status_name(d.status);
@@ -256,7 +260,7 @@ void append_json_dependency(std::string& out, const DependencyExplanation& d) {
   }
   if (d.status == Status::derived) {
     out += ",\"steps\":";
-    append_json_steps(out, d.steps);
+    append_json_steps(out, d.steps, piece);
   }
   if (d.status == Status::lost) {
     if (d.closure_of) {
@@ -733,6 +737,7 @@ class Spilling : public ExplanationSink {
       out_.clear();
     }
   }
+  const std::function<void()> piece_ = [this] { spill(); };
   std::ostream& stream_;
   std::string file_;
   const std::string* against_;  // the reference's file name, when graded against one
@@ -776,13 +781,13 @@ class JsonSink : public Spilling {
   }
   void dependency(const DependencyExplanation& d) override {
     if (d.index) out_ += ',';
-    append_json_dependency(out_, d);
+    append_json_dependency(out_, d, piece_);
     spill();
   }
   void lemma(std::size_t index, const Lemma& lemma) override {
     out_ += index ? "," : "],\"lemmas\":[";
     lemmas_begun_ = true;
-    append_json_lemma(out_, lemma);
+    append_json_lemma(out_, lemma, piece_);
     spill();
   }
   void join(const JoinResult& join, const Names& columns) override {
@@ -875,7 +880,10 @@ class TextSink : public Spilling {
         break;
       case Status::derived:
         out_ += "     derived:\n";
-        for (const DerivationStep& step : d.steps) out_ += "       " + step_text(step) + "\n";
+        for (std::size_t s = 0; s < d.steps.size(); ++s) {
+          out_ += "       " + step_text(d.steps[s]) + "\n";
+          if (s % kStepsAPiece == kStepsAPiece - 1) spill();
+        }
         break;
       case Status::lost:
         out_ += "     LOST: missing " + listed(d.missing) + "\n";
@@ -887,7 +895,10 @@ class TextSink : public Spilling {
   void lemma(std::size_t index, const Lemma& lemma) override {
     if (index == 0) out_ += "\nLemmas, which the derivations cite:\n";
     out_ += "  " + std::to_string(index + 1) + ". " + braced(lemma.left) + " -> " + braced(lemma.right) + "\n";
-    for (const DerivationStep& step : lemma.steps) out_ += "       " + step_text(step) + "\n";
+    for (std::size_t s = 0; s < lemma.steps.size(); ++s) {
+      out_ += "       " + step_text(lemma.steps[s]) + "\n";
+      if (s % kStepsAPiece == kStepsAPiece - 1) spill();
+    }
     spill();
   }
   void join(const JoinResult& join, const Names& columns) override {
