@@ -8,8 +8,8 @@
 //
 // Beside each shape's classic row, a row for the explanation: the time of
 // --json, its ratio to the classic run, the report's bytes per input byte,
-// and the peak of --explain over that of --json (--classic-only leaves
-// these out). The aim: --json within 4 times the classic run, at most 32
+// --json's peak over the memory aim below, and the peak of --explain over
+// that of --json (--classic-only leaves these out). The aim: --json within 4 times the classic run, at most 32
 // bytes of report per input byte, and --explain's peak within 1.5 times
 // --json's.
 //
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
   // bytes per input byte, and --explain's peak over --json's.
   struct Report {
     Measure json;
-    double bytes_per_byte = 0, explain_peak_ratio = 0;
+    double bytes_per_byte = 0, explain_peak_ratio = 0, peak_of_aim = 0;
   };
   std::vector<Report> report_row;
   std::size_t input_bytes = 0;
@@ -138,6 +138,7 @@ int main(int argc, char** argv) {
     }
     if (!r.json.finished) return r;
     r.bytes_per_byte = static_cast<double>(fs::file_size(output)) / static_cast<double>(input_bytes);
+    r.peak_of_aim = r.json.peak_mb / (8 + 4 * static_cast<double>(input_bytes) / (1 << 20));
     const Measure text = run_once({tool, "--explain", input}, timeout, output);
     r.explain_peak_ratio = text.finished && r.json.peak_mb > 0 ? text.peak_mb / r.json.peak_mb : 0;
     return r;
@@ -189,7 +190,7 @@ int main(int argc, char** argv) {
     // The explanation's row: --json seconds, its ratio to the classic run
     // (times under 10 ms are too small to divide), bytes per input byte.
     std::printf("%-32s", "  --json (s, x classic, B/B)");
-    double worst_ratio = 0, worst_bytes = 0, worst_text_peak = 0;
+    double worst_ratio = 0, worst_bytes = 0, worst_text_peak = 0, worst_json_peak = 0;
     bool report_stopped = false;
     for (std::size_t i = 0; i < sizes_kb.size(); ++i) {
       if (i >= report_row.size()) {
@@ -207,12 +208,13 @@ int main(int argc, char** argv) {
       worst_ratio = std::max(worst_ratio, ratio);
       worst_bytes = std::max(worst_bytes, r.bytes_per_byte);
       worst_text_peak = std::max(worst_text_peak, r.explain_peak_ratio);
+      worst_json_peak = std::max(worst_json_peak, r.peak_of_aim);
     }
     if (report_stopped)
       std::printf(" | stopped\n");
     else
-      std::printf(" | worst x%.1f, %.1f B/B, --explain peak %.2f x --json's\n", worst_ratio, worst_bytes,
-                  worst_text_peak);
+      std::printf(" | worst x%.1f, %.1f B/B, --json peak %.2f of the aim, --explain peak %.2f x --json's\n",
+                  worst_ratio, worst_bytes, worst_json_peak, worst_text_peak);
   }
   fs::remove_all(dir);
   return 0;
