@@ -382,48 +382,63 @@ struct Assigned {
   ReadOptions read;  // how every file (and the reference) is read
 };
 
-// --explain and --json: every file is reported, in order, whatever happens
-// to the others. The status follows diff and cmp.
-int explain_files(const std::vector<std::string>& files, bool json, const Assigned& assignment, std::ostream& out,
-                  std::ostream& err) {
+// Every file, in order, whatever happens to the others: `grade(file,
+// text)` reports a file read whole and says whether it preserves its
+// dependencies; `failed(file, what, why, error)` reports one that could not
+// be read (`error` the errno value) or explained (0). The status follows
+// diff and cmp.
+template <class Grade, class Failed>
+int each_file(const std::vector<std::string>& files, Grade grade, Failed failed) {
   int status = kAllPreserved;
   for (const std::string& file : files) {
     std::string text;
     if (const int error = read_whole(file, text); error != 0) {
-      const std::string why = std::strerror(error);
-      complain(err, "cannot read " + quoted(file), why);
-      // The classic mode's INPUT OUTPUT given to a report mode: the report
-      // goes to standard output, and says so.
-      if (error == ENOENT && files.size() == 2 && &file == &files.back())
-        complain(err, "the report is written to standard output; to keep it in a file",
-                 std::string("fdpreserve ") + (json ? "--json " : "--explain ") + quoted(files.front()) + " > " +
-                     quoted(file));
-      if (json) out << json_error(file, "cannot read: " + why);
+      failed(file, "cannot read", std::strerror(error), error);
       status = kTrouble;
       continue;
     }
     bool preserved = true;
-    Progress progress(err, file);
     try {
-      // A JSON line is whole or absent: it is held until the file is
-      // explained to the end. The text report streams.
-      std::optional<HeldOutput> held;
-      if (json) held.emplace();
-      std::ostream& to = held ? static_cast<std::ostream&>(*held) : out;
-      const auto told = progress.shown() ? progress.callback() : nullptr;
-      preserved = assignment.file ? write_report(to, file, text, json, *assignment.reference, *assignment.file, told)
-                                  : write_report(to, file, text, json, told, assignment.read);
-      if (held && !held->commit(out)) throw std::runtime_error("cannot hold the report in a temporary file");
+      preserved = grade(file, text);
     } catch (const std::exception& e) {
-      const std::string why = why_it_failed(e);
-      complain(err, "cannot explain " + quoted(file), why);
-      if (json) out << json_error(file, "cannot explain: " + why);
+      failed(file, "cannot explain", why_it_failed(e), 0);
       status = kTrouble;
       continue;
     }
-    if (!json && &file != &files.back()) out << '\n';
     if (!preserved && status == kAllPreserved) status = kSomeLost;
   }
+  return status;
+}
+
+// --explain and --json: every file's report, one after the other.
+int explain_files(const std::vector<std::string>& files, bool json, const Assigned& assignment, std::ostream& out,
+                  std::ostream& err) {
+  const auto grade = [&](const std::string& file, const std::string& text) {
+    Progress progress(err, file);
+    // A JSON line is whole or absent: it is held until the file is
+    // explained to the end. The text report streams.
+    std::optional<HeldOutput> held;
+    if (json) held.emplace();
+    std::ostream& to = held ? static_cast<std::ostream&>(*held) : out;
+    const auto told = progress.shown() ? progress.callback() : nullptr;
+    const bool preserved = assignment.file
+                               ? write_report(to, file, text, json, *assignment.reference, *assignment.file, told)
+                               : write_report(to, file, text, json, told, assignment.read);
+    if (held && !held->commit(out)) throw std::runtime_error("cannot hold the report in a temporary file");
+    if (!json && &file != &files.back()) out << '\n';
+    return preserved;
+  };
+  const auto failed = [&](const std::string& file, const std::string& what, const std::string& why, int error) {
+    complain(err, what + " " + quoted(file), why);
+    // The classic mode's INPUT OUTPUT given to a report mode: the report
+    // goes to standard output, and says so.
+    if (error == ENOENT && files.size() == 2 && &file == &files.back())
+      complain(err, "the report is written to standard output; to keep it in a file",
+               std::string("fdpreserve ") + (json ? "--json " : "--explain ") + quoted(files.front()) + " > " +
+                   quoted(file));
+    if (json) out << json_error(file, what + ": " + why);
+  };
+  const int status = each_file(files, grade, failed);
   out.flush();
   if (!out) {
     complain(err, "cannot write the report", std::strerror(errno != 0 ? errno : EIO));
@@ -435,30 +450,20 @@ int explain_files(const std::vector<std::string>& files, bool json, const Assign
 // --table: the gradebook on standard output, a summary on standard error.
 int table_files(const std::vector<std::string>& files, const Assigned& assignment, std::ostream& out,
                 std::ostream& err) {
-  int status = kAllPreserved;
   std::size_t preserved_count = 0, unreadable = 0;
   out << table_header() << '\n';
-  for (const std::string& file : files) {
-    std::string text;
-    if (const int error = read_whole(file, text); error != 0) {
-      out << table_error_line(file, std::string("cannot read: ") + std::strerror(error)) << '\n';
-      ++unreadable;
-      status = kTrouble;
-      continue;
-    }
+  const auto grade = [&](const std::string& file, const std::string& text) {
     bool preserved = true;
-    try {
-      out << table_line(file, text, assignment.reference ? &*assignment.reference : nullptr, assignment.read, preserved)
-          << '\n';
-    } catch (const std::exception& e) {
-      out << table_error_line(file, "cannot explain: " + why_it_failed(e)) << '\n';
-      ++unreadable;
-      status = kTrouble;
-      continue;
-    }
+    out << table_line(file, text, assignment.reference ? &*assignment.reference : nullptr, assignment.read, preserved)
+        << '\n';
     preserved_count += preserved;
-    if (!preserved && status == kAllPreserved) status = kSomeLost;
-  }
+    return preserved;
+  };
+  const auto failed = [&](const std::string& file, const std::string& what, const std::string& why, int) {
+    out << table_error_line(file, what + ": " + why) << '\n';
+    ++unreadable;
+  };
+  const int status = each_file(files, grade, failed);
   complain(err, std::to_string(files.size()) + (files.size() == 1 ? " file" : " files"),
            std::to_string(preserved_count) + " preserved, " + std::to_string(files.size() - preserved_count - unreadable) +
                " not, " + std::to_string(unreadable) + " unreadable");
