@@ -16,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-#include "cli/held_output.hpp"
+#include "core/held_output.hpp"
 #include "support.hpp"
 
 namespace fdpreserve {

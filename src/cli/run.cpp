@@ -21,7 +21,7 @@
 
 #include "check.hpp"
 #include "explain.hpp"
-#include "cli/held_output.hpp"
+#include "core/held_output.hpp"
 #include "fdpreserve.hpp"
 #include "report/table.hpp"
 #include "verdict.hpp"

@@ -213,7 +213,10 @@ void explain_graded(Graded&& graded, ExplanationSink& sink) {
   // component. A repair is then larger than it need be, never wrong.
   constexpr std::size_t kTested = 256;
   std::vector<std::vector<AttributeId>> added;
-  std::set<std::vector<AttributeId>> already_added;
+  // The components added, by their names: indices into `added`, not
+  // copies (a file of many lost dependencies adds as many components).
+  const auto by_names = [&](std::size_t a, std::size_t b) { return added[a] < added[b]; };
+  std::set<std::size_t, decltype(by_names)> already_added(by_names);
   if (!lost.empty()) {
     const IdSetList& lefts = prover.lefts();
     const IdSetList& rights = prover.rights();
@@ -232,7 +235,8 @@ void explain_graded(Graded&& graded, ExplanationSink& sink) {
       std::vector<AttributeId> both(left.begin(), left.end());
       both.insert(both.end(), right.begin(), right.end());
       make_set(both);
-      if (already_added.insert(both).second) added.push_back(both);
+      added.push_back(std::move(both));
+      if (!already_added.insert(added.size() - 1).second) added.pop_back();
     }
   }
   std::vector<Names> repair(added.size());

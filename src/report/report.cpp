@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
 
 #include "verdict.hpp"
+#include "core/held_output.hpp"
 #include "report/forwarding_sink.hpp"
 
 namespace fdpreserve {
@@ -811,17 +813,26 @@ class JsonSink : public Spilling {
   // Kept until the end, where they follow the repair: one grade per
   // repair component, which is at most one per lost dependency.
   void repair_normal_form(std::size_t r, const ComponentNormalForms& grade) override {
-    if (r) repair_grades_ += ',';
-    append_json_grade(repair_grades_, grade);
+    grade_.clear();
+    if (r) grade_ += ',';
+    append_json_grade(grade_, grade);
+    repair_grades_ << grade_;
   }
   void end(bool preserved, const std::vector<Names>& repair) override {
     preserved_ = preserved;
     end_lemmas();
     if (!grades_begun_) out_ += ",\"lossless\":null,\"join\":null,\"normal_forms\":[";
     out_ += "],\"repair\":[";
-    for (std::size_t r = 0; r < repair.size(); ++r) out_ += (r ? "," : "") + json_names(repair[r]);
-    out_ += "],\"repair_normal_forms\":[" + repair_grades_ + "]";
-    out_ += ",\"warnings\":" + warnings_;
+    for (std::size_t r = 0; r < repair.size(); ++r) {
+      if (r) out_ += ',';
+      append_json_names(out_, repair[r]);
+      spill();
+    }
+    out_ += "],\"repair_normal_forms\":[";
+    spill(true);
+    if (!repair_grades_.commit(stream_)) throw std::runtime_error("cannot hold the repair's grades in a temporary file");
+    out_ += "],\"warnings\":";
+    out_ += warnings_;
     out_ += ",\"preserved\":";
     out_ += preserved ? "true" : "false";
     out_ += ",\"verdict\":" + json_string(verdict_text(preserved)) + "}\n";
@@ -839,7 +850,11 @@ class JsonSink : public Spilling {
   }
 
   std::string warnings_;
-  std::string repair_grades_;
+  // The repair's grades come before the file's and are written after them;
+  // they can be as long as the report, so they wait as the report's line
+  // does (past a megabyte, in an unnamed temporary file).
+  HeldOutput repair_grades_;
+  std::string grade_;
   bool lemmas_begun_ = false, lemmas_ended_ = false, grades_begun_ = false;
 };
 

@@ -1,4 +1,4 @@
-#include "cli/held_output.hpp"
+#include "core/held_output.hpp"
 
 namespace fdpreserve {
 
