@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "grade/comparison.hpp"
 #include "fdpreserve.hpp"
 #include "generate.hpp"
+#include "grade/comparison.hpp"
 #include "support.hpp"
 
 namespace fdpreserve {

@@ -20,13 +20,13 @@
 #include <vector>
 
 #include "check.hpp"
-#include "explain.hpp"
 #include "core/held_output.hpp"
+#include "explain.hpp"
 #include "fdpreserve.hpp"
+#include "format/writer.hpp"
+#include "report.hpp"
 #include "report/table.hpp"
 #include "verdict.hpp"
-#include "report.hpp"
-#include "format/writer.hpp"
 
 namespace fdpreserve {
 namespace {

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/graph.hpp"
 #include "engine/component_lookup.hpp"
 #include "engine/engine_core.hpp"
-#include "core/graph.hpp"
 #include "engine/projection.hpp"
 
 // A check: Z grown from the left side through the components, and the

@@ -70,10 +70,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/component_lookup.hpp"
-#include "engine.hpp"
 #include "core/graph.hpp"
 #include "core/ids.hpp"
+#include "engine.hpp"
+#include "engine/component_lookup.hpp"
 #include "schema.hpp"
 
 namespace fdpreserve::detail {

@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "grade/comparison.hpp"
 #include "core/reintern.hpp"
+#include "grade/comparison.hpp"
 
 namespace fdpreserve {
 namespace {

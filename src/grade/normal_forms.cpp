@@ -39,12 +39,12 @@
 // decides nothing: one closure may walk the whole file, so a test between
 // closures would let every component spend that much. The sets are taken
 // by size until every set of one size is a superkey: no larger set can be
-// a key or give a witness. At most 2^|R|
-// closures per component, and at most the component's budget of them; a
-// component of more than 63 names is not enumerated (one key is found by
-// shrinking R, and its dependencies are tested for a BCNF violation, each
-// dependency passed over counted). Once the file's budget is spent, the
-// components left are undecided.
+// a key or give a witness. At most 2^|R| closures per component, and at
+// most the component's budget of them; a component of more than 63 names
+// is not enumerated (one key is found by shrinking R, and its
+// dependencies are tested for a BCNF violation, each dependency passed
+// over counted). Once the file's budget is spent, the components left are
+// undecided.
 
 #include "normal_forms.hpp"
 
@@ -53,10 +53,10 @@
 #include <optional>
 #include <unordered_set>
 
-#include "grade/component_keys.hpp"
 #include "core/counted_closure.hpp"
 #include "core/graph.hpp"
 #include "core/ids.hpp"
+#include "grade/component_keys.hpp"
 #include "grade/projected_cover.hpp"
 
 namespace fdpreserve {

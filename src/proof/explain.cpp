@@ -10,15 +10,15 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/graph.hpp"
+#include "engine.hpp"
 #include "engine/component_lookup.hpp"
 #include "proof/growth.hpp"
 #include "reader.hpp"
-#include "engine.hpp"
-#include "core/graph.hpp"
 #include "schema.hpp"
 
-#include "grade/grading.hpp"
 #include "format/lint.hpp"
+#include "grade/grading.hpp"
 
 namespace fdpreserve {
 

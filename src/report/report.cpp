@@ -8,9 +8,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "verdict.hpp"
 #include "core/held_output.hpp"
 #include "report/forwarding_sink.hpp"
+#include "verdict.hpp"
 
 namespace fdpreserve {
 namespace {
@@ -902,7 +902,8 @@ class TextSink : public Spilling {
         break;
       case Status::lost:
         out_ += "     LOST: missing " + listed(d.missing) + "\n";
-        lost_.push_back(d);
+        hold_lost(d);
+        ++lost_count_;
         break;
     }
     spill();
@@ -936,59 +937,17 @@ class TextSink : public Spilling {
   }
   void end(bool preserved, const std::vector<Names>& repair) override {
     if (!decided_) decided(preserved, repair);
-    out_ += grade_text(preserved_, lost_.size(), joined_, graded_components_, bcnf_, third_, undecided_, status_);
+    out_ += grade_text(preserved_, lost_count_, joined_, graded_components_, bcnf_, third_, undecided_, status_);
     out_ += "\nVerdict: " + std::string(verdict_text(preserved_)) + " (" + std::string(verdict_meaning(preserved_)) + ")\n";
     spill(true);
   }
   void decided(bool preserved, const std::vector<Names>& repair) override {
     decided_ = true;
     preserved_ = preserved;
-    if (!lost_.empty()) out_ += "\nLost dependencies:\n";
-    for (const DependencyExplanation& d : lost_) {
-      out_ += "  " + std::to_string(d.index + 1) + ". " + dependency_text(d) + "\n";
-      if (d.closure_of)
-        out_ += "     closure of the left side through the components: as for dependency " +
-                std::to_string(*d.closure_of + 1) + "\n";
-      else if (!d.closure_listed)
-        out_ += "     closure of the left side through the components: not listed (the report lists closures "
-                "of up to two names per name of the input in all)\n";
-      else
-        out_ += "     closure of the left side through the components: " + braced(d.closure) + "\n";
-      out_ += "     missing: " + listed(d.missing) + "\n";
-      if (!d.closure_listed) {
-        spill();
-        continue;
-      }
-      // Two rows that agree on exactly the closure: each component's
-      // dependencies hold in them, and this one does not. Every attribute
-      // of the closure is a column, then the missing ones.
-      if (d.closure_of) {
-        // The same two rows: they agree on the same closure, and differ on
-        // this dependency's missing names as on every other name outside it.
-        // Writing them again would make the report grow with the closure
-        // times the lost dependencies.
-        out_ += "     counterexample: the two rows of dependency " + std::to_string(*d.closure_of + 1) + "\n";
-        spill();
-        continue;
-      }
-      const Names& closure = closure_of(d);
-      Names columns = closure;
-      for (const std::string& name : d.missing) columns.push_back(name);
-      out_ += "     counterexample, two rows that agree on exactly the closure:\n       ";
-      for (const std::string& name : columns) out_ += " " + readable(name);
-      out_ += "\n";
-      for (int row = 0; row < 2; ++row) {
-        out_ += "       ";
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-          const std::size_t width = readable(columns[i]).size();
-          out_ += " " + std::string(width > 1 ? width - 1 : 0, ' ') + (i < closure.size() || row == 0 ? "0" : "1");
-        }
-        out_ += "\n";
-      }
-      out_ += "       (every attribute outside the closure differs between the rows; no component adds to the\n"
-              "       closure, so every component's dependencies hold in the two rows, and " +
-              dependency_text(d) + " does not)\n";
-      spill();
+    if (lost_count_ != 0) {
+      out_ += "\nLost dependencies:\n";
+      spill(true);
+      if (!lost_text_.commit(stream_)) throw std::runtime_error("cannot hold the lost dependencies in a temporary file");
     }
     if (!repair.empty()) {
       out_ += "\nRepair: adding these components preserves every dependency:\n";
@@ -1069,15 +1028,59 @@ class TextSink : public Spilling {
                  held_breaking(g, g.holding_third, "left side not a superkey, a name of the right side in no key");
     out_ += "\n";
   }
-  // A lost dependency's closure, or that of the earlier one it refers to.
-  const Names& closure_of(const DependencyExplanation& d) const {
-    if (!d.closure_of) return d.closure;
-    const auto earlier = std::lower_bound(lost_.begin(), lost_.end(), *d.closure_of,
-                                          [](const DependencyExplanation& e, std::size_t k) { return e.index < k; });
-    return earlier != lost_.end() && earlier->index == *d.closure_of ? earlier->closure : d.closure;
+  // A lost dependency's entry in the section after the dependencies,
+  // written as it comes and held until then (a file of many lost
+  // dependencies would otherwise keep them all).
+  void hold_lost(const DependencyExplanation& d) {
+    std::string& out = lost_entry_;
+    out = "  " + std::to_string(d.index + 1) + ". " + dependency_text(d) + "\n";
+    if (d.closure_of)
+      out += "     closure of the left side through the components: as for dependency " +
+             std::to_string(*d.closure_of + 1) + "\n";
+    else if (!d.closure_listed)
+      out += "     closure of the left side through the components: not listed (the report lists closures "
+             "of up to two names per name of the input in all)\n";
+    else
+      out += "     closure of the left side through the components: " + braced(d.closure) + "\n";
+    out += "     missing: " + listed(d.missing) + "\n";
+    if (!d.closure_listed) {
+      lost_text_ << out;
+      return;
+    }
+    // Two rows that agree on exactly the closure: each component's
+    // dependencies hold in them, and this one does not. Every attribute
+    // of the closure is a column, then the missing ones.
+    if (d.closure_of) {
+      // The same two rows: they agree on the same closure, and differ on
+      // this dependency's missing names as on every other name outside it.
+      // Writing them again would make the report grow with the closure
+      // times the lost dependencies.
+      out += "     counterexample: the two rows of dependency " + std::to_string(*d.closure_of + 1) + "\n";
+      lost_text_ << out;
+      return;
+    }
+    Names columns = d.closure;
+    for (const std::string& name : d.missing) columns.push_back(name);
+    out += "     counterexample, two rows that agree on exactly the closure:\n       ";
+    for (const std::string& name : columns) out += " " + readable(name);
+    out += "\n";
+    for (int row = 0; row < 2; ++row) {
+      out += "       ";
+      for (std::size_t i = 0; i < columns.size(); ++i) {
+        const std::size_t width = readable(columns[i]).size();
+        out += " " + std::string(width > 1 ? width - 1 : 0, ' ') + (i < d.closure.size() || row == 0 ? "0" : "1");
+      }
+      out += "\n";
+    }
+    out += "       (every attribute outside the closure differs between the rows; no component adds to the\n"
+           "       closure, so every component's dependencies hold in the two rows, and " +
+           dependency_text(d) + " does not)\n";
+    lost_text_ << out;
   }
 
-  std::vector<DependencyExplanation> lost_;
+  HeldOutput lost_text_;
+  std::string lost_entry_;
+  std::size_t lost_count_ = 0;
   std::vector<Names> repair_;
 };
 

@@ -17,12 +17,12 @@
 
 #include "certificate.hpp"
 #include "check.hpp"
-#include "explain.hpp"
-#include "preservation.hpp"
-#include "format/read_as_meant.hpp"
-#include "report.hpp"
 #include "cli/run.hpp"
+#include "explain.hpp"
+#include "format/read_as_meant.hpp"
 #include "format/writer.hpp"
+#include "preservation.hpp"
+#include "report.hpp"
 
 namespace {
 
