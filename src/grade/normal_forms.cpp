@@ -126,15 +126,9 @@ class Grader {
  private:
   using Mask = std::uint64_t;
 
-  // The subset search may spend half of the file's budget in all: a file
-  // of components whose covers blow up would otherwise leave nothing for
-  // the components after them, which a cover grades for a few steps.
-  // The component's own floor is its to spend either way.
-  bool affordable() const {
-    const std::size_t here = work_ - search_start_;
-    return closures_ < limits_.closures_per_component && work_ <= budget_ &&
-           (here <= kFloor * (members_.size() + 1) || search_spent_ + here <= budget_ / 2);
-  }
+  // Whether the subset search may look at another set: within its closures
+  // and its work (search_stop).
+  bool affordable() const { return closures_ < limits_.closures_per_component && work_ <= search_stop(); }
 
   // In the last closure: the closure of the empty set's names are in every one.
   bool in(AttributeId a) const { return base_in_[a] || reached_.has(a); }
@@ -150,8 +144,11 @@ class Grader {
     work_ += name_occurrences(components_, lefts_, rights_);
   }
 
-  // The work the subset search may reach before it stops: what affordable()
-  // allows, as a bound a closure can test step by step.
+  // The work the subset search may reach, a bound that a closure tests
+  // step by step. The search may spend half of the file's budget in all: a
+  // file of components whose covers blow up would otherwise leave nothing
+  // for the components after them, which a cover grades for a few steps.
+  // The component's own floor is its to spend either way.
   std::size_t search_stop() const {
     const std::size_t share = budget_ / 2 - std::min(budget_ / 2, search_spent_);
     return std::min(budget_, search_start_ + std::max(kFloor * (members_.size() + 1), share));
