@@ -895,10 +895,7 @@ class TextSink : public Spilling {
         break;
       case Status::derived:
         out_ += "     derived:\n";
-        for (std::size_t s = 0; s < d.steps.size(); ++s) {
-          out_ += "       " + step_text(d.steps[s]) + "\n";
-          if (s % kStepsAPiece == kStepsAPiece - 1) spill();
-        }
+        write_steps(d.steps);
         break;
       case Status::lost:
         out_ += "     LOST: missing " + listed(d.missing) + "\n";
@@ -911,10 +908,7 @@ class TextSink : public Spilling {
   void lemma(std::size_t index, const Lemma& lemma) override {
     if (index == 0) out_ += "\nLemmas, which the derivations cite:\n";
     out_ += "  " + std::to_string(index + 1) + ". " + braced(lemma.left) + " -> " + braced(lemma.right) + "\n";
-    for (std::size_t s = 0; s < lemma.steps.size(); ++s) {
-      out_ += "       " + step_text(lemma.steps[s]) + "\n";
-      if (s % kStepsAPiece == kStepsAPiece - 1) spill();
-    }
+    write_steps(lemma.steps);
     spill();
   }
   void join(const JoinResult& join, const Names& columns) override {
@@ -1028,6 +1022,14 @@ class TextSink : public Spilling {
                  held_breaking(g, g.holding_third, "left side not a superkey, a name of the right side in no key");
     out_ += "\n";
   }
+  // A proof's steps, a line each, written away every kStepsAPiece.
+  void write_steps(const std::vector<DerivationStep>& steps) {
+    for (std::size_t s = 0; s < steps.size(); ++s) {
+      out_ += "       " + step_text(steps[s]) + "\n";
+      if (s % kStepsAPiece == kStepsAPiece - 1) spill();
+    }
+  }
+
   // A lost dependency's entry in the section after the dependencies,
   // written as it comes and held until then (a file of many lost
   // dependencies would otherwise keep them all).
