@@ -96,40 +96,34 @@ std::string grade_fault(const Schema& schema, const Parts& p, std::size_t c, con
   };
   const std::set<Ids> listed(g.keys.begin(), g.keys.end());
   if (listed.size() != g.keys.size()) return "a key listed twice";
+  // Whole, every question is answered; cut, what is answered is right.
   if (cut) {
     if (!std::includes(keys.begin(), keys.end(), listed.begin(), listed.end())) return "a listed key is none";
     if (g.keys_complete && listed != keys) return "keys said complete";
-    if (g.bcnf.has_value() && g.bcnf != bcnf) return "BCNF wrong";
-    if (g.third.has_value() && g.third != third) return "third normal form wrong";
-    if (g.bcnf == false) {
-      if (const std::string f = violation_fault(g.bcnf_violation, false); !f.empty()) return "BCNF: " + f;
-    }
-    if (g.third == false) {
-      if (const std::string f = violation_fault(g.third_violation, true); !f.empty()) return "3NF: " + f;
-    }
-    // The given dependencies said to break a form do.
-    for (const auto* listed_breaking : {&g.bcnf_violating, &g.third_violating})
-      for (std::uint32_t k : *listed_breaking) {
-        const bool third_form = listed_breaking == &g.third_violating;
-        const auto left = at(p.lefts, k);
-        Violation v{Ids(left.begin(), left.end()), {}};
-        for (AttributeId a : at(p.rights, k))
-          if (!std::binary_search(left.begin(), left.end(), a) && !(third_form && prime.count(a))) v.right.push_back(a);
-        if (const std::string f = violation_fault(v, third_form); !f.empty())
-          return "dependency " + std::to_string(k) + ": " + f;
-      }
-    return "";
+  } else {
+    if (!g.keys_complete) return "keys not complete on a small component";
+    if (listed != keys) return "other keys";
+    if (!g.bcnf.has_value() || !g.third.has_value()) return "a form left undecided on a small component";
   }
-  if (!g.keys_complete) return "keys not complete on a small component";
-  if (listed != keys) return "other keys";
-  if (g.bcnf != bcnf) return "BCNF wrong";
-  if (g.third != third) return "third normal form wrong";
-  if (!bcnf) {
+  if (g.bcnf.has_value() && g.bcnf != bcnf) return "BCNF wrong";
+  if (g.third.has_value() && g.third != third) return "third normal form wrong";
+  if (g.bcnf == false) {
     if (const std::string f = violation_fault(g.bcnf_violation, false); !f.empty()) return "BCNF: " + f;
   }
-  if (!third) {
+  if (g.third == false) {
     if (const std::string f = violation_fault(g.third_violation, true); !f.empty()) return "3NF: " + f;
   }
+  // The given dependencies said to break a form do.
+  for (const auto* listed_breaking : {&g.bcnf_violating, &g.third_violating})
+    for (std::uint32_t k : *listed_breaking) {
+      const bool third_form = listed_breaking == &g.third_violating;
+      const auto left = at(p.lefts, k);
+      Violation v{Ids(left.begin(), left.end()), {}};
+      for (AttributeId a : at(p.rights, k))
+        if (!std::binary_search(left.begin(), left.end(), a) && !(third_form && prime.count(a))) v.right.push_back(a);
+      if (const std::string f = violation_fault(v, third_form); !f.empty())
+        return "dependency " + std::to_string(k) + ": " + f;
+    }
   return "";
 }
 
