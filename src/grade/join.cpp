@@ -42,9 +42,10 @@
 // in memory, half a cell outside its row's component per name occurrence
 // plus 2^16. Symbols are made only for cells outside the row's component
 // (a column's distinguished value is one symbol for all its components'
-// cells, at most one per column); such a cell takes about 50 bytes (up to
-// 24 in the cell table and six words), so the chase holds at most 25 bytes
-// per name occurrence plus 4 MB, whatever the file. A chain costs about 25 (two
+// cells, at most one per column); such a cell takes about 52 bytes (up to
+// 24 in the cell table and seven words), so the chase holds at most 26
+// bytes per name occurrence plus 4 MB, whatever the file, besides two
+// words a column and five a row. A chain costs about 25 (two
 // symbols, one of them a column's value, a look at three rows and a test
 // of cover) and one cell per link of four name occurrences, so chains of
 // any length are decided, as are textbook tableaux (a few hundred cells);
@@ -136,7 +137,8 @@ class Chase {
     cell_budget_ = limits.work != 0 ? SIZE_MAX : occurrences / 2 + (std::size_t{1} << 16);
     used_by_ = sets_holding(lefts_, n_);
     shared_ = sets_holding(components_, n_);
-    shared_rows_.resize(n_);  // empty vectors: nothing is allocated until a row joins
+    shared_head_.assign(n_, kNone);
+    shared_extra_.assign(n_, 0);
     std::vector<bool> in_union(n_, false);
     for (AttributeId a : components_.ids) in_union[a] = true;
     union_size_ = static_cast<std::size_t>(std::count(in_union.begin(), in_union.end(), true));
@@ -154,7 +156,8 @@ class Chase {
     // written, so a small file pays nothing for it).
     if (cell_budget_ != SIZE_MAX) {
       const std::size_t most = cell_budget_ + n_ + 1;
-      for (auto* array : {&parent_, &next_, &size_, &row_of_, &column_of_, &next_in_row_}) array->reserve(most);
+      for (auto* array : {&parent_, &next_, &size_, &row_of_, &column_of_, &next_in_row_, &next_shared_})
+        array->reserve(most);
       marked_.reserve(most);
       steps_.reserve(most);
     }
@@ -234,6 +237,7 @@ class Chase {
     column_of_.push_back(a);
     marked_.push_back(distinguished ? 1 : 0);
     next_in_row_.push_back(kNone);
+    next_shared_.push_back(kNone);
     if (row != kNone) {
       next_in_row_.back() = first_in_row_[row];
       first_in_row_[row] = symbol;
@@ -297,11 +301,17 @@ class Chase {
     return true;
   }
 
-  void become_shared(std::uint32_t symbol, AttributeId a) { shared_rows_[a].push_back(row_of_[symbol]); }
+  // A symbol turns shared once (its class then has other cells, or is
+  // distinguished), so one link a symbol holds every column's list.
+  void become_shared(std::uint32_t symbol, AttributeId a) {
+    next_shared_[symbol] = shared_head_[a];
+    shared_head_[a] = symbol;
+    ++shared_extra_[a];
+  }
 
   // The rows shared on column a: its components' rows, then those that
   // came to share a value there.
-  std::size_t shared_count(AttributeId a) const { return at(shared_, a).size() + shared_rows_[a].size(); }
+  std::size_t shared_count(AttributeId a) const { return at(shared_, a).size() + shared_extra_[a]; }
 
   // Looks at dependency d once; false when the budget is spent.
   bool look(std::uint32_t d) {
@@ -322,7 +332,10 @@ class Chase {
       if (shared_count(pivot) < 2) return true;
       const auto base = at(shared_, pivot);
       candidates.assign(base.begin(), base.end());
-      candidates.insert(candidates.end(), shared_rows_[pivot].begin(), shared_rows_[pivot].end());
+      // In the order they came to be shared (the list holds the latest
+      // first): which rows of a group pair up follows this order.
+      for (std::uint32_t s = shared_head_[pivot]; s != kNone; s = next_shared_[s]) candidates.push_back(row_of_[s]);
+      std::reverse(candidates.begin() + static_cast<std::ptrdiff_t>(base.size()), candidates.end());
     }
     work_ += candidates.size() * (left.size() + 1);
     if (spent()) return false;
@@ -461,13 +474,17 @@ class Chase {
   const IdSetList& lefts_;
   const IdSetList& rights_;
   Index used_by_, shared_;
-  std::vector<std::vector<std::uint32_t>> shared_rows_;  // per column, the rows that came to be shared there
+  // Per column, the rows that came to be shared there: a list through
+  // their cells' symbols (next_shared_), latest first, and its length.
+  // Two words a column and one a symbol, where a vector a column took
+  // three words and an allocation for each column that had one.
+  std::vector<std::uint32_t> shared_head_, shared_extra_;
   std::vector<bool> in_union_;
   std::size_t union_size_ = 0;
   std::vector<std::uint32_t> distinguished_;  // per row, its distinguished cells among the components' names
   std::uint32_t full_row_ = kNone;
   std::vector<std::uint32_t> distinguished_root_;  // per column, a distinguished cell, once one is seen
-  std::vector<std::uint32_t> parent_, next_, size_, row_of_;
+  std::vector<std::uint32_t> parent_, next_, size_, row_of_, next_shared_;
   std::vector<std::uint8_t> marked_;  // per root: distinguished
   struct Step {
     std::uint32_t dependency, rows[2];

@@ -60,6 +60,12 @@ std::string_view answer_name(DependencyComparison::Answer answer) {
 
 namespace {
 
+// Lists longer than this are let go after use rather than kept for reuse.
+template <class T>
+void release_if_large(std::vector<T>& list) {
+  if (list.capacity() > 4096) std::vector<T>().swap(list);
+}
+
 void explain_graded(Graded&& graded, ExplanationSink& sink) {
   {
     const Grading grading = grading_of(graded);
@@ -165,6 +171,7 @@ void explain_graded(Graded&& graded, ExplanationSink& sink) {
     } else if (prover.derive(k, proof)) {
       e.status = Status::derived;
       steps_into(e.steps, proof);
+      release_if_large(proof);  // in e.steps now
     } else {
       e.status = Status::lost;
       preserved = false;
@@ -190,6 +197,13 @@ void explain_graded(Graded&& graded, ExplanationSink& sink) {
     }
     if (e.status != Status::derived) e.steps.clear();
     sink.dependency(e);
+    // Room is kept from one dependency to the next, but not a proof's or a
+    // side's as large as the file: a later one that needs it again makes
+    // it anew at a cost in its own size.
+    release_if_large(e.steps);
+    release_if_large(e.left);
+    release_if_large(e.right);
+    release_if_large(e.closure);
   }
 
   // The lemmas cited, and those their proofs cite, in number order.
@@ -200,11 +214,22 @@ void explain_graded(Graded&& graded, ExplanationSink& sink) {
     name_into(lemma.left, lemma_left);
     name_into(lemma.right, lemma_right);
     steps_into(lemma.steps, proof);
+    release_if_large(proof);
     sink.lemma(number, lemma);
+    release_if_large(lemma.steps);
   }
   // No proof is asked for past here: the engine's state goes before the
-  // repair, the chase and the normal forms build theirs.
+  // repair, the chase and the normal forms build theirs, and so does what
+  // the proofs were written from (one dependency's names and steps can be
+  // as large as the file).
   prover.finish();
+  e = DependencyExplanation{};
+  lemma = Lemma{};
+  proof = {};
+  z = {};
+  missing = {};
+  lost_left.clear();
+  sorted = {};
 
   // The repair: X ∪ Y for each lost X -> Y, unless a component added for an
   // earlier one saves it already. Testing that costs a growth each: the

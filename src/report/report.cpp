@@ -737,6 +737,9 @@ class Spilling : public ExplanationSink {
     if (all || out_.size() > (1u << 16)) {
       stream_ << out_;
       out_.clear();
+      // A piece written whole (a dependency's sides can hold every name of
+      // the file) leaves room that later pieces never fill.
+      if (out_.capacity() > (1u << 18)) std::string().swap(out_);
     }
   }
   const std::function<void()> piece_ = [this] { spill(); };
