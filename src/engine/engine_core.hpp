@@ -74,6 +74,7 @@
 #include "core/ids.hpp"
 #include "engine.hpp"
 #include "engine/component_lookup.hpp"
+#include "engine/units.hpp"
 #include "schema.hpp"
 
 namespace fdpreserve::detail {
@@ -91,28 +92,6 @@ inline std::vector<std::uint32_t> by_size(const IdSetList& sets) {
   return order;
 }
 
-// A unit: attributes merged because they determine each other (see
-// form_units). Most are a single attribute and carry its number, so the
-// two are kept apart by type.
-using UnitId = Id<struct UnitKind>;
-using UnitMarks = BasicMarks<UnitId>;
-static_assert(!std::is_convertible_v<AttributeId, UnitId> && !std::is_convertible_v<UnitId, AttributeId>,
-              "a unit and an attribute are never taken for each other");
-
-struct UnionFind {
-  explicit UnionFind(std::size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), 0u); }
-  std::uint32_t find(std::uint32_t x) {
-    while (parent[x] != x) x = parent[x] = parent[parent[x]];
-    return x;
-  }
-  void unite(std::uint32_t a, std::uint32_t b) {
-    a = find(a);
-    b = find(b);
-    if (a != b) parent[std::max(a, b)] = std::min(a, b);
-  }
-  std::vector<std::uint32_t> parent;
-};
-
 class Engine {
  public:
   // Names are ids below `names`; their text is not needed.
@@ -124,10 +103,10 @@ class Engine {
         lefts_(std::move(lefts)),
         rights_(std::move(rights)),
         used_by_(sets_holding(lefts_, n_, by_size(lefts_))),
+        units_(components_, lookup_, n_, lefts_, rights_, used_by_, limits.mechanisms.units),
         use_(limits.mechanisms),
         tracing_(tracing) {
-    find_base();
-    form_units();
+    if (units_.has_classes()) class_member_.assign(n_, kNone);
     const std::size_t occurrences = name_occurrences(components_, lefts_, rights_);
     // Learned rules may take as much room as the input takes in the
     // engine: 8 bytes a name occurrence, 4 where it is listed and 4 in the
@@ -143,14 +122,9 @@ class Engine {
  private:
   // ---- preparation --------------------------------------------------------
 
-  // The closure of the empty set: what dependencies with empty left sides
-  // give. It is in every closure, so closures start from it and counters
-  // count only left-side names outside it.
-  void find_base();
-
-  std::uint32_t initial_missing(std::uint32_t k) const {
-    return initial_missing_.empty() ? lefts_.starts[k + 1] - lefts_.starts[k] : initial_missing_[k];
-  }
+  // Dependency k's left-side names outside the closure of the empty set
+  // (what closures start from: see Units).
+  std::uint32_t initial_missing(std::uint32_t k) const { return units_.initial_missing(k); }
 
   // Y lies in Z from the start: each unit of Y is a unit of X or in the
   // closure of the empty set. (Z needs no arrays for this test.)
@@ -165,26 +139,19 @@ class Engine {
   // per-check arrays take their room.
   void prepare_checks();
 
-  // F-classes: the strongly connected parts of the graph of one-name left
-  // sides. Units: F-class members that share a component, merged.
-  void form_units();
-
-  // Units and their members. A unit's members are member_at(p) for p in
-  // [member_begin(u), member_end(u)).
-  UnitId unit_of(AttributeId a) const { return UnitId{units_are_attributes_ ? a : unit_[a]}; }
-  std::uint32_t member_begin(UnitId u) const { return units_are_attributes_ ? u.value() : members_.starts[u.value()]; }
-  std::uint32_t member_end(UnitId u) const {
-    return units_are_attributes_ ? u.value() + 1 : members_.starts[u.value() + 1];
-  }
-  AttributeId member_at(std::uint32_t p) const { return units_are_attributes_ ? p : members_.ids[p]; }
-  AttributeId first_member(UnitId u) const { return member_at(member_begin(u)); }
+  // Units and their members (see Units).
+  UnitId unit_of(AttributeId a) const { return units_.unit_of(a); }
+  std::uint32_t member_begin(UnitId u) const { return units_.member_begin(u); }
+  std::uint32_t member_end(UnitId u) const { return units_.member_end(u); }
+  AttributeId member_at(std::uint32_t p) const { return units_.member_at(p); }
+  AttributeId first_member(UnitId u) const { return units_.first_member(u); }
 
   // ---- one check: growth through the components ---------------------------
 
   // The closure of the empty set, by attribute and by unit (both arrays
   // are empty when it is).
-  bool in_base(AttributeId a) const { return !base_.empty() && base_[a]; }
-  bool in_base_unit(UnitId u) const { return !base_unit_.empty() && base_unit_[u]; }
+  bool in_base(AttributeId a) const { return units_.in_base(a); }
+  bool in_base_unit(UnitId u) const { return units_.in_base_unit(u); }
 
   bool made_by_something(UnitId u) const {
     for (std::uint32_t p = member_begin(u); p != member_end(u); ++p)
@@ -397,7 +364,7 @@ class Engine {
     return true;
   }
 
-  bool several(UnitId u) const { return member_end(u) - member_begin(u) > 1; }
+  bool several(UnitId u) const { return units_.several(u); }
 
   void show(Shown::Kind kind, std::uint32_t source, AttributeId added) {
     if (shown_.insert(added)) shown_list_.push_back({kind, source, added});
@@ -497,14 +464,8 @@ class Engine {
   std::size_t n_;
   IdSetList lefts_, rights_;
   Index used_by_;
-  std::vector<std::uint8_t> base_;
-  std::vector<std::uint32_t> initial_missing_;  // empty when no left side is empty
+  const Units units_;
   std::vector<ReachLabel> label_;
-  // Both empty when units_are_attributes_; unit_of reads unit_.
-  std::vector<std::uint32_t> class_, unit_;
-  Index members_;
-  bool units_are_attributes_ = false;
-  IdArray<UnitId, std::uint8_t> base_unit_;
   bool prepared_ = false;
   EngineMechanisms use_;
 
@@ -649,7 +610,6 @@ class Engine {
   std::vector<Need> needs_;
   IdArray<UnitId, AttributeId> entry_;  // the member a unit entered by (kNone: a rule gave it)
   IdArray<UnitId, AttributeId> cited_attribute_;  // per unit cited, the member the earlier right side holds
-  IdArray<UnitId, AttributeId> base_member_;  // per unit in the closure of the empty set, such a member
   Marks shown_;           // attributes the proof being written has added
   UnitMarks body_units_;  // the units of a step being shown
   std::vector<Shown> shown_list_;

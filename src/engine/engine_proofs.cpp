@@ -36,7 +36,7 @@ void Engine::show_entered(UnitId v, bool from_run) {
   }
   // The members of the step's units that lie in its component: Z holds
   // them when the component adds what the closure of Z ∩ c gives.
-  if (!units_are_attributes_) {
+  if (!units_.are_attributes()) {
     bool any = false;
     body_units_.clear();
     for (const UnitId u : step_body(step))
@@ -51,7 +51,7 @@ void Engine::show_entered(UnitId v, bool from_run) {
 
 void Engine::show_base(UnitId u) {
   if (!in_base_unit(u)) throw std::logic_error("a unit outside Z");
-  const AttributeId a = units_are_attributes_ ? u.value() : base_member_[u];
+  const AttributeId a = units_.base_member(u);
   show(Shown::component, lookup_.holding(a)[0], a);
   show_root(a);
 }

@@ -163,7 +163,7 @@ void Engine::visit(std::uint32_t c) {
   ReachBounds from;
   for (AttributeId a : start_) {
     from.add(label_[a]);
-    if (!class_.empty() && class_member_[class_[a]] == kNone) class_member_[class_[a]] = a;
+    if (units_.has_classes() && class_member_[units_.class_of(a)] == kNone) class_member_[units_.class_of(a)] = a;
   }
   std::size_t kept = 0;
   // Looking for one-step targets may cost a few times what the visit has
@@ -172,14 +172,14 @@ void Engine::visit(std::uint32_t c) {
   searches_left_ = 4 * scanned;
   last_maker_ = kNone;
   for (AttributeId t : targets_) {
-    if (!class_.empty() && class_member_[class_[t]] != kNone) {
-      enter(unit_of(t), add_step({unit_of(class_member_[class_[t]])}), c, t);
+    if (units_.has_classes() && class_member_[units_.class_of(t)] != kNone) {
+      enter(unit_of(t), add_step({unit_of(class_member_[units_.class_of(t)])}), c, t);
     } else if (may_be_reached(label_[t], from) && !made_at_once(t, c, allowance)) {
       targets_[kept++] = t;
     }
   }
-  if (!class_.empty())
-    for (AttributeId a : start_) class_member_[class_[a]] = kNone;
+  if (units_.has_classes())
+    for (AttributeId a : start_) class_member_[units_.class_of(a)] = kNone;
   targets_.resize(kept);
   if (targets_.empty()) return;
 

@@ -1,0 +1,67 @@
+// What checks need beyond the units: the reachability labels, the index
+// of makers, the visit orders, and the per-check arrays, each sized once
+// when the first check needs it (see prepare_checks); and the test of a
+// check that ends before any growth (units_cover).
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "engine/engine_core.hpp"
+
+namespace fdpreserve::detail {
+
+bool Engine::units_cover(std::span<const AttributeId> left, std::span<const AttributeId> right) {
+  std::vector<UnitId>& units = unit_scratch_;
+  units.clear();
+  for (AttributeId a : left) units.push_back(unit_of(a));
+  std::sort(units.begin(), units.end());
+  return std::all_of(right.begin(), right.end(), [&](AttributeId y) {
+    const UnitId u = unit_of(y);
+    return in_base_unit(u) || std::binary_search(units.begin(), units.end(), u);
+  });
+}
+
+void Engine::prepare_checks() {
+  if (prepared_) return;
+  prepared_ = true;
+  // Without labels every attribute may reach every other: all labels
+  // equal pass every test.
+  if (use_.labels) {
+    label_ = reach_labels(DependencyGraph{used_by_, lefts_, rights_, n_}, n_);
+  } else {
+    label_.assign(n_, ReachLabel{});
+  }
+  made_by_ = makers_by_left(lefts_, rights_, n_);
+  find_sparse_components();
+  order_sink_components();
+  const std::size_t units = units_.count();
+  in_z_ = UnitMarks(units);
+  wanted_ = UnitMarks(units);
+  producer_.assign(units, kNone);
+  first_rule_.assign(units, kNone);
+  rules_on_.assign(units, 0);
+  seen_size_.assign(size(components_), 0);
+  seen_entered_.assign(size(components_), 0);
+  reached_ = SearchMarks(n_);
+  if (tracing_) {
+    via_.assign(units, kNone);
+    entry_.assign(units, kNone);
+    cited_attribute_.assign(units, kNone);
+    shown_ = Marks(n_);
+    body_units_ = UnitMarks(units);
+    from_left_ = UnitMarks(units);
+    cited_ = UnitMarks(units);
+    cited_by_.assign(units, kNone);
+    needed_ = UnitMarks(units);
+    for (std::size_t a = 0; a < n_; ++a)
+      if (in_base_unit(unit_of(static_cast<AttributeId>(a)))) base_held_.push_back(static_cast<AttributeId>(a));
+  }
+  counters_.resize(size(lefts_));
+  for (std::size_t k = 0; k < counters_.size(); ++k) counters_[k] = initial_missing(static_cast<std::uint32_t>(k));
+}
+
+}  // namespace fdpreserve::detail
