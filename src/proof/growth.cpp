@@ -73,9 +73,17 @@ void Growth::grow(std::span<const AttributeId> start, const std::span<const Attr
     gained.clear();
     for (AttributeId id : wanted) (class_seen_[class_[id]] == class_generation_ ? gained : rest).push_back(id);
     if (!rest.empty()) {
-      close(from, rest);
+      if (!closure_) closure_.emplace(lefts_, rights_, n_);
+      // The closure is paid from what the growths may still spend; one
+      // that runs out of it is a part of the closure, and the growth
+      // stops short.
+      std::size_t budget = budget_ - std::min(budget_, spent_);
+      const std::size_t before = budget;
+      const bool whole = closure_->close(from, budget, rest);
+      spent_ += before - budget;
+      if (!whole) spent_ = std::max(spent_, budget_ + 1);
       for (AttributeId id : rest)
-        if (reached_[id] == generation_) gained.push_back(id);
+        if (closure_->holds(id)) gained.push_back(id);
     }
     for (AttributeId id : gained) add(id);
   };
@@ -112,41 +120,6 @@ void Growth::grow(std::span<const AttributeId> start, const std::span<const Attr
     work.pop_back();
     queued_[c] = 0;
     visit(c);
-  }
-}
-
-void Growth::close(const std::vector<AttributeId>& from, const std::vector<AttributeId>& wanted) {
-  if (size(uses_) != n_) {
-    uses_ = sets_holding(lefts_, n_);
-    counters_.resize(size(lefts_));
-  }
-  ++generation_;
-  std::size_t left = wanted.size();
-  std::vector<AttributeId>& pending = pending_;
-  pending.clear();
-  ++want_generation_;
-  if (want_.size() < n_) want_.assign(n_, 0);
-  for (AttributeId id : wanted) want_[id] = want_generation_;
-  const auto reach = [&](AttributeId id) {
-    if (reached_[id] == generation_) return;
-    reached_[id] = generation_;
-    pending.push_back(id);
-    if (want_[id] == want_generation_) --left;
-  };
-  for (AttributeId id : from) reach(id);
-  for (std::uint32_t k : empty_left_) {
-    spent_ += 1 + at(rights_, k).size();
-    for (AttributeId r : at(rights_, k)) reach(r);
-  }
-  while (!pending.empty() && left != 0) {
-    const AttributeId a = pending.back();
-    pending.pop_back();
-    spent_ += at(uses_, a).size();
-    for (std::uint32_t k : at(uses_, a)) {
-      if (counters_[k].first != generation_) counters_[k] = {generation_, lefts_.starts[k + 1] - lefts_.starts[k]};
-      if (--counters_[k].second == 0)
-        for (AttributeId r : at(rights_, k)) reach(r);
-    }
   }
 }
 

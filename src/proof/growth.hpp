@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "core/counted_closure.hpp"
 #include "core/graph.hpp"
 #include "schema.hpp"
 
@@ -25,7 +27,7 @@ class Growth {
   Growth(const IdSetList& components, const Index& holding, const IdSetList& lefts, const IdSetList& rights,
          std::size_t attributes, std::vector<std::uint32_t> classes)
       : components_(components), lefts_(lefts), rights_(rights), n_(attributes),
-        holding_(holding), reached_(attributes, 0), in_z_(attributes, 0), class_(std::move(classes)),
+        holding_(holding), in_z_(attributes, 0), class_(std::move(classes)),
         class_seen_(attributes, 0) {
     for (std::size_t k = 0; k < size(lefts); ++k)
       if (at(lefts, k).empty()) empty_left_.push_back(static_cast<std::uint32_t>(k));
@@ -47,23 +49,17 @@ class Growth {
   const std::vector<std::uint32_t>& classes() const { return class_; }
 
  private:
-  // The closure of `from` under every dependency, as far as it reaches all
-  // of `wanted`.
-  void close(const std::vector<AttributeId>& from, const std::vector<AttributeId>& wanted);
-
   const IdSetList& components_;
   const IdSetList& lefts_;
   const IdSetList& rights_;
   std::size_t n_;
   const Index& holding_;
-  // For each attribute, the dependencies whose left side holds it, and a
-  // counter per dependency: made by the first closure taken, since many
-  // explanations take none.
-  Index uses_;
+  // Closures under every dependency, from the closure of the empty set:
+  // made by the first closure taken, since many explanations take none.
+  std::optional<CountedClosure> closure_;
   std::vector<std::uint32_t> empty_left_;
-  std::vector<std::pair<std::size_t, std::size_t>> counters_;
-  std::vector<std::size_t> reached_, in_z_, want_;
-  std::size_t generation_ = 0, z_generation_ = 0, want_generation_ = 0;
+  std::vector<std::size_t> in_z_;
+  std::size_t z_generation_ = 0;
   std::vector<AttributeId> z_;
   std::vector<std::uint32_t> class_;
   std::vector<std::size_t> class_seen_;
