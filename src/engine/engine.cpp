@@ -106,7 +106,7 @@ void Engine::begin_check() {
   if (++check_ == 0) ++check_;
   z_units_.clear();
   if (tracing_) from_left_.clear();
-  resumable_ = false;
+  closure_.forget();
   step_mark_ = work_;
 }
 

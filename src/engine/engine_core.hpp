@@ -75,6 +75,7 @@
 #include "engine.hpp"
 #include "engine/component_lookup.hpp"
 #include "engine/units.hpp"
+#include "engine/visit_closure.hpp"
 #include "schema.hpp"
 
 namespace fdpreserve::detail {
@@ -104,6 +105,8 @@ class Engine {
         rights_(std::move(rights)),
         used_by_(sets_holding(lefts_, n_, by_size(lefts_))),
         units_(components_, lookup_, n_, lefts_, rights_, used_by_, limits.mechanisms.units),
+        closure_(lefts_, rights_, used_by_, units_, label_, n_, limits.mechanisms.resumed_closures,
+                 limits.mechanisms.kept_closures),
         use_(limits.mechanisms),
         tracing_(tracing) {
     if (units_.has_classes()) class_member_.assign(n_, kNone);
@@ -240,27 +243,6 @@ class Engine {
   bool made_by_one_name(AttributeId t, std::uint32_t c);
   void enter_made(AttributeId t, std::uint32_t c, std::uint32_t k);
 
-
-  // ---- closures under F --------------------------------------------------
-
-  // The closure of start_ under F, as far as it reaches targets_: fills
-  // found_ with the targets reached. Only attributes that may reach a target
-  // are followed. When the previous closure of this check began from the
-  // same start with the same bounds, it is taken up where it stopped.
-  void close(const ReachBounds& toward);
-  bool take_kept();
-  void note_key_work();
-
-  void reach_attribute(AttributeId a) {
-    reached_.reach(a);
-    pending_.push_back(a);
-  }
-
-  static bool same_bounds(const ReachBounds& a, const ReachBounds& b) {
-    return a.min_component == b.min_component && a.max_component == b.max_component &&
-           a.min_depth == b.min_depth && a.max_depth == b.max_depth &&
-           a.min_height == b.min_height && a.max_height == b.max_height;
-  }
 
   // ---- derivation steps and learned rules --------------------------------
 
@@ -466,6 +448,7 @@ class Engine {
   Index used_by_;
   const Units units_;
   std::vector<ReachLabel> label_;
+  VisitClosure closure_;  // reads label_, filled by prepare_checks
   bool prepared_ = false;
   EngineMechanisms use_;
 
@@ -533,35 +516,6 @@ class Engine {
   std::size_t searches_left_ = 0;     // what made_by_one_name may still spend in this visit
   bool last_maker_holds_ = false;     // whether its left side lies in the start
   std::vector<AttributeId> class_member_;  // per F-class, a member in the start, or kNone
-
-  // the closure
-  SearchMarks reached_;  // a closure's reached attributes, and the targets it seeks
-  // Per dependency, its left-side names not yet reached, kept at the
-  // initial count outside the closure under way; counted_ lists those it
-  // changed.
-  std::vector<std::uint32_t> counters_, counted_;
-  std::size_t closure_work_ = 0;  // dependencies looked at by the last call
-  std::vector<AttributeId> pending_;
-  ReachBounds bounds_;
-  bool cursor_active_ = false;
-  AttributeId cursor_attribute_ = 0;
-  std::size_t cursor_next_ = 0;
-  bool resumable_ = false;
-  std::uint32_t resume_check_ = 0;
-  std::vector<AttributeId> resume_start_;
-  ReachBounds resume_bounds_;
-
-  // the kept closure (see take_kept)
-  std::vector<AttributeId> kept_key_;  // K, whose closure is kept; empty when none is
-  std::vector<std::uint32_t> kept_counters_;  // per dependency, its names outside the kept closure
-  Marks kept_reached_;
-  std::vector<std::uint32_t> kept_touched_;  // the dependencies the kept closure counted
-  std::vector<std::uint32_t> kept_undo_;     // what the closure under way counted beyond it
-  std::vector<AttributeId> kept_pending_, kept_key_scratch_;
-  std::vector<AttributeId> last_key_;  // the last K met, and the work of closures that held it
-  std::size_t key_work_ = 0;
-  bool counting_key_ = false;
-  bool on_kept_ = false;  // the closure under way is taken from the kept closure
 
   // learned rules: for each unit, a linked list of the rules it is in
   struct Rule {

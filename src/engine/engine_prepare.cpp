@@ -46,7 +46,6 @@ void Engine::prepare_checks() {
   rules_on_.assign(units, 0);
   seen_size_.assign(size(components_), 0);
   seen_entered_.assign(size(components_), 0);
-  reached_ = SearchMarks(n_);
   if (tracing_) {
     via_.assign(units, kNone);
     entry_.assign(units, kNone);
@@ -60,8 +59,7 @@ void Engine::prepare_checks() {
     for (std::size_t a = 0; a < n_; ++a)
       if (in_base_unit(unit_of(static_cast<AttributeId>(a)))) base_held_.push_back(static_cast<AttributeId>(a));
   }
-  counters_.resize(size(lefts_));
-  for (std::size_t k = 0; k < counters_.size(); ++k) counters_[k] = initial_missing(static_cast<std::uint32_t>(k));
+  closure_.prepare();
 }
 
 }  // namespace fdpreserve::detail
