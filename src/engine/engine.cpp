@@ -26,7 +26,7 @@ bool Engine::preserved(std::size_t k) {
   const auto right = at(rights_, k);
   // A proving engine takes every check through the growth, which its
   // proofs are read from.
-  if (!tracing_ && trivially_preserved(components_, left, right, lookup_)) return true;
+  if (!proofs_ && trivially_preserved(components_, left, right, lookup_)) return true;
   if (!prepared_ && units_cover(left, right)) {
     covered_ = true;
     return true;
@@ -39,7 +39,7 @@ bool Engine::preserved(std::size_t k) {
   // each attribute of a chain in turn then costs one walk, not one each.
   const bool again = use_.shared_runs &&
                      std::equal(left.begin(), left.end(), previous_left_.begin(), previous_left_.end());
-  if (tracing_ && !again) cited_.clear();
+  if (proofs_ && !again) proofs_->cited.clear();
   if (again && growing_all_) {
     wanted_.clear();
     wanted_units_.clear();
@@ -55,7 +55,7 @@ bool Engine::preserved(std::size_t k) {
       producer_[u] = kNone;
       settle_.push_back(u);
       z_units_.push_back(u);
-      if (tracing_) from_left_.add(u);
+      if (proofs_) proofs_->from_left.add(u);
     }
     // Units in fewer components are walked from first (the last settled
     // is walked first): a name of the left side that is in every
@@ -105,7 +105,7 @@ void Engine::begin_check() {
   counting_.clear();
   if (++check_ == 0) ++check_;
   z_units_.clear();
-  if (tracing_) from_left_.clear();
+  if (proofs_) proofs_->from_left.clear();
   closure_.forget();
   step_mark_ = work_;
 }
@@ -119,7 +119,7 @@ void Engine::enter(UnitId u, std::uint32_t step, std::uint32_t via, AttributeId 
   assert(entered_ < UINT32_MAX);  // a visit's stamp, entered_ + 1, fits (see forget_visits)
   producer_[u] = step;
   z_units_.push_back(u);
-  if (tracing_) via_[u] = via, entry_[u] = by;
+  if (proofs_) proofs_->entered(u, via, by);
   if (wanted_.has(u)) --missing_;
   settle_.push_back(u);
 }

@@ -65,6 +65,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <numeric>
 #include <span>
 #include <type_traits>
@@ -74,6 +75,7 @@
 #include "core/ids.hpp"
 #include "engine.hpp"
 #include "engine/component_lookup.hpp"
+#include "engine/proof_log.hpp"
 #include "engine/units.hpp"
 #include "engine/visit_closure.hpp"
 #include "schema.hpp"
@@ -107,8 +109,8 @@ class Engine {
         units_(components_, lookup_, n_, lefts_, rights_, used_by_, limits.mechanisms.units),
         closure_(lefts_, rights_, used_by_, units_, label_, n_, limits.mechanisms.resumed_closures,
                  limits.mechanisms.kept_closures),
-        use_(limits.mechanisms),
-        tracing_(tracing) {
+        use_(limits.mechanisms) {
+    if (tracing) proofs_ = std::make_unique<ProofLog>();
     if (units_.has_classes()) class_member_.assign(n_, kNone);
     const std::size_t occurrences = name_occurrences(components_, lefts_, rights_);
     // Learned rules may take as much room as the input takes in the
@@ -260,18 +262,14 @@ class Engine {
   // as one Entry that names t: most rules cut from chains are of that kind.
   void fire_rules(UnitId u);
 
-  // Where a proof lies in walk_: the walk removed units from the frontier
-  // in walk_[0, at), from the target back. `anchor` is the rule kept last
-  // for the same target (its cut lies at walk_[anchor_at]), or kNone: a
+  // Where a proof lies in the proof log's walk: the walk removed units from
+  // the frontier in walk[0, at), from the target back. `anchor` is the rule
+  // kept last for the same target (its cut lies at walk[anchor_at]), or kNone: a
   // rule's proof then runs only to that cut and cites that rule for the
   // rest, so that the cuts of one walk share it, each unit proved once.
-  // An entry of a proof: what added an attribute.
-  struct Shown {
-    enum Kind : std::uint32_t { component, dependency, rule, up, down };
-    Kind kind;
-    std::uint32_t source;  // the component, the dependency, the rule's proof, the member or the unit
-    AttributeId added;
-  };
+  using Shown = ProofLog::Shown;
+  using Need = ProofLog::Need;
+  static constexpr std::uint32_t kViaLemma = ProofLog::kViaLemma;
 
   struct ProofPlace {
     std::size_t at = 0;
@@ -349,7 +347,7 @@ class Engine {
   bool several(UnitId u) const { return units_.several(u); }
 
   void show(Shown::Kind kind, std::uint32_t source, AttributeId added) {
-    if (shown_.insert(added)) shown_list_.push_back({kind, source, added});
+    if (proofs_->shown.insert(added)) proofs_->shown_list.push_back({kind, source, added});
   }
 
   // Member `a` of a unit was shown: its root follows. Where a shares a
@@ -359,7 +357,7 @@ class Engine {
     const UnitId u = unit_of(a);
     if (!several(u) || a == first_member(u)) return;
     unit_tree(u);
-    if (tree_parent_[a] == first_member(u)) show(Shown::component, tree_component_[a], first_member(u));
+    if (proofs_->tree_parent[a] == first_member(u)) show(Shown::component, proofs_->tree_component[a], first_member(u));
     else show(Shown::up, a, first_member(u));
   }
 
@@ -367,7 +365,7 @@ class Engine {
   void show_member(AttributeId a) {
     const UnitId u = unit_of(a);
     unit_tree(u);
-    if (tree_parent_[a] == first_member(u)) show(Shown::component, tree_component_[a], a);
+    if (proofs_->tree_parent[a] == first_member(u)) show(Shown::component, proofs_->tree_component[a], a);
     else show(Shown::down, u.value(), a);
   }
 
@@ -378,7 +376,7 @@ class Engine {
   // Begins a proof from the attributes given, with their units' roots.
   void start_proof(std::span<const AttributeId> given);
 
-  // What shown_list_ holds, as steps: entries of one kind and source in a
+  // What the proof log's shown_list holds, as steps: entries of one kind and source in a
   // row make one step.
   // The steps are reused from one proof to the next, with the room of
   // their lists: a proof is written for every dependency.
@@ -432,7 +430,7 @@ class Engine {
   // for each member other than the root, its parent and a component that
   // holds both (members of one F-class determine each other, so that
   // component adds the member once the parent is in Z), and the members
-  // in the order the search reached them (in tree_order_, at the unit's
+  // in the order the search reached them (in the proof log's tree_order, at the unit's
   // own places). Made once per unit, in the size of the members' lists of
   // components.
   void unit_tree(UnitId u);
@@ -540,35 +538,11 @@ class Engine {
   std::vector<UnitId> sorted_body_;
   std::size_t budget_ = 0, spent_ = 0;
 
-  // proofs (a proving engine only)
-  bool tracing_ = false;
-  bool covered_ = false;  // the last check ended before any growth (units_cover)
-  // What added a unit: a component, or kViaLemma and a rule's proof.
-  static constexpr std::uint32_t kViaLemma = 1u << 31;
-  IdArray<UnitId, std::uint32_t> via_;
   std::vector<UnitId> z_units_;  // the units in Z, the left side's first (the closure of the empty set's aside)
-  UnitMarks from_left_;          // the units of the left side
-  UnitMarks cited_;              // units the right side of an earlier check of this left side holds
-  IdArray<UnitId, std::uint32_t> cited_by_;  // and which check's
-  UnitMarks needed_;
-  std::vector<AttributeId> base_held_;  // the closure of the empty set, where components hold it
-  std::vector<UnitId> walk_;           // see ProofPlace
-  std::vector<std::uint32_t> entry_proof_, rule_proof_;  // beside entries_ and rules_
-  std::vector<std::size_t> proof_start_;
-  std::vector<std::uint32_t> proof_pool_;
-  // A unit a proof needs.
-  struct Need {
-    std::uint32_t order;  // the step that gave it, plus one; 0 when taken as given
-    UnitId unit;
-  };
-  std::vector<Need> needs_;
-  IdArray<UnitId, AttributeId> entry_;  // the member a unit entered by (kNone: a rule gave it)
-  IdArray<UnitId, AttributeId> cited_attribute_;  // per unit cited, the member the earlier right side holds
-  Marks shown_;           // attributes the proof being written has added
-  UnitMarks body_units_;  // the units of a step being shown
-  std::vector<Shown> shown_list_;
-  std::vector<AttributeId> tree_parent_, tree_component_, tree_order_;  // see unit_tree
-  Marks tree_searched_;
+  bool covered_ = false;  // the last check ended before any growth (units_cover)
+  // What proofs are written from, recorded as checks are made: a proving
+  // engine's only (see ProofLog).
+  std::unique_ptr<ProofLog> proofs_;
 };
 
 }  // namespace fdpreserve::detail

@@ -46,19 +46,7 @@ void Engine::prepare_checks() {
   rules_on_.assign(units, 0);
   seen_size_.assign(size(components_), 0);
   seen_entered_.assign(size(components_), 0);
-  if (tracing_) {
-    via_.assign(units, kNone);
-    entry_.assign(units, kNone);
-    cited_attribute_.assign(units, kNone);
-    shown_ = Marks(n_);
-    body_units_ = UnitMarks(units);
-    from_left_ = UnitMarks(units);
-    cited_ = UnitMarks(units);
-    cited_by_.assign(units, kNone);
-    needed_ = UnitMarks(units);
-    for (std::size_t a = 0; a < n_; ++a)
-      if (in_base_unit(unit_of(static_cast<AttributeId>(a)))) base_held_.push_back(static_cast<AttributeId>(a));
-  }
+  if (proofs_) proofs_->prepare(units_, n_);
   closure_.prepare();
 }
 

@@ -18,9 +18,9 @@
 namespace fdpreserve::detail {
 
 void Engine::show_entered(UnitId v, bool from_run) {
-  if (from_run && cited_.has(v)) {
-    show(Shown::dependency, cited_by_[v], cited_attribute_[v]);
-    show_root(cited_attribute_[v]);
+  if (from_run && proofs_->cited.has(v)) {
+    show(Shown::dependency, proofs_->cited_by[v], proofs_->cited_attribute[v]);
+    show_root(proofs_->cited_attribute[v]);
     return;
   }
   if (!in_z_.has(v)) {
@@ -29,7 +29,7 @@ void Engine::show_entered(UnitId v, bool from_run) {
   }
   const std::uint32_t step = producer_[v];
   if (step == kNone) throw std::logic_error("a unit of Z without a step");
-  const std::uint32_t via = via_[v];
+  const std::uint32_t via = proofs_->via[v];
   if ((via & kViaLemma) != 0) {
     show(Shown::rule, via & ~kViaLemma, first_member(v));
     return;
@@ -38,15 +38,15 @@ void Engine::show_entered(UnitId v, bool from_run) {
   // them when the component adds what the closure of Z ∩ c gives.
   if (!units_.are_attributes()) {
     bool any = false;
-    body_units_.clear();
+    proofs_->body_units.clear();
     for (const UnitId u : step_body(step))
-      if (several(u)) body_units_.add(u), any = true;
+      if (several(u)) proofs_->body_units.add(u), any = true;
     if (any)
       for (AttributeId a : at(components_, via))
-        if (body_units_.has(unit_of(a)) && !shown_.has(a)) show_member(a);
+        if (proofs_->body_units.has(unit_of(a)) && !proofs_->shown.has(a)) show_member(a);
   }
-  show(Shown::component, via, entry_[v]);
-  show_root(entry_[v]);
+  show(Shown::component, via, proofs_->entry[v]);
+  show_root(proofs_->entry[v]);
 }
 
 void Engine::show_base(UnitId u) {
@@ -57,16 +57,16 @@ void Engine::show_base(UnitId u) {
 }
 
 void Engine::start_proof(std::span<const AttributeId> given) {
-  if (shown_.size() == 0) shown_ = Marks(n_);
-  shown_.clear();
-  shown_list_.clear();
-  for (AttributeId x : given) shown_.add(x);
+  if (proofs_->shown.size() == 0) proofs_->shown = Marks(n_);
+  proofs_->shown.clear();
+  proofs_->shown_list.clear();
+  for (AttributeId x : given) proofs_->shown.add(x);
   for (AttributeId x : given) show_root(x);
 }
 
 void Engine::shown_into(std::vector<ProofStep>& proof) const {
   std::size_t used = 0;
-  for (const Shown& entry : shown_list_) {
+  for (const Shown& entry : proofs_->shown_list) {
     const ProofStep::By by = entry.kind == Shown::component    ? ProofStep::By::component
                              : entry.kind == Shown::dependency ? ProofStep::By::dependency
                                                                : ProofStep::By::lemma;
@@ -84,39 +84,39 @@ void Engine::shown_into(std::vector<ProofStep>& proof) const {
 }
 
 std::uint32_t Engine::keep_proof(std::span<const UnitId> body, UnitId target, ProofPlace& place) {
-  shown_.clear();
-  shown_list_.clear();
-  for (UnitId u : body) shown_.add(first_member(u));
+  proofs_->shown.clear();
+  proofs_->shown_list.clear();
+  for (UnitId u : body) proofs_->shown.add(first_member(u));
   const std::size_t from = place.anchor == kNone ? 0 : place.anchor_at;
-  for (std::size_t i = place.at; i-- > from;) show_entered(walk_[i], false);
+  for (std::size_t i = place.at; i-- > from;) show_entered(proofs_->walk[i], false);
   if (place.anchor != kNone) show(Shown::rule, place.anchor, first_member(target));
-  const auto id = static_cast<std::uint32_t>(proof_start_.size());
-  proof_start_.push_back(proof_pool_.size());
-  proof_pool_.push_back(first_member(target));
-  proof_pool_.push_back(static_cast<std::uint32_t>(body.size()));
-  for (UnitId u : body) proof_pool_.push_back(first_member(u));
-  proof_pool_.push_back(static_cast<std::uint32_t>(shown_list_.size()));
-  for (const Shown& entry : shown_list_) proof_pool_.insert(proof_pool_.end(), {entry.kind, entry.source, entry.added});
+  const auto id = static_cast<std::uint32_t>(proofs_->proof_start.size());
+  proofs_->proof_start.push_back(proofs_->proof_pool.size());
+  proofs_->proof_pool.push_back(first_member(target));
+  proofs_->proof_pool.push_back(static_cast<std::uint32_t>(body.size()));
+  for (UnitId u : body) proofs_->proof_pool.push_back(first_member(u));
+  proofs_->proof_pool.push_back(static_cast<std::uint32_t>(proofs_->shown_list.size()));
+  for (const Shown& entry : proofs_->shown_list) proofs_->proof_pool.insert(proofs_->proof_pool.end(), {entry.kind, entry.source, entry.added});
   place.anchor = id;
   place.anchor_at = place.at;
   return id;
 }
 
 void Engine::prove(std::size_t k, std::vector<ProofStep>& proof) {
-  assert(tracing_ && "only a proving engine keeps what proofs need");
+  assert(proofs_ && "only a proving engine keeps what proofs need");
   if (covered_) return prove_covered(k, proof);
-  std::vector<Need>& needs = needs_;
+  std::vector<Need>& needs = proofs_->needs;
   needs.clear();
-  needed_.clear();
+  proofs_->needed.clear();
   std::vector<UnitId>& stack = unit_scratch_;
   stack.clear();
   for (AttributeId y : at(rights_, k))
-    if (needed_.insert(unit_of(y))) stack.push_back(unit_of(y));
+    if (proofs_->needed.insert(unit_of(y))) stack.push_back(unit_of(y));
   while (!stack.empty()) {
     const UnitId u = stack.back();
     stack.pop_back();
-    if (from_left_.has(u)) continue;
-    if (cited_.has(u) || !in_z_.has(u)) {
+    if (proofs_->from_left.has(u)) continue;
+    if (proofs_->cited.has(u) || !in_z_.has(u)) {
       needs.push_back({0, u});
       continue;
     }
@@ -124,19 +124,19 @@ void Engine::prove(std::size_t k, std::vector<ProofStep>& proof) {
     if (step == kNone) throw std::logic_error("a unit of Z without a step");
     needs.push_back({step + 1, u});
     for (const UnitId b : step_body(step))
-      if (needed_.insert(b)) stack.push_back(b);
+      if (proofs_->needed.insert(b)) stack.push_back(b);
   }
   std::sort(needs.begin(), needs.end(),
             [](const Need& a, const Need& b) { return std::tie(a.order, a.unit) < std::tie(b.order, b.unit); });
   start_proof(at(lefts_, k));
   for (const Need& need : needs) show_entered(need.unit, true);
   for (AttributeId y : at(rights_, k))
-    if (!shown_.has(y)) show_member(y);
+    if (!proofs_->shown.has(y)) show_member(y);
   shown_into(proof);
   // Later checks from the same left side take these from k.
   for (AttributeId y : at(rights_, k)) {
     const UnitId u = unit_of(y);
-    if (!from_left_.has(u) && cited_.insert(u)) cited_by_[u] = static_cast<std::uint32_t>(k), cited_attribute_[u] = y;
+    if (!proofs_->from_left.has(u) && proofs_->cited.insert(u)) proofs_->cited_by[u] = static_cast<std::uint32_t>(k), proofs_->cited_attribute[u] = y;
   }
 }
 
@@ -148,10 +148,10 @@ void Engine::prove_covered(std::size_t k, std::vector<ProofStep>& proof) {
   for (AttributeId x : left) units.push_back(unit_of(x));
   std::sort(units.begin(), units.end());
   for (AttributeId y : at(rights_, k)) {
-    if (shown_.has(y)) continue;
+    if (proofs_->shown.has(y)) continue;
     const UnitId u = unit_of(y);
     if (!std::binary_search(units.begin(), units.end(), u)) show_base(u);
-    if (!shown_.has(y)) show_member(y);
+    if (!proofs_->shown.has(y)) show_member(y);
   }
   shown_into(proof);
 }
@@ -175,20 +175,20 @@ void Engine::complete(std::vector<AttributeId>& z) {
   z.clear();
   for (UnitId u : z_units_)
     for (std::uint32_t p = member_begin(u); p != member_end(u); ++p) z.push_back(member_at(p));
-  z.insert(z.end(), base_held_.begin(), base_held_.end());
+  z.insert(z.end(), proofs_->base_held.begin(), proofs_->base_held.end());
 }
 
 void Engine::lemma(std::uint64_t id, std::vector<AttributeId>& left, std::vector<AttributeId>& right,
     std::vector<ProofStep>& proof) {
   left.clear();
   right.clear();
-  shown_list_.clear();
+  proofs_->shown_list.clear();
   if (id >> 32 == 0) {
-    const std::uint32_t* p = proof_pool_.data() + proof_start_[id];
+    const std::uint32_t* p = proofs_->proof_pool.data() + proofs_->proof_start[id];
     right.push_back(*p++);
     for (std::uint32_t i = *p++; i > 0; --i) left.push_back(*p++);
     for (std::uint32_t i = *p++; i > 0; --i, p += 3)
-      shown_list_.push_back({static_cast<Shown::Kind>(p[0]), p[1], p[2]});
+      proofs_->shown_list.push_back({static_cast<Shown::Kind>(p[0]), p[1], p[2]});
   } else if (id >> 32 == 1) {
     // up: member m gives its parent through a component that holds both,
     // and the parent's own up lemma gives the root.
@@ -197,8 +197,8 @@ void Engine::lemma(std::uint64_t id, std::vector<AttributeId>& left, std::vector
     unit_tree(u);
     left.push_back(m);
     right.push_back(first_member(u));
-    shown_list_.push_back({Shown::component, tree_component_[m], tree_parent_[m]});
-    if (tree_parent_[m] != first_member(u)) shown_list_.push_back({Shown::up, tree_parent_[m], first_member(u)});
+    proofs_->shown_list.push_back({Shown::component, proofs_->tree_component[m], proofs_->tree_parent[m]});
+    if (proofs_->tree_parent[m] != first_member(u)) proofs_->shown_list.push_back({Shown::up, proofs_->tree_parent[m], first_member(u)});
   } else {
     // down: the root gives every member, a component at a time, in the
     // order a search from the root reached them.
@@ -206,44 +206,44 @@ void Engine::lemma(std::uint64_t id, std::vector<AttributeId>& left, std::vector
     unit_tree(u);
     left.push_back(first_member(u));
     for (std::uint32_t p = member_begin(u); p != member_end(u); ++p) {
-      const AttributeId m = tree_order_[p];
+      const AttributeId m = proofs_->tree_order[p];
       if (m == first_member(u)) continue;
       right.push_back(m);
-      shown_list_.push_back({Shown::component, tree_component_[m], m});
+      proofs_->shown_list.push_back({Shown::component, proofs_->tree_component[m], m});
     }
   }
   shown_into(proof);
 }
 
 void Engine::unit_tree(UnitId u) {
-  if (tree_parent_.empty()) {
-    tree_searched_ = Marks(size(components_));
-    tree_parent_.assign(n_, kNone);
-    tree_component_.assign(n_, kNone);
-    tree_order_.assign(n_, kNone);
+  if (proofs_->tree_parent.empty()) {
+    proofs_->tree_searched = Marks(size(components_));
+    proofs_->tree_parent.assign(n_, kNone);
+    proofs_->tree_component.assign(n_, kNone);
+    proofs_->tree_order.assign(n_, kNone);
   }
   const AttributeId root = first_member(u);
-  if (tree_order_[member_begin(u)] != kNone) return;
+  if (proofs_->tree_order[member_begin(u)] != kNone) return;
   // The unit's members in each of their components, as (component, member).
   std::vector<std::pair<std::uint32_t, AttributeId>> in;
   for (std::uint32_t p = member_begin(u); p != member_end(u); ++p)
     for (std::uint32_t c : lookup_.holding(member_at(p))) in.push_back({c, member_at(p)});
   std::sort(in.begin(), in.end());
-  tree_searched_.clear();  // components whose members were taken
+  proofs_->tree_searched.clear();  // components whose members were taken
   std::uint32_t placed = member_begin(u);
-  tree_order_[placed++] = root;
-  tree_parent_[root] = root;
+  proofs_->tree_order[placed++] = root;
+  proofs_->tree_parent[root] = root;
   for (std::uint32_t next = member_begin(u); next < placed; ++next) {
-    const AttributeId a = tree_order_[next];
+    const AttributeId a = proofs_->tree_order[next];
     for (const std::uint32_t c : lookup_.holding(a)) {
-      if (!tree_searched_.insert(c)) continue;
+      if (!proofs_->tree_searched.insert(c)) continue;
       auto members = std::equal_range(in.begin(), in.end(), std::pair{c, 0u},
                                       [](const auto& x, const auto& y) { return x.first < y.first; });
       for (auto m = members.first; m != members.second; ++m)
-        if (tree_parent_[m->second] == kNone) {
-          tree_parent_[m->second] = a;
-          tree_component_[m->second] = c;
-          tree_order_[placed++] = m->second;
+        if (proofs_->tree_parent[m->second] == kNone) {
+          proofs_->tree_parent[m->second] = a;
+          proofs_->tree_component[m->second] = c;
+          proofs_->tree_order[placed++] = m->second;
         }
     }
   }

@@ -21,7 +21,7 @@ std::uint32_t Engine::add_step(std::span<const UnitId> body, std::uint32_t flags
   // A step starts from units of Z: what it gives lies in their closure.
   assert(std::all_of(body.begin(), body.end(), [&](UnitId u) { return in_z(u); }));
   // (A proving engine keeps them: its proofs are read from them.)
-  if (growing_all_ && !tracing_) return kNone;
+  if (growing_all_ && !proofs_) return kNone;
   // The visits since the step before found nothing: a step that took them
   // to find is as long as a long closure, and a rule that skips it saves
   // them all (a key among many components that share its names, say).
@@ -49,7 +49,7 @@ void Engine::fire_rules(UnitId u) {
     if (in_z(target) || !relevant(first_member(target))) continue;
     if ((word & kDirect) != 0) {
       enter(target, add_step(std::span<const UnitId>(&u, 1), kRuleStep),
-            tracing_ ? kViaLemma | entry_proof_[e] : kNone, kNone);
+            proofs_ ? kViaLemma | proofs_->entry_proof[e] : kNone, kNone);
       continue;
     }
     Rule& rule = rules_[word];
@@ -60,7 +60,7 @@ void Engine::fire_rules(UnitId u) {
     if (--rule.missing == 0) {
       const UnitId* body = rule_body_.data() + rule.start;
       enter(target, add_step(std::span<const UnitId>(body, rule_size(word)), kRuleStep),
-            tracing_ ? kViaLemma | rule_proof_[word] : kNone, kNone);
+            proofs_ ? kViaLemma | proofs_->rule_proof[word] : kNone, kNone);
     }
   }
 }
@@ -74,7 +74,7 @@ void Engine::learn() {
     assert(in_z(y));
     frontier.assign({y});
     last_cut_.clear();
-    walk_.clear();
+    if (proofs_) proofs_->walk.clear();
     ProofPlace place;
     std::size_t last_cut_at = 0;
     bool long_closure = false, out_of_work = false, middle_kept = true;
@@ -93,7 +93,7 @@ void Engine::learn() {
       wanted_.clear();
       for (UnitId u : frontier) {
         if (producer_[u] != latest) next.push_back(u), wanted_.add(u);
-        else if (tracing_) walk_.push_back(u);
+        else if (proofs_) proofs_->walk.push_back(u);
       }
       const auto body = step_body(latest);
       work += body.size();
@@ -109,7 +109,7 @@ void Engine::learn() {
           middle_kept = remember(last_cut_, y, budget_ / 2, place);
         }
         last_cut_.assign(next.begin(), next.end());
-        last_cut_at = walk_.size();
+        last_cut_at = proofs_ ? proofs_->walk.size() : 0;
       }
       frontier.swap(next);
     }
@@ -138,13 +138,13 @@ bool Engine::remember(std::span<const UnitId> body, UnitId target, std::size_t l
   for (std::uint32_t e = first_rule_[sorted[0]]; e != kNone; e = entries_[e].next) {
     const std::uint32_t r = entries_[e].rule;
     if (sorted.size() == 1) {
-      if (r == (kDirect | target.value())) return found_again(place, tracing_ ? entry_proof_[e] : kNone);
+      if (r == (kDirect | target.value())) return found_again(place, proofs_ ? proofs_->entry_proof[e] : kNone);
     } else if ((r & kDirect) == 0 && rules_[r].target == target && rule_size(r) == sorted.size() &&
                std::equal(sorted.begin(), sorted.end(), rule_body_.begin() + rules_[r].start)) {
-      return found_again(place, tracing_ ? rule_proof_[r] : kNone);
+      return found_again(place, proofs_ ? proofs_->rule_proof[r] : kNone);
     }
   }
-  const std::uint32_t proof = tracing_ ? keep_proof(sorted, target, place) : kNone;
+  const std::uint32_t proof = proofs_ ? keep_proof(sorted, target, place) : kNone;
   if (entries_.empty()) {
     // Room for the whole budget at once: a growing vector would hold its
     // old copy beside the new one, and pages never written cost nothing.
@@ -156,17 +156,17 @@ bool Engine::remember(std::span<const UnitId> body, UnitId target, std::size_t l
   spent_ += cost;
   if (sorted.size() == 1) {
     entries_.push_back({kDirect | target.value(), first_rule_[sorted[0]]});
-    if (tracing_) entry_proof_.push_back(proof);
+    if (proofs_) proofs_->entry_proof.push_back(proof);
     first_rule_[sorted[0]] = static_cast<std::uint32_t>(entries_.size() - 1);
     return true;
   }
   const auto r = static_cast<std::uint32_t>(rules_.size());
   rules_.push_back({static_cast<std::uint32_t>(rule_body_.size()), target, 0});
-  if (tracing_) rule_proof_.push_back(proof);
+  if (proofs_) proofs_->rule_proof.push_back(proof);
   for (UnitId u : sorted) {
     rule_body_.push_back(u);
     entries_.push_back({r, first_rule_[u]});
-    if (tracing_) entry_proof_.push_back(proof);
+    if (proofs_) proofs_->entry_proof.push_back(proof);
     first_rule_[u] = static_cast<std::uint32_t>(entries_.size() - 1);
   }
   return true;

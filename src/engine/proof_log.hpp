@@ -1,0 +1,89 @@
+#pragma once
+// What a proving engine records as it checks, and keeps for the proofs it
+// gives. Only a proving engine holds one (Engine::proofs_ is empty
+// otherwise), so a check that proves nothing records and sizes nothing of
+// it.
+//
+// Invariant: for each unit that entered Z in the check under way, via and
+// entry say what added it (a component, with the member it entered by, or
+// kViaLemma and a rule's proof); each learned rule and each entry of one
+// has its proof beside it (rule_proof, entry_proof), kept once in the pool
+// (proof_start, proof_pool); from_left marks the units of the check's
+// left side and cited the units that an earlier check of the same left
+// side holds on its right side (cited_by, cited_attribute say whose and
+// by which member). The rest is scratch for the proof being written.
+//
+// The cost: four words a unit and a mark a name, made when the first check
+// needs them (prepare), and each kept proof's entries once.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/ids.hpp"
+#include "engine/units.hpp"
+
+namespace fdpreserve::detail {
+
+struct ProofLog {
+  // What added a unit: a component, or kViaLemma and a rule's proof.
+  static constexpr std::uint32_t kViaLemma = 1u << 31;
+
+  // An entry of a proof: what added an attribute.
+  struct Shown {
+    enum Kind : std::uint32_t { component, dependency, rule, up, down };
+    Kind kind;
+    std::uint32_t source;  // the component, the dependency, the rule's proof, the member or the unit
+    AttributeId added;
+  };
+
+  // A unit a proof needs.
+  struct Need {
+    std::uint32_t order;  // the step that gave it, plus one; 0 when taken as given
+    UnitId unit;
+  };
+
+  // Sizes the arrays by unit, once, when the first check needs them; the
+  // closure of the empty set's members that components hold are listed.
+  void prepare(const Units& units, std::size_t names) {
+    const std::size_t count = units.count();
+    via.assign(count, kNone);
+    entry.assign(count, kNone);
+    cited_attribute.assign(count, kNone);
+    shown = Marks(names);
+    body_units = UnitMarks(count);
+    from_left = UnitMarks(count);
+    cited = UnitMarks(count);
+    cited_by.assign(count, kNone);
+    needed = UnitMarks(count);
+    for (std::size_t a = 0; a < names; ++a)
+      if (units.in_base_unit(units.unit_of(static_cast<AttributeId>(a))))
+        base_held.push_back(static_cast<AttributeId>(a));
+  }
+
+  // A unit entered Z.
+  void entered(UnitId u, std::uint32_t by_what, AttributeId by_member) {
+    via[u] = by_what;
+    entry[u] = by_member;
+  }
+
+  IdArray<UnitId, std::uint32_t> via;
+  IdArray<UnitId, AttributeId> entry;  // the member a unit entered by (kNone: a rule gave it)
+  UnitMarks from_left;                 // the units of the left side
+  UnitMarks cited;                     // units the right side of an earlier check of this left side holds
+  IdArray<UnitId, std::uint32_t> cited_by;         // and which check's
+  IdArray<UnitId, AttributeId> cited_attribute;    // and the member that right side holds
+  UnitMarks needed;
+  std::vector<AttributeId> base_held;  // the closure of the empty set, where components hold it
+  std::vector<UnitId> walk;            // see Engine::ProofPlace
+  std::vector<std::uint32_t> entry_proof, rule_proof;  // beside the rules' entries and rules
+  std::vector<std::size_t> proof_start;
+  std::vector<std::uint32_t> proof_pool;
+  std::vector<Need> needs;
+  Marks shown;           // attributes the proof being written has added
+  UnitMarks body_units;  // the units of a step being shown
+  std::vector<Shown> shown_list;
+  std::vector<AttributeId> tree_parent, tree_component, tree_order;  // see Engine::unit_tree
+  Marks tree_searched;
+};
+
+}  // namespace fdpreserve::detail
