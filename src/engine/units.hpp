@@ -71,6 +71,13 @@ class Units {
     return initial_missing_.empty() ? lefts_.starts[k + 1] - lefts_.starts[k] : initial_missing_[k];
   }
 
+  // The same, as arrays, for a closure's inner loop to read without going
+  // through the units (they never change once built): the closure of the
+  // empty set by name, and the counts by dependency (both empty when it is
+  // empty; the counts are then the left sides' sizes).
+  std::span<const std::uint8_t> base_marks() const { return base_; }
+  std::span<const std::uint32_t> initial_counts() const { return initial_missing_; }
+
  private:
   void find_base(const IdSetList& rights, const Index& used_by);
   void form_units(const IdSetList& components, ComponentLookup& lookup, const IdSetList& rights, bool merge);

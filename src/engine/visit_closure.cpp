@@ -15,6 +15,9 @@ bool same_bounds(const ReachBounds& a, const ReachBounds& b) {
 }  // namespace
 
 void VisitClosure::prepare() {
+  left_starts_ = lefts_.starts.data();
+  if (!units_.initial_counts().empty()) initial_ = units_.initial_counts().data();
+  if (!units_.base_marks().empty()) base_ = units_.base_marks().data();
   reached_ = SearchMarks(n_);
   counters_.resize(size(lefts_));
   for (std::size_t k = 0; k < counters_.size(); ++k) counters_[k] = initial_missing(static_cast<std::uint32_t>(k));

@@ -70,8 +70,12 @@ class VisitClosure {
     reached_.reach(a);
     pending_.push_back(a);
   }
-  std::uint32_t initial_missing(std::uint32_t k) const { return units_.initial_missing(k); }
-  bool in_base(AttributeId a) const { return units_.in_base(a); }
+  // Read in the inner loop, so taken from the units and the dependencies
+  // once (prepare): one load each, where going through them took three.
+  std::uint32_t initial_missing(std::uint32_t k) const {
+    return initial_ == nullptr ? left_starts_[k + 1] - left_starts_[k] : initial_[k];
+  }
+  bool in_base(AttributeId a) const { return base_ != nullptr && base_[a] != 0; }
 
   const IdSetList& lefts_;
   const IdSetList& rights_;
@@ -80,6 +84,9 @@ class VisitClosure {
   const std::vector<ReachLabel>& labels_;
   std::size_t n_;
   bool resume_, keep_;
+  const Offset* left_starts_ = nullptr;
+  const std::uint32_t* initial_ = nullptr;  // null when the counts are the left sides' sizes
+  const std::uint8_t* base_ = nullptr;      // null when the closure of the empty set is empty
 
   SearchMarks reached_;  // the closure's reached names, and the targets it seeks
   // Per dependency, its left-side names not yet reached (see the top).
