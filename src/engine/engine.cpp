@@ -101,8 +101,7 @@ void Engine::begin_check() {
   steps_.clear();
   step_body_.clear();
   // The rules this check began to count start afresh.
-  for (std::uint32_t r : counting_) rules_[r].missing = 0;
-  counting_.clear();
+  learned_.begin_check();
   if (++check_ == 0) ++check_;
   z_units_.clear();
   if (proofs_) proofs_->from_left.clear();

@@ -75,6 +75,7 @@
 #include "core/ids.hpp"
 #include "engine.hpp"
 #include "engine/component_lookup.hpp"
+#include "engine/learned_rules.hpp"
 #include "engine/proof_log.hpp"
 #include "engine/units.hpp"
 #include "engine/visit_closure.hpp"
@@ -119,7 +120,7 @@ class Engine {
     // room for several rules per attribute along the longest chain, which
     // is what makes a chain that every check walks cost one walk; and
     // rules never more than double what the engine holds for the input.
-    budget_ = std::min(limits.cache_bytes, 8 * occurrences + (std::size_t{1} << 20));
+    learned_ = LearnedRules(std::min(limits.cache_bytes, 8 * occurrences + (std::size_t{1} << 20)));
   }
 
   bool preserved(std::size_t k);
@@ -257,9 +258,8 @@ class Engine {
     return add_step(std::span<const UnitId>(body.begin(), body.size()));
   }
 
-  // A learned rule S -> t is either kept whole (a Rule, its body in
-  // rule_body_, an Entry for each unit of S) or, when S is a single unit,
-  // as one Entry that names t: most rules cut from chains are of that kind.
+  // Unit u entered Z: the learned rules (see LearnedRules) whose body it
+  // completes give their targets.
   void fire_rules(UnitId u);
 
   // Where a proof lies in the proof log's walk: the walk removed units from
@@ -308,11 +308,6 @@ class Engine {
   // never costs more than a constant times the check it learns from; past
   // that allowance the cuts found so far are kept and cutting stops.
   void learn();
-
-  std::uint32_t rule_size(std::uint32_t r) const {
-    const std::size_t end = r + 1 < rules_.size() ? rules_[r + 1].start : rule_body_.size();
-    return static_cast<std::uint32_t>(end - rules_[r].start);
-  }
 
   // Keeps the rule body -> target unless that would spend more than
   // `limit` of the budget in all; false when it is not kept for that.
@@ -515,28 +510,8 @@ class Engine {
   bool last_maker_holds_ = false;     // whether its left side lies in the start
   std::vector<AttributeId> class_member_;  // per F-class, a member in the start, or kNone
 
-  // learned rules: for each unit, a linked list of the rules it is in
-  struct Rule {
-    std::uint32_t start;  // the body is rule_body_[start, the next rule's start)
-    UnitId target;
-    // In this check, the body's units not yet in Z; 0 before the first
-    // enters (and after the rule fired: each unit enters once a check).
-    std::uint32_t missing;
-  };
-  // A rule, or kDirect and the target of a rule whose body is one unit
-  // (units are fewer than 2^31: the labels refuse larger graphs).
-  static constexpr std::uint32_t kDirect = 1u << 31;
-  struct Entry {
-    std::uint32_t rule, next;
-  };
-  std::vector<Rule> rules_;
-  std::vector<std::uint32_t> counting_;  // the rules whose count this check has begun
-  std::vector<UnitId> rule_body_;
-  IdArray<UnitId, std::uint32_t> first_rule_;  // the unit's first entry, or kNone
-  IdArray<UnitId, std::uint8_t> rules_on_;  // per unit, the rules it is in (up to a cap)
-  std::vector<Entry> entries_;
-  std::vector<UnitId> sorted_body_;
-  std::size_t budget_ = 0, spent_ = 0;
+  LearnedRules learned_;
+  std::vector<UnitId> sorted_body_;  // scratch: a body being kept
 
   std::vector<UnitId> z_units_;  // the units in Z, the left side's first (the closure of the empty set's aside)
   bool covered_ = false;  // the last check ended before any growth (units_cover)

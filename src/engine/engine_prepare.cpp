@@ -42,8 +42,7 @@ void Engine::prepare_checks() {
   in_z_ = UnitMarks(units);
   wanted_ = UnitMarks(units);
   producer_.assign(units, kNone);
-  first_rule_.assign(units, kNone);
-  rules_on_.assign(units, 0);
+  learned_.prepare(units);
   seen_size_.assign(size(components_), 0);
   seen_entered_.assign(size(components_), 0);
   if (proofs_) proofs_->prepare(units_, n_);

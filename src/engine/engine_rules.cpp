@@ -42,26 +42,19 @@ std::uint32_t Engine::add_step(std::span<const UnitId> body, std::uint32_t flags
 
 void Engine::fire_rules(UnitId u) {
   assert(in_z(u));
-  for (std::uint32_t e = first_rule_[u]; e != kNone; e = entries_[e].next) {
-    const std::uint32_t word = entries_[e].rule;
-    const UnitId target = (word & kDirect) != 0 ? UnitId{word & ~kDirect} : rules_[word].target;
+  for (std::uint32_t e = learned_.first(u); e != kNone; e = learned_.next(e)) {
+    const UnitId target = learned_.target(e);
     // A target that cannot lead to Y would only make Z grow aimlessly.
     if (in_z(target) || !relevant(first_member(target))) continue;
-    if ((word & kDirect) != 0) {
+    if (learned_.direct(e)) {
       enter(target, add_step(std::span<const UnitId>(&u, 1), kRuleStep),
             proofs_ ? kViaLemma | proofs_->entry_proof[e] : kNone, kNone);
       continue;
     }
-    Rule& rule = rules_[word];
-    if (rule.missing == 0) {
-      rule.missing = rule_size(word);
-      counting_.push_back(word);
-    }
-    if (--rule.missing == 0) {
-      const UnitId* body = rule_body_.data() + rule.start;
-      enter(target, add_step(std::span<const UnitId>(body, rule_size(word)), kRuleStep),
-            proofs_ ? kViaLemma | proofs_->rule_proof[word] : kNone, kNone);
-    }
+    const std::uint32_t r = learned_.rule(e);
+    if (learned_.count_down(r))
+      enter(target, add_step(learned_.body(r), kRuleStep), proofs_ ? kViaLemma | proofs_->rule_proof[r] : kNone,
+            kNone);
   }
 }
 
@@ -106,7 +99,7 @@ void Engine::learn() {
         // The cut kept aside so far is not the nearest the left side.
         if (!last_cut_.empty() && middle_kept) {
           place.at = last_cut_at;
-          middle_kept = remember(last_cut_, y, budget_ / 2, place);
+          middle_kept = remember(last_cut_, y, learned_.budget() / 2, place);
         }
         last_cut_.assign(next.begin(), next.end());
         last_cut_at = proofs_ ? proofs_->walk.size() : 0;
@@ -114,60 +107,31 @@ void Engine::learn() {
       frontier.swap(next);
     }
     place.at = last_cut_at;
-    if (!last_cut_.empty() && !remember(last_cut_, y, budget_, place)) return;
+    if (!last_cut_.empty() && !remember(last_cut_, y, learned_.budget(), place)) return;
     if (out_of_work) return;
   }
 }
 
 bool Engine::remember(std::span<const UnitId> body, UnitId target, std::size_t limit, ProofPlace& place) {
   assert(!body.empty() && !in_base_unit(target));
-  const std::size_t cost =
-      body.size() == 1 ? sizeof(Entry) : sizeof(Rule) + body.size() * (sizeof(std::uint32_t) + sizeof(Entry));
-  if (spent_ + cost > limit || rules_.size() == kDirect) return false;
-  // Every unit that enters Z fires the rules it is in: a hub in the
-  // bodies of ever more rules would make every check through it longer.
-  constexpr std::uint8_t kRulesPerUnit = 32;
-  if (std::any_of(body.begin(), body.end(), [&](UnitId u) { return rules_on_[u] == kRulesPerUnit; }))
-    return true;
-  // A rule learned twice would only be fired twice. Bodies are kept
-  // sorted, and the rules of a unit are few (the cap above), so looking
-  // through them costs a constant.
+  if (!learned_.fits(body.size(), limit)) return false;
+  // A unit in as many rules as it may be takes no more (its rules fire
+  // whenever it enters Z); the walk goes on as if this one were kept.
+  if (learned_.capped(body)) return true;
+  // A rule learned twice would only be fired twice.
   std::vector<UnitId>& sorted = sorted_body_;
   sorted.assign(body.begin(), body.end());
   std::sort(sorted.begin(), sorted.end());
-  for (std::uint32_t e = first_rule_[sorted[0]]; e != kNone; e = entries_[e].next) {
-    const std::uint32_t r = entries_[e].rule;
-    if (sorted.size() == 1) {
-      if (r == (kDirect | target.value())) return found_again(place, proofs_ ? proofs_->entry_proof[e] : kNone);
-    } else if ((r & kDirect) == 0 && rules_[r].target == target && rule_size(r) == sorted.size() &&
-               std::equal(sorted.begin(), sorted.end(), rule_body_.begin() + rules_[r].start)) {
-      return found_again(place, proofs_ ? proofs_->rule_proof[r] : kNone);
-    }
+  if (const std::uint32_t e = learned_.find(sorted, target); e != kNone) {
+    if (!proofs_) return true;
+    return found_again(place, learned_.direct(e) ? proofs_->entry_proof[e] : proofs_->rule_proof[learned_.rule(e)]);
   }
   const std::uint32_t proof = proofs_ ? keep_proof(sorted, target, place) : kNone;
-  if (entries_.empty()) {
-    // Room for the whole budget at once: a growing vector would hold its
-    // old copy beside the new one, and pages never written cost nothing.
-    rules_.reserve(budget_ / (sizeof(Rule) + 2 * (sizeof(std::uint32_t) + sizeof(Entry))));
-    rule_body_.reserve(budget_ / (sizeof(std::uint32_t) + sizeof(Entry)));
-    entries_.reserve(budget_ / sizeof(Entry));
-  }
-  for (UnitId u : sorted) ++rules_on_[u];
-  spent_ += cost;
-  if (sorted.size() == 1) {
-    entries_.push_back({kDirect | target.value(), first_rule_[sorted[0]]});
-    if (proofs_) proofs_->entry_proof.push_back(proof);
-    first_rule_[sorted[0]] = static_cast<std::uint32_t>(entries_.size() - 1);
-    return true;
-  }
-  const auto r = static_cast<std::uint32_t>(rules_.size());
-  rules_.push_back({static_cast<std::uint32_t>(rule_body_.size()), target, 0});
-  if (proofs_) proofs_->rule_proof.push_back(proof);
-  for (UnitId u : sorted) {
-    rule_body_.push_back(u);
-    entries_.push_back({r, first_rule_[u]});
-    if (proofs_) proofs_->entry_proof.push_back(proof);
-    first_rule_[u] = static_cast<std::uint32_t>(entries_.size() - 1);
+  const std::uint32_t first_entry = learned_.keep(sorted, target);
+  if (proofs_) {
+    // Beside the rule and each of its entries (numbered from first_entry).
+    if (sorted.size() > 1) proofs_->rule_proof.push_back(proof);
+    proofs_->entry_proof.resize(first_entry + sorted.size(), proof);
   }
   return true;
 }
