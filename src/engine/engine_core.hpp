@@ -44,24 +44,32 @@
 // hubs, windows over rings, keys whose components are never covered) the
 // facts above make each check cost about a constant.
 //
-// Where each mechanism lives, each behind a switch of EngineMechanisms:
+// Where each mechanism lives, each behind a switch of EngineMechanisms.
+// Objects of their own, each with its invariant at its top, its arrays
+// sized by itself, and testable alone through its header:
+//   units.hpp          the closure of the empty set, F-classes and units
+//                      (units), built once and read-only after
+//   visit_closure.hpp  a visit's closure under F, taken up where it
+//                      stopped (resumed closures) or from the kept closure
+//                      of the left side's names in its start (kept closures)
+//   learned_rules.hpp  the rules kept, found, fired and counted (learned
+//                      rules), within their budget
+//   proof_log.hpp      what a proving engine records, held only when proving
+// The check itself, the Engine below, in four files:
 //   engine.cpp         a check: Z grown through the components from the
 //                      units that enter it, toward its target's goals
 //                      (goals; a lost check ends when they are closed),
 //                      one left side's checks sharing one growth (shared
 //                      runs); the public functions
-//   engine_units.cpp   the closure of the empty set, F-classes and units
-//                      (units), reachability labels (labels)
+//   engine_prepare.cpp what checks need beyond the units, made when the
+//                      first check needs it: reachability labels (labels),
+//                      the makers, the visit orders
 //   engine_visit.cpp   a visit: what a component adds, by one-step targets
-//                      (one-step targets) or by a closure under F that
-//                      may be taken up where it stopped (resumed closures)
-//                      or from the kept closure of the left side's names
-//                      in its start (kept closures)
-//   engine_rules.cpp   derivation steps, and rules cut from them and fired
-//                      (learned rules)
-//   engine_proofs.cpp  what a proving engine keeps, and the proofs it gives
-// The state below is the check's, shared by all of them: each section says
-// which unit writes it.
+//                      (one-step targets) or by the visit's closure
+//   engine_rules.cpp   derivation steps, and rules cut from them (learned
+//                      rules)
+//   engine_proofs.cpp  the proofs a proving engine gives
+// The state below is the check's: each section says which file writes it.
 
 #include <algorithm>
 #include <cstdint>
