@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "format/warning_kinds.hpp"
 #include "reader.hpp"
 
 namespace fdpreserve {
@@ -28,24 +29,23 @@ constexpr std::size_t kWarningsPerKind = 20;
 
 // One habit, told once: a writer who puts a space after every comma does it
 // on every line, and a list of them hides the other warnings.
-bool habit(std::string_view kind) { return kind == "space" || kind == "space-inside" || kind == "empty-name"; }
-
 class Warnings {
  public:
   explicit Warnings(std::vector<Warning>& out) : out_(out) {}
   // Whether another warning of this kind would be listed.
-  bool wanted(const std::string& kind) const {
-    const auto count = counts_.find(kind);
-    return count == counts_.end() || count->second < (habit(kind) ? 1 : kWarningsPerKind);
+  bool wanted(WarningKind kind) const {
+    const auto count = counts_.find(name_of(kind));
+    return count == counts_.end() || count->second < (info_of(kind).habit ? 1 : kWarningsPerKind);
   }
-  bool any(const std::string& kind) const { return counts_.count(kind) != 0; }
-  void add(Position at, std::string_view kind, std::string message) {
-    std::size_t& count = counts_[std::string(kind)];
-    if (++count <= (habit(kind) ? 1 : kWarningsPerKind)) out_.push_back({at, std::string(kind), std::move(message), 1});
+  bool any(WarningKind kind) const { return counts_.count(name_of(kind)) != 0; }
+  void add(Position at, WarningKind kind, std::string message) {
+    std::size_t& count = counts_[name_of(kind)];
+    if (++count <= (info_of(kind).habit ? 1 : kWarningsPerKind))
+      out_.push_back({at, std::string(name_of(kind)), std::move(message), 1});
   }
   void finish() {
     for (const auto& [kind, count] : counts_) {
-      if (habit(kind) && count > 1) {
+      if (info_named(kind)->habit && count > 1) {
         for (Warning& w : out_)
           if (w.kind == kind) {
             w.message += "; " + std::to_string(count - 1) + " more name" + (count == 2 ? "" : "s") + " like it";
@@ -53,7 +53,7 @@ class Warnings {
             break;
           }
       } else if (count > kWarningsPerKind) {
-        out_.push_back({{0, 0}, kind, std::to_string(count - kWarningsPerKind) + " more like these",
+        out_.push_back({{0, 0}, std::string(kind), std::to_string(count - kWarningsPerKind) + " more like these",
                         count - kWarningsPerKind});
       }
     }
@@ -61,7 +61,7 @@ class Warnings {
 
  private:
   std::vector<Warning>& out_;
-  std::map<std::string, std::size_t> counts_;
+  std::map<std::string_view, std::size_t> counts_;  // by name: the counts left out are told in its order
 };
 
 bool same_letter(char a, char b) {
@@ -132,7 +132,7 @@ class Watcher : public ReadObserver {
                             text_[offset - 1] == '-' && text_[offset] == '-' && text_[offset + 1] == '>';
     if (long_arrow) {
       if (!told_long_arrow_)
-        warnings_.add(name_at, "long-arrow",
+        warnings_.add(name_at, WarningKind::long_arrow,
                       "\"-->\" is not the arrow: it was read as \"-\" then \"->\", which puts the empty name in the "
                       "left side; write \"->\"");
       told_long_arrow_ = true;
@@ -141,7 +141,7 @@ class Watcher : public ReadObserver {
     }
     if (place == NamePlace::right && !name.empty() && name.front() == '>' && !told_multivalued_) {
       told_multivalued_ = true;
-      warnings_.add(dependency_at_, "multivalued",
+      warnings_.add(dependency_at_, WarningKind::multivalued,
                     "\"->>\" writes a multivalued dependency, which this tool does not decide; it was read as a "
                     "functional dependency on the name " + shown(name));
     }
@@ -159,11 +159,11 @@ class Watcher : public ReadObserver {
         std::count(text_.begin() + static_cast<std::ptrdiff_t>(offset), text_.end(), '\n') + 1));
     // The dropped line ended in ",": the comma is just before the line end.
     if (dropped)
-      warnings_.add(lines_.at(offset - 1), "trailing-comma",
+      warnings_.add(lines_.at(offset - 1), WarningKind::trailing_comma,
                     "a component line that ends in \",\" ended the components and was dropped");
     component_begun_ = false;
     if (arrow_in_components_)
-      warnings_.add(arrow_at_, "dependencies-first",
+      warnings_.add(arrow_at_, WarningKind::dependencies_first,
                     "a component line holds \"->\": are the dependencies written before the components? The "
                     "components come first, one per line, then an empty line, then the dependencies");
   }
@@ -181,11 +181,11 @@ class Watcher : public ReadObserver {
       notice(NamePlace::left, kNoName, pending, lines_.at(pending_offset));
     }
     if ((phase == ReadPhase::LeftName || phase == ReadPhase::LeftStart) && dependency_open)
-      warnings_.add(dependency_at_, "unfinished", "the input ends inside a left side; that dependency was dropped");
+      warnings_.add(dependency_at_, WarningKind::unfinished, "the input ends inside a left side; that dependency was dropped");
     const bool no_dependency_section = phase == ReadPhase::ComponentStart || phase == ReadPhase::ComponentName;
     if (no_dependency_section && arrow_in_components_) told_no_dependencies_ = true;
     if (no_dependency_section && arrow_in_components_)
-      warnings_.add(arrow_at_, "no-dependencies",
+      warnings_.add(arrow_at_, WarningKind::no_dependencies,
                     "there is no empty line, so every line was read as a component, yet this one holds \"->\"");
   }
 
@@ -205,7 +205,7 @@ class Watcher : public ReadObserver {
       return b == '\r' || b == '\n' || b == '=' || b == '-' || b == '\xe2' || b == ' ' || b == '\t';
     });
     if (name.empty()) {
-      if (once(0)) warnings_.add(name_at, "empty-name", "an empty name (two separators in a row, or a separator at an end)");
+      if (once(0)) warnings_.add(name_at, WarningKind::empty_name, "an empty name (two separators in a row, or a separator at an end)");
       return;
     }
     const bool has_space = spaced(name);
@@ -213,28 +213,28 @@ class Watcher : public ReadObserver {
     // One cause, told once: every line's last name holds the CR.
     if (name.find('\r') != std::string_view::npos && !told_crlf_) {
       told_crlf_ = true;
-      warnings_.add(name_at, "crlf",
+      warnings_.add(name_at, WarningKind::crlf,
                     "the file has CR LF (Windows) line ends: the name " + shown(name) +
                         " holds a carriage return, as does the last name of every line; save the file with LF line "
                         "ends (the line-ending setting of the editor: \"LF\" or \"Unix\")");
     }
     if (has_space && once(2))
-      warnings_.add(name_at, "space",
+      warnings_.add(name_at, WarningKind::space,
                     "the name " + shown(name) + " begins or ends with a space or tab, which is part of it: " +
                         shown(trimmed(name)) + " is another name; separate names with \",\" alone");
     // A space or tab inside a name: two names meant, most often.
     const std::string_view inner = name.size() > 2 ? name.substr(1, name.size() - 2) : std::string_view();
     if (inner.find_first_of(" \t") != std::string_view::npos && name.find_first_of("\r\n") == std::string_view::npos &&
         once(5))
-      warnings_.add(name_at, "space-inside",
+      warnings_.add(name_at, WarningKind::space_inside,
                     "the name " + shown(name) + " holds a space or tab, which is part of it: names are separated by \",\"");
     const bool fat_arrow = name.find("=>") != std::string_view::npos;
     if ((fat_arrow || name.find("\xe2\x86\x92") != std::string_view::npos) && once(3))
-      warnings_.add(name_at, "arrow-lookalike",
+      warnings_.add(name_at, WarningKind::arrow_lookalike,
                     "the name " + shown(name) + " holds \"" + (fat_arrow ? "=>" : "\xe2\x86\x92") +
                         "\", which is not an arrow here; the arrow is \"->\"");
     if (place == NamePlace::left && name.find('\n') != std::string_view::npos && once(4))
-      warnings_.add(name_at, "blank-line",
+      warnings_.add(name_at, WarningKind::blank_line,
                     "the left-side name " + shown(name) + " runs over a line end: an empty line or a line without \"->\" ran into the next dependency");
     if (place == NamePlace::component && !arrow_in_components_ && name.find("->") != std::string_view::npos) {
       arrow_in_components_ = true;
@@ -344,12 +344,8 @@ std::optional<std::string_view> looks_like(std::string_view name, const std::vec
 }
 
 bool changes_reading(std::string_view kind) {
-  static const std::set<std::string_view> kinds = {
-      "crlf",         "space",          "space-inside",     "arrow-lookalike", "long-arrow", "multivalued",
-      "blank-line",   "no-dependencies", "dependencies-first", "trailing-comma", "unfinished", "header",
-      "letters",      "empty",          "empty-name",       "case",            "nothing-to-check",
-      "not-in-relation"};
-  return kinds.count(kind) != 0;
+  const WarningKindInfo* info = info_named(kind);
+  return info != nullptr && info->changes_reading;
 }
 
 Reading read_with_positions(std::string_view text, const LintOptions& options) {
@@ -382,7 +378,7 @@ Reading read_with_positions(std::string_view text, const LintOptions& options) {
         first = i;
         continue;
       }
-      warnings.add(r.component_at[order[i]], "duplicate-component",
+      warnings.add(r.component_at[order[i]], WarningKind::duplicate_component,
                    "the same component as line " + std::to_string(r.component_at[order[first]].line));
     }
   }
@@ -424,7 +420,7 @@ Reading read_with_positions(std::string_view text, const LintOptions& options) {
       for (AttributeId id : fdpreserve::at(components, c)) {
         if (slip[id] == kNoSlip || told[id]) continue;
         told[id] = true;
-        warnings.add(r.component_at[c], "case",
+        warnings.add(r.component_at[c], WarningKind::letter_case,
                      "the component names " + shown(names[slip[id]]) + " and " + shown(names[id]) +
                          " differ only in case, and are two attributes: names are case-sensitive");
       }
@@ -444,9 +440,9 @@ Reading read_with_positions(std::string_view text, const LintOptions& options) {
     if (dependency_letters && all_one_letter)
       for (std::size_t c = 0; c < size(components); ++c)
         for (AttributeId id : fdpreserve::at(components, c))
-          if (!in_dependency[id] && run_together(names[id], letters) && warnings.wanted("letters") &&
+          if (!in_dependency[id] && run_together(names[id], letters) && warnings.wanted(WarningKind::letters) &&
               (component_letters = true))
-            warnings.add(r.component_at[c], "letters",
+            warnings.add(r.component_at[c], WarningKind::letters,
                          "the component name " + shown(names[id]) + " is one name, which no dependency names; if " +
                              "it means the attributes one by one, write " + apart(names[id]));
   }
@@ -474,26 +470,26 @@ Reading read_with_positions(std::string_view text, const LintOptions& options) {
         told[id] = true;
         const std::string_view name = names[id];
         if (one_letter_names && run_together(name, letter)) {
-          warnings.add(r.dependency_at[k], "letters",
+          warnings.add(r.dependency_at[k], WarningKind::letters,
                        "the name " + shown(name) + " is one name, in no component; if it means the attributes " +
                            "one by one, write " + apart(name));
           continue;
         }
         std::string message = "the attribute " + shown(name) + " is in no component";
-        if (name.empty() && warnings.any("long-arrow"))
+        if (name.empty() && warnings.any(WarningKind::long_arrow))
           message += " (this follows from \"-->\": see long-arrow)";
-        else if (!name.empty() && name.front() == '>' && warnings.any("multivalued"))
+        else if (!name.empty() && name.front() == '>' && warnings.any(WarningKind::multivalued))
           message += " (this follows from \"->>\": see multivalued)";
         else if (component_letters && one_letter(name))
           message += " (this follows from the run-together names: see letters)";
-        else if (warnings.wanted("outside")) {
+        else if (warnings.wanted(WarningKind::outside)) {
           if (const auto spelled = by_trimmed.find(trimmed(name)); spelled != by_trimmed.end())
             message += "; a component holds " + shown(spelled->second) +
                        ", with a space, which is another name (this follows from the spaces: see space)";
           else if (const auto like = looks_like(name, candidates))
             message += "; did you mean " + shown(*like) + "?";
         }
-        warnings.add(r.dependency_at[k], "outside", message);
+        warnings.add(r.dependency_at[k], WarningKind::outside, message);
       }
   // Component names outside the relation that a reference gives. The
   // relation's names are hashed once; a did-you-mean scans them, for the
@@ -509,19 +505,19 @@ Reading read_with_positions(std::string_view text, const LintOptions& options) {
         // the space or crlf warning tells the cause, once for all of them.
         if (trimmed(names[id]) != names[id] && relation.count(trimmed(names[id]))) continue;
         std::string message = "the component attribute " + shown(names[id]) + " is not in the relation";
-        if (warnings.wanted("not-in-relation"))
+        if (warnings.wanted(WarningKind::not_in_relation))
           if (const auto like = looks_like(names[id], *options.relation))
             message += "; did you mean " + shown(*like) + "?";
-        warnings.add(r.component_at[c], "not-in-relation", message);
+        warnings.add(r.component_at[c], WarningKind::not_in_relation, message);
       }
   }
   // Nothing to check: an empty input, or components without dependencies.
   if (components.ids.empty() && r.schema.dependencies.count == 0 && size(components) == 0) {
-    warnings.add({1, 1}, "empty",
+    warnings.add({1, 1}, WarningKind::empty,
                  "the input is empty: write the components, one per line, then an empty line, then the dependencies");
   } else if (r.schema.dependencies.count == 0 && !watcher.told_no_dependencies() && !options.against &&
-             !warnings.any("dependencies-first")) {
-    warnings.add(r.component_at.empty() ? Position{1, 1} : r.component_at.front(), "nothing-to-check",
+             !warnings.any(WarningKind::dependencies_first)) {
+    warnings.add(r.component_at.empty() ? Position{1, 1} : r.component_at.front(), WarningKind::nothing_to_check,
                  "there are no dependencies, so there is nothing to check: they come after the empty line that ends "
                  "the components, one per line, as X->Y");
   }
@@ -537,7 +533,7 @@ Reading read_with_positions(std::string_view text, const LintOptions& options) {
       return !name.empty() && name.back() == ')';
     });
     if (opens && closes)
-      warnings.add(r.component_at.front(), "header",
+      warnings.add(r.component_at.front(), WarningKind::header,
                    "the first line looks like a schema's heading, R(A,B,C), and was read as a component: leave it "
                    "out, and write the components of the decomposition one per line");
   }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "core/held_output.hpp"
+#include "format/warning_kinds.hpp"
 #include "report.hpp"
 #include "report/report_parts.hpp"
 #include "verdict.hpp"
@@ -185,34 +186,16 @@ std::string join_text(const JoinResult& join, const Names& columns) {
   return out;
 }
 
-// What each reason for checking a file by hand means, in a few words.
+// What each reason for checking a file by hand means, in a few words:
+// a warning's kind (see the table of kinds), or no components at all.
 std::string reason_text(std::string_view kind) {
-  static const std::pair<std::string_view, std::string_view> phrases[] = {
-      {"crlf", "CR LF line ends"},
-      {"space", "spaces around names"},
-      {"space-inside", "spaces inside names"},
-      {"arrow-lookalike", "an arrow that is not \"->\""},
-      {"long-arrow", "\"-->\" for the arrow"},
-      {"multivalued", "a multivalued dependency (\"->>\")"},
-      {"blank-line", "a line that ran into the next dependency"},
-      {"no-dependencies", "dependencies read as components"},
-      {"dependencies-first", "dependencies before the components"},
-      {"trailing-comma", "a component line dropped"},
-      {"unfinished", "a dependency dropped at the end"},
-      {"header", "a heading line read as a component"},
-      {"letters", "run-together one-letter names"},
-      {"empty", "an empty file"},
-      {"empty-name", "empty names"},
-      {"case", "names that differ only in case"},
-      {"nothing-to-check", "no dependencies"},
-      {"no-components", "no components"},
-      {"not-in-relation", "component attributes outside the relation"},
-  };
-  for (const auto& [name, phrase] : phrases)
-    if (name == kind) return std::string(phrase) + " (" + std::string(kind) + ")";
-  return std::string(kind);
+  const WarningKindInfo* info = info_named(kind);
+  const std::string_view phrase = kind == "no-components"                    ? std::string_view("no components")
+                                  : info != nullptr && !info->reason.empty() ? info->reason
+                                                                             : std::string_view();
+  if (phrase.empty()) return std::string(kind);
+  return std::string(phrase) + " (" + std::string(kind) + ")";
 }
-
 
 std::string difference_text(const Difference& d, const std::string& whose, const std::string& where_in,
                             const std::string& other) {
