@@ -12,7 +12,7 @@
 
 #include "engine.hpp"
 #include "preservation.hpp"
-#include "reader.hpp"
+#include "format/reader.hpp"
 #include "workloads.hpp"
 
 namespace {

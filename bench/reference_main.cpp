@@ -7,7 +7,7 @@
 #include <string>
 
 #include "preservation.hpp"
-#include "reader.hpp"
+#include "format/reader.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 3) {

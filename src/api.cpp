@@ -1,5 +1,7 @@
 #include "fdpreserve.hpp"
 
+#include "format/reader.hpp"
+
 #ifndef FDPRESERVE_VERSION
 #define FDPRESERVE_VERSION "unknown"
 #endif

@@ -7,7 +7,7 @@
 
 #include "closure.hpp"
 #include "preservation.hpp"
-#include "reader.hpp"
+#include "format/reader.hpp"
 #include "set_ops.hpp"
 
 namespace fdpreserve {

@@ -6,7 +6,7 @@
 #include "closure.hpp"
 #include "core/counted_closure.hpp"
 #include "generate.hpp"
-#include "reader.hpp"
+#include "format/reader.hpp"
 #include "set_ops.hpp"
 #include "support.hpp"
 

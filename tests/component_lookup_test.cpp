@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/component_lookup.hpp"
-#include "reader.hpp"
+#include "format/reader.hpp"
 
 namespace fdpreserve {
 namespace {

@@ -9,7 +9,7 @@
 #include "engine.hpp"
 #include "generate.hpp"
 #include "preservation.hpp"
-#include "reader.hpp"
+#include "format/reader.hpp"
 
 // Where the sanitizers run these, the engine's own preconditions are
 // checked as well.

@@ -4,7 +4,7 @@
 
 #include "engine.hpp"
 #include "preservation.hpp"
-#include "reader.hpp"
+#include "format/reader.hpp"
 
 namespace fdpreserve {
 namespace {

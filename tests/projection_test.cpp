@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/projection.hpp"
-#include "reader.hpp"
+#include "format/reader.hpp"
 
 namespace fdpreserve {
 namespace {

@@ -3,8 +3,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/interner.hpp"
 #include "fdpreserve.hpp"
-#include "reader.hpp"
+#include "format/reader.hpp"
 #include "support.hpp"
 
 namespace fdpreserve {

@@ -15,7 +15,7 @@
 #include "engine/units.hpp"
 #include "engine/visit_closure.hpp"
 #include "generate.hpp"
-#include "reader.hpp"
+#include "format/reader.hpp"
 
 namespace fdpreserve::detail {
 namespace {

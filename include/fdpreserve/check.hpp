@@ -3,11 +3,12 @@
 // the screen settling dependencies as they go by, then the engine.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string_view>
 
 #include "engine.hpp"
-#include "reader.hpp"
+#include "schema.hpp"
 
 namespace fdpreserve {
 
@@ -27,6 +28,7 @@ struct Checked {
 class Checker {
  public:
   Checker();
+  ~Checker();
   Checker(const Checker&) = delete;  // the reader calls back into this object
   Checker& operator=(const Checker&) = delete;
 
@@ -41,8 +43,8 @@ class Checker {
   Verdict decide(const EngineLimits& limits = {});
 
  private:
-  Reader reader_;
-  Screen screen_;
+  struct State;  // the reader, and the screen it tells of each dependency
+  std::unique_ptr<State> state_;
 };
 
 // The verdict for an input read already.

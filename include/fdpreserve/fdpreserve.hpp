@@ -30,11 +30,11 @@
 // (set_ops.hpp, closure.hpp, preservation.hpp); and Schema as a value to
 // pass to them. The rest that these headers show is the library's working
 // parts, public only because the stable API is built on them: the name
-// table and dependency log inside Schema (schema.hpp), the reader's
-// observer (reader.hpp), and the engine's limits, mechanism switches and
-// prover (engine.hpp). They may change in any version. Needs C++20 or
-// later; the pkg-config file adds no -std flag, so a consumer's own
-// choice stands.
+// table and dependency log inside Schema (schema.hpp), and the engine's
+// limits and mechanism switches (engine.hpp). They may change in any
+// version; the reader, its name table and the prover are not installed.
+// Needs C++20 or later; the pkg-config file adds no -std flag, so a
+// consumer's own choice stands.
 
 #if defined(__cplusplus) && __cplusplus < 202002L && !defined(_MSVC_LANG)
 #error "fdpreserve needs C++20 or later: compile with -std=c++20 or a later standard"
@@ -53,7 +53,6 @@
 #include "explain.hpp"
 #include "join.hpp"
 #include "preservation.hpp"
-#include "reader.hpp"
 #include "report.hpp"
 #include "schema.hpp"
 #include "set_ops.hpp"

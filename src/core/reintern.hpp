@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/interner.hpp"
 #include "schema.hpp"
 
 namespace fdpreserve {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <random>
 
+#include "core/interner.hpp"
+
 namespace fdpreserve {
 namespace detail {
 

@@ -1,4 +1,4 @@
-#include "engine.hpp"
+#include "engine/prover.hpp"
 
 #include <algorithm>
 #include <cassert>

@@ -81,10 +81,10 @@
 
 #include "core/graph.hpp"
 #include "core/ids.hpp"
-#include "engine.hpp"
 #include "engine/component_lookup.hpp"
 #include "engine/learned_rules.hpp"
 #include "engine/proof_log.hpp"
+#include "engine/prover.hpp"
 #include "engine/units.hpp"
 #include "engine/visit_closure.hpp"
 #include "schema.hpp"

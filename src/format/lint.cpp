@@ -17,7 +17,7 @@
 #include <utility>
 
 #include "format/warning_kinds.hpp"
-#include "reader.hpp"
+#include "format/reader.hpp"
 
 namespace fdpreserve {
 namespace {

@@ -1,4 +1,4 @@
-#include "reader.hpp"
+#include "format/reader.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "core/counted_closure.hpp"
+#include "core/interner.hpp"
 #include "core/reintern.hpp"
 
 namespace fdpreserve {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/interner.hpp"
 #include "core/reintern.hpp"
 #include "grade/comparison.hpp"
 

@@ -11,10 +11,10 @@
 #include <utility>
 
 #include "core/graph.hpp"
-#include "engine.hpp"
 #include "engine/component_lookup.hpp"
+#include "engine/prover.hpp"
+#include "format/reader.hpp"
 #include "proof/growth.hpp"
-#include "reader.hpp"
 #include "schema.hpp"
 
 #include "format/lint.hpp"

@@ -37,6 +37,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/interner.hpp"
 #include "schema.hpp"
 
 namespace fdpreserve {
