@@ -235,35 +235,25 @@ Explanation explain(std::string_view input, const ReadOptions& read);
 // again.
 class ExplanationSink {
  public:
+  // Every event does nothing unless a sink takes it: a sink says only what
+  // it wants, and an event added here reaches every sink as a no-op.
   virtual ~ExplanationSink() = default;
   // The relation and the file's status, before everything else.
-  virtual void graded(const Grading& grading) { (void)grading; }
-  virtual void begin(const std::vector<Names>& components, std::size_t dependencies,
-                     const std::vector<Warning>& warnings) = 0;
-  virtual void dependency(const DependencyExplanation& dependency) = 0;
-  virtual void lemma(std::size_t index, const Lemma& lemma) = 0;
+  virtual void graded(const Grading&) {}
+  virtual void begin(const std::vector<Names>& /*components*/, std::size_t /*dependencies*/,
+                     const std::vector<Warning>& /*warnings*/) {}
+  virtual void dependency(const DependencyExplanation&) {}
+  virtual void lemma(std::size_t /*index*/, const Lemma&) {}
   // The verdict and the repair, once the dependencies and lemmas are out;
   // end() gives them again.
-  virtual void decided(bool preserved, const std::vector<Names>& repair) {
-    (void)preserved;
-    (void)repair;
-  }
+  virtual void decided(bool /*preserved*/, const std::vector<Names>& /*repair*/) {}
   // After decided(): each repair component's keys and normal forms.
-  virtual void repair_normal_form(std::size_t component, const ComponentNormalForms& grade) {
-    (void)component;
-    (void)grade;
-  }
+  virtual void repair_normal_form(std::size_t /*component*/, const ComponentNormalForms&) {}
   // Whether the components join losslessly; then each component's keys and
   // normal forms, in input order.
-  virtual void join(const JoinResult& join, const Names& columns) {
-    (void)join;
-    (void)columns;
-  }
-  virtual void normal_form(std::size_t component, const ComponentNormalForms& grade) {
-    (void)component;
-    (void)grade;
-  }
-  virtual void end(bool preserved, const std::vector<Names>& repair) = 0;
+  virtual void join(const JoinResult&, const Names& /*columns*/) {}
+  virtual void normal_form(std::size_t /*component*/, const ComponentNormalForms&) {}
+  virtual void end(bool /*preserved*/, const std::vector<Names>& /*repair*/) {}
 };
 
 void explain(std::string_view input, ExplanationSink& sink, const ReadOptions& read = {});

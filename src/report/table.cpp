@@ -41,7 +41,6 @@ class Tally : public ExplanationSink {
     for (const Warning& w : warnings) warnings_ += w.count;
   }
   void dependency(const DependencyExplanation& d) override { lost_ += d.status == Status::lost; }
-  void lemma(std::size_t, const Lemma&) override {}
   void join(const JoinResult& join, const Names&) override {
     if (join.answer == JoinResult::Answer::lossless) lossless_ = true;
     if (join.answer == JoinResult::Answer::lossy) lossless_ = false;
