@@ -32,8 +32,20 @@ EmptySetClosure close_empty_set(const IdSetList& lefts, const IdSetList& rights,
 }
 
 CountedClosure::CountedClosure(const IdSetList& lefts, const IdSetList& rights, std::size_t names)
-    : rights_(rights), users_(sets_holding(lefts, names)), stamp_(names, 0), wanted_(names, 0) {
+    : rights_(rights), own_users_(sets_holding(lefts, names)), users_(own_users_), stamp_(names, 0),
+      wanted_(names, 0) {
   assert(size(lefts) == size(rights));
+  take_base(lefts, rights, names);
+}
+
+CountedClosure::CountedClosure(const IdSetList& lefts, const IdSetList& rights, const Index& users,
+                               std::size_t names)
+    : rights_(rights), users_(users), stamp_(names, 0), wanted_(names, 0) {
+  assert(size(lefts) == size(rights));
+  take_base(lefts, rights, names);
+}
+
+void CountedClosure::take_base(const IdSetList& lefts, const IdSetList& rights, std::size_t names) {
   EmptySetClosure base = close_empty_set(lefts, rights, users_, names);
   base_in_ = std::move(base.in);
   base_ = std::move(base.names);
@@ -47,10 +59,9 @@ void CountedClosure::reach(AttributeId a) {
   stamp_[a] = closure_;
   missing_ -= wanted_[a] == closure_;
   added_.push_back(a);
-  queue_.push_back(a);
 }
 
-bool CountedClosure::close(std::span<const AttributeId> start, std::size_t& budget, std::span<const AttributeId> wanted) {
+void CountedClosure::begin(std::span<const AttributeId> wanted) {
   if (closure_ == std::numeric_limits<std::uint32_t>::max()) {
     // The stamps wrap: forget every mark once, in 2^32 closures.
     std::fill(stamp_.begin(), stamp_.end(), 0);
@@ -60,25 +71,9 @@ bool CountedClosure::close(std::span<const AttributeId> start, std::size_t& budg
   }
   ++closure_;
   added_.clear();
-  queue_.clear();
   missing_ = 0;
   for (AttributeId a : wanted)
-    if (!base_in_[a]) wanted_[a] = closure_, ++missing_;
-  const bool asked = !wanted.empty();
-  for (AttributeId a : start) reach(a);
-  while (!queue_.empty() && !(asked && missing_ == 0)) {
-    const AttributeId a = queue_.back();
-    queue_.pop_back();
-    for (AttributeId d : at(users_, a)) {
-      if (budget == 0) return false;
-      --budget;
-      if (left_stamp_[d] != closure_) left_stamp_[d] = closure_, left_[d] = base_left_[d];
-      if (--left_[d] != 0) continue;
-      for (AttributeId b : at(rights_, d)) reach(b);
-      budget -= std::min(budget, at(rights_, d).size());
-    }
-  }
-  return true;
+    if (!base_in_[a] && wanted_[a] != closure_) wanted_[a] = closure_, ++missing_;
 }
 
 std::vector<AttributeId> CountedClosure::reached() const {

@@ -18,10 +18,12 @@
 // so.
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "core/graph.hpp"
 #include "schema.hpp"
 
 namespace fdpreserve {
@@ -42,6 +44,9 @@ class CountedClosure {
  public:
   // Dependency k is lefts[k] -> rights[k]; names are ids below `names`.
   CountedClosure(const IdSetList& lefts, const IdSetList& rights, std::size_t names);
+  // The same on the caller's index of the dependencies by left-side name
+  // (sets_holding(lefts, names)), which must outlive the closure.
+  CountedClosure(const IdSetList& lefts, const IdSetList& rights, const Index& users, std::size_t names);
 
   // Closes `start` (ids below `names`, repeats allowed), charging each step
   // to `budget`. False when the budget ran out first: then reached() is a
@@ -50,18 +55,44 @@ class CountedClosure {
   // what it takes to answer it, and reached() is then a part of the
   // closure that holds them all; when some wanted name is not reached,
   // reached() is the whole closure.
-  bool close(std::span<const AttributeId> start, std::size_t& budget, std::span<const AttributeId> wanted = {});
+  bool close(std::span<const AttributeId> start, std::size_t& budget, std::span<const AttributeId> wanted = {}) {
+    return close(start, budget, wanted, [](AttributeId) { return true; }, [](AttributeId) {});
+  }
 
-  // Whether `a` is in the last closure.
+  // The same, with the caller's knowledge: `met(a)` is told of each name
+  // the closure takes up, and may reach() names it knows to be in the
+  // closure already (the members of a cycle of one-name dependencies, say);
+  // `follow(a)` says whether a's dependencies can lead anywhere wanted (a
+  // name that cannot is not followed: the closure is then whole only
+  // toward what is wanted).
+  template <class Follow, class Met>
+  bool close(std::span<const AttributeId> start, std::size_t& budget, std::span<const AttributeId> wanted,
+             Follow&& follow, Met&& met);
+
+  // Within close(), from `met`: a name in the closure.
+  void reach(AttributeId a);
+
+  // Wanted names the last closure did not reach.
+  std::size_t missing() const { return missing_; }
+  // The closure of the empty set: by name, and each dependency's left-side
+  // names outside it.
+  bool in_base(AttributeId a) const { return base_in_[a]; }
+  const std::vector<bool>& base_in() const { return base_in_; }
+  const std::vector<std::uint32_t>& base_left() const { return base_left_; }
+
+  // Whether `a` is in the last closure (or, for one that stopped, in what
+  // it reached).
   bool holds(AttributeId a) const { return base_in_[a] || (closure_ != 0 && stamp_[a] == closure_); }
   // The last closure's names, unsorted.
   std::vector<AttributeId> reached() const;
 
  private:
-  void reach(AttributeId a);
+  void take_base(const IdSetList& lefts, const IdSetList& rights, std::size_t names);
+  void begin(std::span<const AttributeId> wanted);
 
   const IdSetList& rights_;
-  IdSetList users_;  // by name: the dependencies whose left side holds it
+  IdSetList own_users_;  // the index, when the caller gives none
+  const IdSetList& users_;  // by name: the dependencies whose left side holds it
   std::vector<bool> base_in_;
   std::vector<AttributeId> base_;          // the closure of the empty set
   std::vector<std::uint32_t> base_left_;   // by dependency, after it
@@ -70,8 +101,37 @@ class CountedClosure {
   std::vector<std::uint32_t> stamp_;       // by name: the closure that reached it
   std::vector<std::uint32_t> wanted_;      // by name: the closure that wants it
   std::size_t missing_ = 0;                // wanted names not reached yet
-  std::vector<AttributeId> added_, queue_;
+  std::vector<AttributeId> added_;  // the names reached, in order: the queue too (first in, first out)
   std::uint32_t closure_ = 0;
 };
+
+template <class Follow, class Met>
+bool CountedClosure::close(std::span<const AttributeId> start, std::size_t& budget,
+                           std::span<const AttributeId> wanted, Follow&& follow, Met&& met) {
+  begin(wanted);
+  const bool asked = !wanted.empty();
+  for (AttributeId a : start) reach(a);
+  // Breadth first: a wanted name near the start is reached before the
+  // closure wanders off, which is what stopping early is for.
+  for (std::size_t head = 0; head < added_.size() && !(asked && missing_ == 0); ++head) {
+    const AttributeId a = added_[head];
+    met(a);
+    if (!follow(a)) continue;
+    for (AttributeId d : at(users_, a)) {
+      if (budget == 0) return false;
+      --budget;
+      if (left_stamp_[d] != closure_) left_stamp_[d] = closure_, left_[d] = base_left_[d];
+      if (--left_[d] != 0) continue;
+      // Each name a right side gives is paid as it is given: one right side
+      // may hold every name of the file.
+      for (AttributeId b : at(rights_, d)) {
+        if (budget == 0) return false;
+        --budget;
+        reach(b);
+      }
+    }
+  }
+  return true;
+}
 
 }  // namespace fdpreserve

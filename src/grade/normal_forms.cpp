@@ -77,17 +77,20 @@ class Grader {
         class_owner_(names, kNone),
         class_reached_(names),
         position_(names, kNone),
-        reached_(names),
-        counters_(size(lefts), 0),
-        stamps_(size(lefts), 0) {
+        closure_(lefts, rights, used_by_, names) {
     const std::size_t occurrences = name_occurrences(components, lefts, rights);
     budget_ = limits.work != 0 ? limits.work : 16 * occurrences + (std::size_t{1} << 22);
     projection_budget_ = 4 * occurrences + (std::size_t{1} << 20);
     key_budget_ = 8 * occurrences + (std::size_t{1} << 22);
     listing_budget_ = 2 * occurrences + (std::size_t{1} << 16);
-    start_from_empty_set();
+    // The closure of the empty set, which the closure took once: every
+    // closure starts from it (its names are held, and a dependency counts
+    // only the names of its left side outside it), so that dependencies
+    // with an empty left side, and those they fire, cost nothing per
+    // closure.
+    work_ += occurrences;
     if (limits.projected_cover)
-      projector_.emplace(ProjectionSource{lefts_, rights_, used_by_, labels_, base_in_, base_left_}, names);
+      projector_.emplace(ProjectionSource{lefts_, rights_, used_by_, labels_, closure_.base_in(), closure_.base_left()}, names);
   }
 
   ComponentGrade grade(std::size_t c) {
@@ -104,7 +107,6 @@ class Grader {
     }
     std::sort(by_class_.begin(), by_class_.end());
     work_ += members_.size();
-    base_held_ = static_cast<std::size_t>(std::count_if(members_.begin(), members_.end(), [&](AttributeId a) { return base_in_[a]; }));
     // Every component gets 16 steps per name of its own beyond what the
     // components before it spent (in all, 16 per name occurrence more than
     // the file's budget): a component whose cover is small is graded
@@ -131,18 +133,7 @@ class Grader {
   bool affordable() const { return closures_ < limits_.closures_per_component && work_ <= search_stop(); }
 
   // In the last closure: the closure of the empty set's names are in every one.
-  bool in(AttributeId a) const { return base_in_[a] || reached_.has(a); }
-
-  // The closure of the empty set, taken once: every closure starts from it
-  // (its names are held, and a dependency counts only the names of its
-  // left side outside it), so that dependencies with an empty left side,
-  // and those they fire, cost nothing per closure.
-  void start_from_empty_set() {
-    EmptySetClosure base = close_empty_set(lefts_, rights_, used_by_, position_.size());
-    base_in_ = std::move(base.in);
-    base_left_ = std::move(base.left);
-    work_ += name_occurrences(components_, lefts_, rights_);
-  }
+  bool in(AttributeId a) const { return closure_.holds(a); }
 
   // The work the subset search may reach, a bound that a closure tests
   // step by step. The search may spend half of the file's budget in all: a
@@ -154,73 +145,76 @@ class Grader {
     return std::min(budget_, search_start_ + std::max(kFloor * (members_.size() + 1), share));
   }
 
-  // closure(start) ∩ R, counted in reached_ (R's members by position_);
-  // returns how many members of R it holds, or kCut when the work passed
-  // `stop` first (what it reached is then a part of the closure). One
-  // closure may walk every dependency of the file, so the budget is tested
-  // at each step, not only between closures: tested between them, a file
-  // of many components whose closures each walk the whole file costs their
-  // product, whatever the budget says.
+  // closure(start) ∩ R: how many members of R it holds, or kCut when the
+  // work passed `stop` first (what it reached is then a part of the
+  // closure). One closure may walk every dependency of the file, so the
+  // budget is tested at each step, not only between closures: tested
+  // between them, a file of many components whose closures each walk the
+  // whole file costs their product, whatever the budget says. The closure
+  // is the shared counted one, from the closure of the empty set; what
+  // this adds to it is what a component's grade knows.
   template <class Start>
   std::size_t close(const Start& start, std::size_t stop) {
-    if (++stamp_ == 0) std::fill(stamps_.begin(), stamps_.end(), 0), stamp_ = 1;
-    reached_.clear();
     class_reached_.clear();
-    queue_.clear();
-    std::size_t held = base_held_;
-    const auto add = [&](AttributeId a) {
-      if (base_in_[a] || !reached_.insert(a)) return;
-      queue_.push_back(a);
-      if (position_[a] != kNone) ++held;
+    wanted_.clear();
+    for (AttributeId m : members_)
+      if (!closure_.in_base(m)) wanted_.push_back(m);
+    from_.clear();
+    in_from_.assign(members_.size(), 0);
+    const auto take = [&](AttributeId a) {
+      from_.push_back(a);
+      if (position_[a] != kNone) in_from_[position_[a]] = 1;
     };
     // A name on a cycle of one-name dependencies brings the whole cycle, so
     // R's members on it are reached at once (a ring of such names would
     // otherwise be walked round to the member before the start). Each class
     // is looked up once per closure, among R's members sorted by class.
-    const auto reach = [&](AttributeId a) {
-      add(a);
+    const auto cycle_of = [&](AttributeId a, auto&& reach) {
       const std::uint32_t k = class_[a];
       if (class_owner_[k] != component_ || !class_reached_.insert(k)) return;
       const auto first = std::lower_bound(by_class_.begin(), by_class_.end(), std::pair<std::uint32_t, std::uint32_t>{k, 0});
-      for (auto it = first; it != by_class_.end() && it->first == k; ++it) work_ += 1, add(members_[it->second]);
+      for (auto it = first; it != by_class_.end() && it->first == k; ++it) work_ += 1, reach(members_[it->second]);
     };
-    for (AttributeId a : start) reach(a);
+    for (AttributeId a : start) {
+      take(a);
+      cycle_of(a, take);
+    }
     work_ += start.size();
     // A member that a dependency with one name of the start on its left
-    // makes is reached at once, found among its makers by search: in a grid
-    // of components {r, c} with r -> c for every pair, the closure of {r}
-    // would otherwise count r's dependencies up to the one it looks for.
-    if (held < members_.size()) {
-      work_ += members_.size();
-      for (AttributeId t : members_) {
-        if (in(t)) continue;
-        const auto one_name = one_name_makers(at(made_by_, t), lefts_);
-        if (one_name.empty()) continue;
-        for (AttributeId a : start) {
-          work_ += 1;
-          if (!made_from(one_name, lefts_, a).empty()) {
-            reach(t);
-            break;
-          }
+    // makes is in the closure at once, found among its makers by search: in
+    // a grid of components {r, c} with r -> c for every pair, the closure of
+    // {r} would otherwise count r's dependencies up to the one it looks for.
+    work_ += members_.size();
+    for (AttributeId t : wanted_) {
+      if (in_from_[position_[t]]) continue;
+      const auto one_name = one_name_makers(at(made_by_, t), lefts_);
+      if (one_name.empty()) continue;
+      for (AttributeId a : start) {
+        work_ += 1;
+        if (!made_from(one_name, lefts_, a).empty()) {
+          take(t);
+          cycle_of(t, take);
+          break;
         }
       }
     }
+    // Only names that may lead to a member not yet held are followed.
     ReachBounds toward;
-    for (AttributeId m : members_)
-      if (!in(m)) toward.add(labels_[m]);
-    const auto fire = [&](std::uint32_t k) {
-      for (AttributeId b : at(rights_, k)) reach(b);
-    };
-    for (std::size_t head = 0; head < queue_.size() && held < members_.size(); ++head) {
-      const AttributeId a = queue_[head];
-      if (!may_reach_some(labels_[a], toward)) continue;
-      for (std::uint32_t k : at(used_by_, a)) {
-        if (++work_ > stop) return kCut;
-        if (stamps_[k] != stamp_) stamps_[k] = stamp_, counters_[k] = base_left_[k];
-        if (--counters_[k] == 0) fire(k);
-      }
+    for (AttributeId m : wanted_)
+      if (!in_from_[position_[m]]) toward.add(labels_[m]);
+    std::size_t budget = stop > work_ ? stop - work_ : 0;
+    const std::size_t before = budget;
+    const bool whole = closure_.close(
+        from_, budget, wanted_, [&](AttributeId a) { return may_reach_some(labels_[a], toward); },
+        [&](AttributeId a) {
+          cycle_of(a, [&](AttributeId m) { closure_.reach(m); });
+        });
+    work_ += before - budget;
+    if (!whole) {
+      work_ = std::max(work_, stop + 1);
+      return kCut;
     }
-    return held;
+    return members_.size() - closure_.missing();
   }
 
   // C(x), or nothing when the search's share ran out within the closure.
@@ -697,7 +691,9 @@ class Grader {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> by_class_;  // R's (class, position), sorted
   std::uint32_t component_ = kNone;
   std::vector<std::uint32_t> position_;  // per name, its place in the component being graded, or kNone
-  std::vector<AttributeId> members_, start_, queue_;
+  std::vector<AttributeId> members_, start_;
+  std::vector<AttributeId> wanted_, from_;  // a closure's: R's members outside the empty set's closure, its start
+  std::vector<std::uint8_t> in_from_;      // by position in R: in from_
   // Components of up to this many names get a cover of what holds in them:
   // their 2^12 sets are within the closures' budget of any component.
   static constexpr std::size_t kCovered = 12;
@@ -706,12 +702,7 @@ class Grader {
   // it takes a few per name.
   static constexpr std::size_t kFloor = 16;
   static constexpr std::size_t kCut = SIZE_MAX;  // a closure stopped by the budget
-  std::vector<bool> base_in_;               // per name: in the closure of the empty set
-  std::vector<std::uint32_t> base_left_;    // per dependency: names of its left side outside it
-  std::size_t base_held_ = 0;               // the component's names in it
-  Marks reached_;
-  std::vector<std::uint32_t> counters_, stamps_;
-  std::uint32_t stamp_ = 0;
+  CountedClosure closure_;                  // under every dependency, from the closure of the empty set
   std::size_t closures_ = 0, work_ = 0, budget_ = 0;
   std::optional<Projector> projector_;
   std::size_t projection_work_ = 0, projection_budget_ = 0;
