@@ -20,12 +20,6 @@
 namespace fdpreserve::detail {
 namespace {
 
-bool same_bounds(const ReachBounds& a, const ReachBounds& b) {
-  return a.min_component == b.min_component && a.max_component == b.max_component &&
-         a.min_depth == b.min_depth && a.max_depth == b.max_depth && a.min_height == b.min_height &&
-         a.max_height == b.max_height;
-}
-
 TEST(VisitClosure, FindsWhatTheTextbookClosureHolds) {
   std::mt19937 random(7);
   for (int round = 0; round < 300; ++round) {
@@ -91,7 +85,7 @@ TEST(VisitClosure, FindsWhatTheTextbookClosureHolds) {
             for (AttributeId a = 0; a < n; ++a) {
               ReachBounds with = toward;
               with.add(labels[a]);
-              if (same_bounds(with, toward) && !units.in_base(a) &&
+              if (with == toward && !units.in_base(a) &&
                   !std::binary_search(start.begin(), start.end(), a) && random() % 3 != 0)
                 targets.push_back(a);
             }

@@ -228,6 +228,7 @@ struct ReachBounds {
   bool empty() const { return min_component == UINT32_MAX; }
   // Bounds that every node passes, both ways.
   static ReachBounds everything() { return {0, UINT32_MAX, 0, UINT32_MAX, 0, UINT32_MAX}; }
+  bool operator==(const ReachBounds&) const = default;
 };
 
 // u may reach some member of the set.

@@ -4,16 +4,6 @@
 
 namespace fdpreserve::detail {
 
-namespace {
-
-bool same_bounds(const ReachBounds& a, const ReachBounds& b) {
-  return a.min_component == b.min_component && a.max_component == b.max_component &&
-         a.min_depth == b.min_depth && a.max_depth == b.max_depth && a.min_height == b.min_height &&
-         a.max_height == b.max_height;
-}
-
-}  // namespace
-
 void VisitClosure::prepare() {
   left_starts_ = lefts_.starts.data();
   if (!units_.initial_counts().empty()) initial_ = units_.initial_counts().data();
@@ -28,7 +18,7 @@ void VisitClosure::close(std::span<const AttributeId> start, std::span<const Att
                          std::vector<AttributeId>& found) {
   const bool same = resume_ && resumable_ && resume_check_ == check &&
                     std::equal(start.begin(), start.end(), resume_start_.begin(), resume_start_.end()) &&
-                    same_bounds(resume_bounds_, toward);
+                    resume_bounds_ == toward;
   if (!same) {
     reached_.clear();
     pending_.clear();
