@@ -18,7 +18,6 @@
 // so.
 
 #include <cstddef>
-#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>

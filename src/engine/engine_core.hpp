@@ -136,10 +136,6 @@ class Engine {
  private:
   // ---- preparation --------------------------------------------------------
 
-  // Dependency k's left-side names outside the closure of the empty set
-  // (what closures start from: see Units).
-  std::uint32_t initial_missing(std::uint32_t k) const { return units_.initial_missing(k); }
-
   // Y lies in Z from the start: each unit of Y is a unit of X or in the
   // closure of the empty set. (Z needs no arrays for this test.)
   bool units_cover(std::span<const AttributeId> left, std::span<const AttributeId> right);

@@ -25,22 +25,22 @@ struct UnionFind {
 
 Units::Units(const IdSetList& components, ComponentLookup& lookup, std::size_t names, const IdSetList& lefts,
              const IdSetList& rights, const Index& used_by, bool merge)
-    : lefts_(lefts), n_(names) {
-  find_base(rights, used_by);
-  form_units(components, lookup, rights, merge);
+    : n_(names) {
+  find_base(lefts, rights, used_by);
+  form_units(components, lookup, lefts, rights, merge);
 }
 
-void Units::find_base(const IdSetList& rights, const Index& used_by) {
+void Units::find_base(const IdSetList& lefts, const IdSetList& rights, const Index& used_by) {
   // Without dependencies of empty left sides the closure is empty, and
   // base_ stays empty.
   bool any_empty = false;
-  for (std::size_t k = 0; k < size(lefts_) && !any_empty; ++k) any_empty = at(lefts_, k).empty();
+  for (std::size_t k = 0; k < size(lefts) && !any_empty; ++k) any_empty = at(lefts, k).empty();
   if (!any_empty) return;
   base_.assign(n_, 0);
   std::vector<AttributeId> pending;
-  std::vector<std::uint32_t> missing(size(lefts_));
-  for (std::size_t k = 0; k < size(lefts_); ++k) {
-    missing[k] = static_cast<std::uint32_t>(at(lefts_, k).size());
+  std::vector<std::uint32_t> missing(size(lefts));
+  for (std::size_t k = 0; k < size(lefts); ++k) {
+    missing[k] = static_cast<std::uint32_t>(at(lefts, k).size());
     if (missing[k] == 0)
       for (AttributeId r : at(rights, k))
         if (!base_[r]) base_[r] = 1, pending.push_back(r);
@@ -62,8 +62,9 @@ void Units::find_base(const IdSetList& rights, const Index& used_by) {
   }
 }
 
-void Units::form_units(const IdSetList& components, ComponentLookup& lookup, const IdSetList& rights, bool merge) {
-  if (merge) class_ = one_name_classes(lefts_, rights, n_);
+void Units::form_units(const IdSetList& components, ComponentLookup& lookup, const IdSetList& lefts,
+                       const IdSetList& rights, bool merge) {
+  if (merge) class_ = one_name_classes(lefts, rights, n_);
   // Often no two attributes determine each other through one-name
   // dependencies (the classes are numbered densely, so there are n_ of
   // them): every unit is then one attribute, and arrays of classes and

@@ -36,8 +36,7 @@ static_assert(!std::is_convertible_v<AttributeId, UnitId> && !std::is_convertibl
 
 class Units {
  public:
-  // `lefts` must outlive the units (initial_missing reads it); `merge`
-  // off keeps every attribute its own unit.
+  // `merge` off keeps every attribute its own unit.
   Units(const IdSetList& components, ComponentLookup& lookup, std::size_t names, const IdSetList& lefts,
         const IdSetList& rights, const Index& used_by, bool merge);
 
@@ -65,24 +64,19 @@ class Units {
   // holds.
   AttributeId base_member(UnitId u) const { return are_attributes_ ? u.value() : base_member_[u]; }
 
-  // Dependency k's left-side names outside the closure of the empty set:
-  // what a counted closure starts each counter at.
-  std::uint32_t initial_missing(std::uint32_t k) const {
-    return initial_missing_.empty() ? lefts_.starts[k + 1] - lefts_.starts[k] : initial_missing_[k];
-  }
-
-  // The same, as arrays, for a closure's inner loop to read without going
-  // through the units (they never change once built): the closure of the
-  // empty set by name, and the counts by dependency (both empty when it is
+  // The closure of the empty set as arrays, for a closure's inner loop to
+  // read without going through the units (they never change once built):
+  // by name, and each dependency's left-side names outside it,
+  // what a counted closure starts each counter at (both empty when it is
   // empty; the counts are then the left sides' sizes).
   std::span<const std::uint8_t> base_marks() const { return base_; }
   std::span<const std::uint32_t> initial_counts() const { return initial_missing_; }
 
  private:
-  void find_base(const IdSetList& rights, const Index& used_by);
-  void form_units(const IdSetList& components, ComponentLookup& lookup, const IdSetList& rights, bool merge);
+  void find_base(const IdSetList& lefts, const IdSetList& rights, const Index& used_by);
+  void form_units(const IdSetList& components, ComponentLookup& lookup, const IdSetList& lefts,
+                  const IdSetList& rights, bool merge);
 
-  const IdSetList& lefts_;
   std::size_t n_;
   std::vector<std::uint8_t> base_;
   std::vector<std::uint32_t> initial_missing_;  // empty when no left side is empty

@@ -16,9 +16,9 @@
 // and its cursor is where its scan of a name's uses stopped.
 //
 // The cost: a call reads each use of a name it reaches once and fires each
-// dependency once, and only while some target is not reached, so a
-// closure taken up across the visits of one check costs at most one
-// closure in all (O(|F|)). A kept closure is made the second time its
+// dependency once, and only while some target is not reached, so the
+// visits of one check that share a start and bounds pay for one closure
+// (O(|F|)) between them. A kept closure is made the second time its
 // names are met and within the work that closures from those names did
 // without it, so making it never costs more than the closures it spares
 // already cost.

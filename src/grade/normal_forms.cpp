@@ -106,6 +106,9 @@ class Grader {
       class_owner_[class_[members_[i]]] = static_cast<std::uint32_t>(c);
     }
     std::sort(by_class_.begin(), by_class_.end());
+    wanted_.clear();
+    for (AttributeId m : members_)
+      if (!closure_.in_base(m)) wanted_.push_back(m);
     work_ += members_.size();
     // Every component gets 16 steps per name of its own beyond what the
     // components before it spent (in all, 16 per name occurrence more than
@@ -156,9 +159,6 @@ class Grader {
   template <class Start>
   std::size_t close(const Start& start, std::size_t stop) {
     class_reached_.clear();
-    wanted_.clear();
-    for (AttributeId m : members_)
-      if (!closure_.in_base(m)) wanted_.push_back(m);
     from_.clear();
     in_from_.assign(members_.size(), 0);
     const auto take = [&](AttributeId a) {
@@ -692,7 +692,8 @@ class Grader {
   std::uint32_t component_ = kNone;
   std::vector<std::uint32_t> position_;  // per name, its place in the component being graded, or kNone
   std::vector<AttributeId> members_, start_;
-  std::vector<AttributeId> wanted_, from_;  // a closure's: R's members outside the empty set's closure, its start
+  std::vector<AttributeId> wanted_;  // R's members outside the closure of the empty set
+  std::vector<AttributeId> from_;    // a closure's start, and what it takes in at once
   std::vector<std::uint8_t> in_from_;      // by position in R: in from_
   // Components of up to this many names get a cover of what holds in them:
   // their 2^12 sets are within the closures' budget of any component.

@@ -67,7 +67,7 @@ class Growth {
   std::vector<std::size_t> queued_;
   std::vector<std::uint32_t> work_, dirty_goals_;
   std::vector<std::size_t> goal_;  // per component, its state as a goal of this growth
-  std::vector<AttributeId> from_, wanted_, rest_, gained_, pending_;
+  std::vector<AttributeId> from_, wanted_, rest_, gained_;
   std::size_t budget_ = SIZE_MAX, spent_ = 0;
   bool exhausted_ = false;
 };
