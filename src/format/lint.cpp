@@ -266,33 +266,35 @@ class Watcher : public ReadObserver {
 // other way round. Otherwise warnings follow the input; the counts of
 // warnings not listed come last.
 void causes_first(std::vector<Warning>& warnings) {
-  const auto has = [&](std::string_view kind) {
-    return std::any_of(warnings.begin(), warnings.end(), [&](const Warning& w) { return w.kind == kind; });
+  const auto is = [](const Warning& w, WarningKind kind) { return w.kind == name_of(kind); };
+  const auto has = [&](WarningKind kind) {
+    return std::any_of(warnings.begin(), warnings.end(), [&](const Warning& w) { return is(w, kind); });
   };
-  const auto cause_at = [&](std::string_view kind, Position at) {
+  const auto cause_at = [&](WarningKind kind, Position at) {
     return std::any_of(warnings.begin(), warnings.end(), [&](const Warning& w) {
-      return w.kind == kind && w.at.line == at.line && w.at.column == at.column;
+      return is(w, kind) && w.at.line == at.line && w.at.column == at.column;
     });
   };
-  const bool crlf = has("crlf");
+  const bool crlf = has(WarningKind::crlf);
   for (Warning& w : warnings) {
-    if (w.at.line == 0 || w.kind == "crlf") continue;
-    if (crlf && (w.kind == "no-dependencies" || w.message.find("\\r") != std::string::npos)) {
+    if (w.at.line == 0 || is(w, WarningKind::crlf)) continue;
+    if (crlf && (is(w, WarningKind::no_dependencies) || w.message.find("\\r") != std::string::npos)) {
       w.message += " (this follows from the CR LF line ends: see crlf)";
-    } else if (w.kind == "arrow-lookalike") {
+    } else if (is(w, WarningKind::arrow_lookalike)) {
       continue;
-    } else if (has("dependencies-first") && (w.kind == "blank-line" || w.kind == "unfinished")) {
+    } else if (has(WarningKind::dependencies_first) &&
+               (is(w, WarningKind::blank_line) || is(w, WarningKind::unfinished))) {
       w.message += " (this follows from the dependencies written first: see dependencies-first)";
-    } else if (cause_at("arrow-lookalike", w.at)) {
+    } else if (cause_at(WarningKind::arrow_lookalike, w.at)) {
       w.message += " (this follows from the arrow that is not \"->\": see arrow-lookalike)";
-    } else if (w.kind != "blank-line" && cause_at("blank-line", w.at)) {
+    } else if (!is(w, WarningKind::blank_line) && cause_at(WarningKind::blank_line, w.at)) {
       w.message += " (this follows from the name that runs over a line end: see blank-line)";
     }
   }
-  const auto rank = [](const Warning& w) {
-    if (w.kind == "crlf") return 0;
+  const auto rank = [&](const Warning& w) {
+    if (is(w, WarningKind::crlf)) return 0;
     if (w.at.line == 0) return 3;
-    return w.kind == "arrow-lookalike" || w.kind == "blank-line" ? 1 : 2;
+    return is(w, WarningKind::arrow_lookalike) || is(w, WarningKind::blank_line) ? 1 : 2;
   };
   std::stable_sort(warnings.begin(), warnings.end(), [&](const Warning& a, const Warning& b) {
     const int ra = rank(a), rb = rank(b);

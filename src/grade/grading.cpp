@@ -12,6 +12,7 @@
 
 #include "core/interner.hpp"
 #include "core/reintern.hpp"
+#include "format/warning_kinds.hpp"
 #include "grade/comparison.hpp"
 
 namespace fdpreserve {
@@ -46,7 +47,8 @@ std::vector<AttributeId> named_ids(const Schema& schema) {
 std::vector<std::string> problems_of(const Reading& reading) {
   std::vector<std::string> out;
   for (const Warning& w : reading.warnings) {
-    if (!changes_reading(w.kind) || w.kind == "nothing-to-check" || w.kind == "empty") continue;
+    if (!changes_reading(w.kind) || w.kind == name_of(WarningKind::nothing_to_check) ||
+        w.kind == name_of(WarningKind::empty)) continue;
     const std::string where =
         w.at.line == 0 ? std::string() : "line " + std::to_string(w.at.line) + ", column " + std::to_string(w.at.column) + ": ";
     out.push_back(where + w.kind + ": " + w.message);
@@ -211,9 +213,9 @@ Grading grading_of(const Graded& graded) {
   };
   for (const Warning& w : graded.reading.warnings)
     if (changes_reading(w.kind)) reason(w.kind);
-  if (size(schema.components) == 0 && std::find(out.reasons.begin(), out.reasons.end(), "empty") == out.reasons.end())
+  if (size(schema.components) == 0 && std::find(out.reasons.begin(), out.reasons.end(), name_of(WarningKind::empty)) == out.reasons.end())
     reason("no-components");
-  if (!out.outside_relation.empty()) reason("not-in-relation");
+  if (!out.outside_relation.empty()) reason(name_of(WarningKind::not_in_relation));
   out.status = out.reasons.empty() ? FileStatus::graded : FileStatus::check_by_hand;
   out.dependencies = graded.comparison;
   out.read_as = graded.read_as;
