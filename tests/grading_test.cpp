@@ -153,7 +153,7 @@ TEST(Grading, TheLibraryGradesAgainstAnAssignment) {
   const Explanation e = explain(testing::read_file(kGrading / "crlf.txt"), assignment);
   EXPECT_EQ(e.grading.status, FileStatus::check_by_hand);
   EXPECT_EQ(e.grading.reasons, (std::vector<std::string>{"crlf", "not-in-relation"}));
-  EXPECT_EQ(e.grading.relation.size(), 8u);
+  EXPECT_EQ(e.relation.size(), 8u);
   EXPECT_FALSE(Assignment("A,B\n").problems().empty());
   EXPECT_THROW(explain("A,B\n", Assignment("A,B\n")), std::invalid_argument);
 }

@@ -45,16 +45,16 @@ class PageSink : public fdpreserve::ExplanationSink {
  public:
   // The status and the relation's names in no component; the relation
   // itself is counted, not shown.
-  void graded(const fdpreserve::Grading& grading) override {
+  void graded(const fdpreserve::Grading& grading, const fdpreserve::NameList& relation) override {
     grading_ = ",\"status\":" + fdpreserve::json_string(fdpreserve::status_name(grading.status)) + ",\"reasons\":[";
     for (std::size_t r = 0; r < grading.reasons.size(); ++r)
       grading_ += (r ? "," : "") + fdpreserve::json_string(grading.reasons[r]);
     grading_ += "]";
-    append_count(grading_, "relationCount", grading.relation.size());
+    append_count(grading_, "relationCount", relation.size());
     grading_ += ",\"uncovered\":" + fdpreserve::json_names(capped(grading.uncovered));
   }
 
-  void begin(const std::vector<fdpreserve::Names>& components, std::size_t,
+  void begin(const fdpreserve::ComponentList& components, std::size_t,
              const std::vector<fdpreserve::Warning>& warnings) override {
     warnings_ = fdpreserve::json_warnings(warnings);
     append_count(out_, "componentCount", components.size());

@@ -149,11 +149,8 @@ struct ReadingAs {
 
 // What a file is graded as, before any of its dependencies.
 struct Grading {
-  // The relation R graded against: with a reference, every attribute of
-  // the reference (its components and dependencies); otherwise every
-  // attribute that the file names; each once, in the order of first
-  // appearance (a heading read as meant first).
-  Names relation;
+  // (The relation R itself is Explanation::relation, and a sink's
+  // graded() is given it as a list.)
   // Attributes of R that no component holds, in R's order: no join of the
   // components gives R back, so the decomposition is not lossless.
   Names uncovered;
@@ -195,6 +192,11 @@ struct ComponentNormalForms {
 };
 
 struct Explanation {
+  // The relation R graded against: with a reference, every attribute of
+  // the reference (its components and dependencies); otherwise every
+  // attribute that the file names; each once, in the order of first
+  // appearance (a heading read as meant first).
+  Names relation;
   std::vector<Names> components;  // as read, in input order
   std::vector<DependencyExplanation> dependencies;
   std::vector<Lemma> lemmas;  // what derivations cite, numbered from 0
@@ -224,6 +226,52 @@ struct Explanation {
 Explanation explain(std::string_view input);
 Explanation explain(std::string_view input, const ReadOptions& read);
 
+// Lists a sink is given whole, each item named as it is asked for: a large
+// file's relation is every name it holds, and its components as many
+// lists, and named all at once they would hold the file's names again, for
+// the one pass that writes them.
+class NameList {
+ public:
+  virtual std::size_t size() const = 0;
+  // Valid until the event the list came with returns.
+  virtual std::string_view operator[](std::size_t i) const = 0;
+
+ protected:
+  ~NameList() = default;
+};
+
+class ComponentList {
+ public:
+  virtual std::size_t size() const = 0;
+  virtual Names operator[](std::size_t c) const = 0;
+
+ protected:
+  ~ComponentList() = default;
+};
+
+// The same lists over names already held.
+class ListedNames final : public NameList {
+ public:
+  explicit ListedNames(const Names& names) : names_(names) {}
+  std::size_t size() const override { return names_.size(); }
+  std::string_view operator[](std::size_t i) const override { return names_[i]; }
+
+ private:
+  const Names& names_;
+};
+
+class ListedComponents final : public ComponentList {
+ public:
+  explicit ListedComponents(const std::vector<Names>& components) : components_(components) {}
+  std::size_t size() const override { return components_.size(); }
+  Names operator[](std::size_t c) const override { return components_[c]; }
+
+ private:
+  const std::vector<Names>& components_;
+};
+
+Names names_of(const NameList& list);
+
 // The explanation piece by piece, as it is made, for reports too large to
 // hold whole: the relation and the file's status first; then what was read
 // (the components, how many dependencies, the warnings); then each dependency in input order as soon as it is
@@ -239,8 +287,8 @@ class ExplanationSink {
   // it wants, and an event added here reaches every sink as a no-op.
   virtual ~ExplanationSink() = default;
   // The relation and the file's status, before everything else.
-  virtual void graded(const Grading&) {}
-  virtual void begin(const std::vector<Names>& /*components*/, std::size_t /*dependencies*/,
+  virtual void graded(const Grading&, const NameList& /*relation*/) {}
+  virtual void begin(const ComponentList& /*components*/, std::size_t /*dependencies*/,
                      const std::vector<Warning>& /*warnings*/) {}
   virtual void dependency(const DependencyExplanation&) {}
   virtual void lemma(std::size_t /*index*/, const Lemma&) {}

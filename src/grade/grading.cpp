@@ -205,7 +205,6 @@ Grading grading_of(const Graded& graded) {
   std::vector<AttributeId> uncovered;
   for (AttributeId id : graded.relation)
     if (!covered[id]) uncovered.push_back(id);
-  out.relation = names_of(schema.names, graded.relation);
   out.uncovered = names_of(schema.names, uncovered);
   out.outside_relation = graded.outside_relation;
   const auto reason = [&](std::string_view kind) {

@@ -58,6 +58,13 @@ std::string_view answer_name(DependencyComparison::Answer answer) {
   return "";
 }
 
+Names names_of(const NameList& list) {
+  Names out;
+  out.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) out.emplace_back(list[i]);
+  return out;
+}
+
 namespace {
 
 // Lists longer than this are let go after use rather than kept for reuse.
@@ -66,13 +73,40 @@ void release_if_large(std::vector<T>& list) {
   if (list.capacity() > 4096) std::vector<T>().swap(list);
 }
 
-void explain_graded(Graded&& graded, ExplanationSink& sink) {
-  {
-    const Grading grading = grading_of(graded);
-    sink.graded(grading);
+// The relation's names, read from the name table as they are asked for.
+class RelationNames final : public NameList {
+ public:
+  RelationNames(const NameTable& names, const std::vector<AttributeId>& ids) : names_(names), ids_(ids) {}
+  std::size_t size() const override { return ids_.size(); }
+  std::string_view operator[](std::size_t i) const override { return names_[ids_[i]]; }
+
+ private:
+  const NameTable& names_;
+  const std::vector<AttributeId>& ids_;
+};
+
+// The components' names, each list made when asked for, sorted as every
+// list of names in the report is.
+template <class NameInto>
+class ComponentNames final : public ComponentList {
+ public:
+  ComponentNames(const IdSetList& components, NameInto& name_into) : components_(components), name_into_(name_into) {}
+  std::size_t size() const override { return fdpreserve::size(components_); }
+  Names operator[](std::size_t c) const override {
+    Names out;
+    name_into_(out, at(components_, c));
+    return out;
   }
+
+ private:
+  const IdSetList& components_;
+  NameInto& name_into_;
+};
+
+void explain_graded(Graded&& graded, ExplanationSink& sink) {
   Reading& read = graded.reading;
   Schema& schema = read.schema;
+  sink.graded(grading_of(graded), RelationNames(schema.names, graded.relation));
   const std::size_t n = schema.names.size();
   const std::size_t count = schema.dependencies.count;
   ComponentLookup lookup(schema.components, n);
@@ -94,11 +128,7 @@ void explain_graded(Graded&& graded, ExplanationSink& sink) {
     for (std::size_t i = 0; i < sorted.size(); ++i) out[i].assign(schema.names[sorted[i]]);
   };
 
-  {
-    std::vector<Names> components(size(schema.components));
-    for (std::size_t c = 0; c < components.size(); ++c) name_into(components[c], at(schema.components, c));
-    sink.begin(components, count, read.warnings);
-  }
+  sink.begin(ComponentNames(schema.components, name_into), count, read.warnings);
   read.warnings = {};
 
   // The prover keeps the dependencies; the report and the repair read them
@@ -355,9 +385,13 @@ void explain_graded(Graded&& graded, ExplanationSink& sink) {
 
 struct Collect : ExplanationSink {
     Explanation out;
-    void graded(const Grading& grading) override { out.grading = grading; }
-    void begin(const std::vector<Names>& components, std::size_t, const std::vector<Warning>& warnings) override {
-      out.components = components;
+    void graded(const Grading& grading, const NameList& relation) override {
+      out.grading = grading;
+      out.relation = names_of(relation);
+    }
+    void begin(const ComponentList& components, std::size_t, const std::vector<Warning>& warnings) override {
+      out.components.resize(components.size());
+      for (std::size_t c = 0; c < components.size(); ++c) out.components[c] = components[c];
       out.warnings = warnings;
     }
     void dependency(const DependencyExplanation& d) override { out.dependencies.push_back(d); }

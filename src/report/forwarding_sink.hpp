@@ -12,8 +12,8 @@ namespace fdpreserve {
 class ForwardingSink : public ExplanationSink {
  public:
   explicit ForwardingSink(ExplanationSink& inner) : inner_(inner) {}
-  void graded(const Grading& grading) override { inner_.graded(grading); }
-  void begin(const std::vector<Names>& components, std::size_t dependencies,
+  void graded(const Grading& grading, const NameList& relation) override { inner_.graded(grading, relation); }
+  void begin(const ComponentList& components, std::size_t dependencies,
              const std::vector<Warning>& warnings) override {
     inner_.begin(components, dependencies, warnings);
   }

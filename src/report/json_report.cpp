@@ -448,15 +448,16 @@ void append_json_grading(std::string& out, const Grading& g, const std::string* 
 class JsonSink : public Spilling {
  public:
   using Spilling::Spilling;
-  void graded(const Grading& grading) override {
+  void graded(const Grading& grading, const NameList& relation) override {
     keep(grading);
     out_ += "{\"format\":" + std::to_string(kJsonFormat) + ",\"file\":" + json_string(file_);
     append_json_grading(out_, grading, against_);
     // The relation can hold every name of a large file: it goes out in
     // pieces, as the components do.
-    for (const auto& [member, names] : {std::pair{"relation", &grading.relation},
-                                        std::pair{"uncovered", &grading.uncovered},
-                                        std::pair{"not_in_relation", &grading.outside_relation}}) {
+    const ListedNames uncovered(grading.uncovered), outside(grading.outside_relation);
+    for (const auto& [member, names] : {std::pair<const char*, const NameList*>{"relation", &relation},
+                                        std::pair<const char*, const NameList*>{"uncovered", &uncovered},
+                                        std::pair<const char*, const NameList*>{"not_in_relation", &outside}}) {
       out_ += ",\"";
       out_ += member;
       out_ += "\":[";
@@ -468,7 +469,7 @@ class JsonSink : public Spilling {
       out_ += ']';
     }
   }
-  void begin(const std::vector<Names>& components, std::size_t, const std::vector<Warning>& warnings) override {
+  void begin(const ComponentList& components, std::size_t, const std::vector<Warning>& warnings) override {
     warnings_ = json_warnings(warnings);
     out_ += ",\"components\":[";
     for (std::size_t c = 0; c < components.size(); ++c) {

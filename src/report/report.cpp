@@ -18,8 +18,8 @@ using namespace reporting;
 namespace {
 
 void replay(const Explanation& e, ExplanationSink& sink) {
-  sink.graded(e.grading);
-  sink.begin(e.components, e.dependencies.size(), e.warnings);
+  sink.graded(e.grading, ListedNames(e.relation));
+  sink.begin(ListedComponents(e.components), e.dependencies.size(), e.warnings);
   for (const DependencyExplanation& d : e.dependencies) sink.dependency(d);
   for (std::size_t l = 0; l < e.lemmas.size(); ++l) sink.lemma(l, e.lemmas[l]);
   sink.decided(e.preserved(), e.repair);
@@ -51,7 +51,7 @@ class Progressing : public ForwardingSink {
  public:
   Progressing(ExplanationSink& inner, const std::function<void(std::size_t, std::size_t)>& progress)
       : ForwardingSink(inner), progress_(progress) {}
-  void begin(const std::vector<Names>& components, std::size_t dependencies,
+  void begin(const ComponentList& components, std::size_t dependencies,
              const std::vector<Warning>& warnings) override {
     total_ = dependencies;
     ForwardingSink::begin(components, dependencies, warnings);

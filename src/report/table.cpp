@@ -32,12 +32,12 @@ std::string answer(const std::optional<bool>& b) { return b ? (*b ? "yes" : "no"
 class Tally : public ExplanationSink {
  public:
   // (Not the relation: a large file's is every name it holds.)
-  void graded(const Grading& grading) override {
+  void graded(const Grading& grading, const NameList&) override {
     status_ = grading.status;
     reasons_ = grading.reasons;
     if (grading.dependencies) dependencies_ = answer_name(grading.dependencies->answer);
   }
-  void begin(const std::vector<Names>&, std::size_t, const std::vector<Warning>& warnings) override {
+  void begin(const ComponentList&, std::size_t, const std::vector<Warning>& warnings) override {
     for (const Warning& w : warnings) warnings_ += w.count;
   }
   void dependency(const DependencyExplanation& d) override { lost_ += d.status == Status::lost; }

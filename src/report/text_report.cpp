@@ -82,7 +82,8 @@ std::string first_items(std::size_t count, std::size_t shown, const std::string&
   return out;
 }
 
-std::string some_of(const Names& names) {
+template <class List>
+std::string some_of(const List& names) {
   return first_items(names.size(), 64, ", ", [&](std::size_t i) { return readable(names[i]); });
 }
 
@@ -207,7 +208,7 @@ std::string difference_text(const Difference& d, const std::string& whose, const
 
 // The lines under the file's name: what it was checked against, its
 // status, the relation, and how its own dependencies compare.
-std::string grading_text(const Grading& g, const std::string* against) {
+std::string grading_text(const Grading& g, const NameList& relation, const std::string* against) {
   std::string out;
   if (against)
     out += "checked against " + *against + ": this file's components, with the dependencies of " + *against + "\n";
@@ -218,8 +219,8 @@ std::string grading_text(const Grading& g, const std::string* against) {
   for (const ReadingAs& r : g.read_as)
     out += "  from line " + std::to_string(r.at.line) + ": " + r.message + " (" + r.kind + ", " +
            std::to_string(r.count) + (r.count == 1 ? " time" : " times") + ")\n";
-  out += "relation (" + std::to_string(g.relation.size()) + " attribute" + (g.relation.size() == 1 ? "" : "s") +
-         (against ? ", from " + *against : std::string()) + "): {" + some_of(g.relation) + "}\n";
+  out += "relation (" + std::to_string(relation.size()) + " attribute" + (relation.size() == 1 ? "" : "s") +
+         (against ? ", from " + *against : std::string()) + "): {" + some_of(relation) + "}\n";
   if (!g.uncovered.empty()) out += "in no component: " + some_of(g.uncovered) + "\n";
   if (!g.outside_relation.empty()) out += "not in the relation: " + some_of(g.outside_relation) + "\n";
   if (against && g.dependencies) {
@@ -262,12 +263,12 @@ std::string grade_text(bool preserved, std::size_t lost, JoinResult::Answer join
 class TextSink : public Spilling {
  public:
   using Spilling::Spilling;
-  void graded(const Grading& grading) override {
+  void graded(const Grading& grading, const NameList& relation) override {
     keep(grading);
     out_ += file_ + "\n";
-    out_ += grading_text(grading, against_);
+    out_ += grading_text(grading, relation, against_);
   }
-  void begin(const std::vector<Names>& components, std::size_t dependencies,
+  void begin(const ComponentList& components, std::size_t dependencies,
              const std::vector<Warning>& warnings) override {
     out_ += "\nComponents (" + std::to_string(components.size()) + "):\n";
     for (std::size_t c = 0; c < components.size(); ++c) {
