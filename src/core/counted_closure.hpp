@@ -8,7 +8,11 @@
 // base_left_[d] counts the names of dependency d's left side outside it.
 // A closure starts from that state, never from scratch, so a dependency
 // with an empty left side (or one the empty set's closure fires) costs
-// nothing after the first closure, however many closures follow.
+// nothing after the first closure, however many closures follow. Made to
+// start from nothing (Start::nothing), the base is empty and every closure
+// fires the dependencies with empty left sides itself: for closures whose
+// every step is to be seen, or that leave out a dependency the closure of
+// the empty set may have fired.
 //
 // Cost: a closure reads each inverted-index entry of a name it adds once and
 // each right side it fires once: at most the list's name occurrences, and
@@ -41,8 +45,10 @@ EmptySetClosure close_empty_set(const IdSetList& lefts, const IdSetList& rights,
 
 class CountedClosure {
  public:
+  enum class Start { empty_set_closure, nothing };
   // Dependency k is lefts[k] -> rights[k]; names are ids below `names`.
-  CountedClosure(const IdSetList& lefts, const IdSetList& rights, std::size_t names);
+  CountedClosure(const IdSetList& lefts, const IdSetList& rights, std::size_t names,
+                 Start from = Start::empty_set_closure);
   // The same on the caller's index of the dependencies by left-side name
   // (sets_holding(lefts, names)), which must outlive the closure.
   CountedClosure(const IdSetList& lefts, const IdSetList& rights, const Index& users, std::size_t names);
@@ -66,7 +72,19 @@ class CountedClosure {
   // toward what is wanted).
   template <class Follow, class Met>
   bool close(std::span<const AttributeId> start, std::size_t& budget, std::span<const AttributeId> wanted,
-             Follow&& follow, Met&& met);
+             Follow&& follow, Met&& met) {
+    return close(start, budget, wanted, follow, met, [](std::uint32_t) { return true; });
+  }
+
+  // And `fire(d)`, asked when dependency d's left side is held, says
+  // whether d gives its right side: a closure under all but some
+  // dependencies, or one that records which dependency gave what (the
+  // names of d's right side not yet held are what it gives). A dependency
+  // the closure of the empty set fired is never asked about: leaving one
+  // out needs Start::nothing.
+  template <class Follow, class Met, class Fire>
+  bool close(std::span<const AttributeId> start, std::size_t& budget, std::span<const AttributeId> wanted,
+             Follow&& follow, Met&& met, Fire&& fire);
 
   // Within close(), from `met`: a name in the closure.
   void reach(AttributeId a);
@@ -86,8 +104,17 @@ class CountedClosure {
   std::vector<AttributeId> reached() const;
 
  private:
-  void take_base(const IdSetList& lefts, const IdSetList& rights, std::size_t names);
+  void take_base(const IdSetList& lefts, const IdSetList& rights, std::size_t names, Start from);
   void begin(std::span<const AttributeId> wanted);
+  // Gives d's right side, each name paid; false when the budget ran out.
+  bool give(std::uint32_t d, std::size_t& budget) {
+    for (AttributeId b : at(rights_, d)) {
+      if (budget == 0) return false;
+      --budget;
+      reach(b);
+    }
+    return true;
+  }
 
   const IdSetList& rights_;
   IdSetList own_users_;  // the index, when the caller gives none
@@ -95,6 +122,7 @@ class CountedClosure {
   std::vector<bool> base_in_;
   std::vector<AttributeId> base_;          // the closure of the empty set
   std::vector<std::uint32_t> base_left_;   // by dependency, after it
+  std::vector<std::uint32_t> empty_left_;  // starting from nothing: the dependencies with empty left sides
   std::vector<std::uint32_t> left_;        // by dependency, in this closure
   std::vector<std::uint32_t> left_stamp_;  // which closure left_ counts for
   std::vector<std::uint32_t> stamp_;       // by name: the closure that reached it
@@ -104,12 +132,17 @@ class CountedClosure {
   std::uint32_t closure_ = 0;
 };
 
-template <class Follow, class Met>
+template <class Follow, class Met, class Fire>
 bool CountedClosure::close(std::span<const AttributeId> start, std::size_t& budget,
-                           std::span<const AttributeId> wanted, Follow&& follow, Met&& met) {
+                           std::span<const AttributeId> wanted, Follow&& follow, Met&& met, Fire&& fire) {
   begin(wanted);
   const bool asked = !wanted.empty();
   for (AttributeId a : start) reach(a);
+  for (std::uint32_t d : empty_left_) {
+    if (budget == 0) return false;
+    --budget;
+    if (fire(d) && !give(d, budget)) return false;
+  }
   // Breadth first: a wanted name near the start is reached before the
   // closure wanders off, which is what stopping early is for.
   for (std::size_t head = 0; head < added_.size() && !(asked && missing_ == 0); ++head) {
@@ -120,14 +153,10 @@ bool CountedClosure::close(std::span<const AttributeId> start, std::size_t& budg
       if (budget == 0) return false;
       --budget;
       if (left_stamp_[d] != closure_) left_stamp_[d] = closure_, left_[d] = base_left_[d];
-      if (--left_[d] != 0) continue;
+      if (--left_[d] != 0 || !fire(d)) continue;
       // Each name a right side gives is paid as it is given: one right side
       // may hold every name of the file.
-      for (AttributeId b : at(rights_, d)) {
-        if (budget == 0) return false;
-        --budget;
-        reach(b);
-      }
+      if (!give(d, budget)) return false;
     }
   }
   return true;

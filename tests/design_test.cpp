@@ -1,0 +1,264 @@
+// The design units against brute force on small relations: closures by the
+// textbook fixpoint, covers equivalent and minimal by the definitions,
+// syntheses preserving, lossless and in 3NF, BCNF decompositions lossless
+// and in BCNF, all over every subset of each component.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "design/bcnf.hpp"
+#include "design/closure_steps.hpp"
+#include "design/cover.hpp"
+#include "design/synthesis.hpp"
+#include "join_check.hpp"
+
+namespace fdpreserve {
+namespace {
+
+using Mask = std::uint32_t;
+struct Fd {
+  Mask left = 0, right = 0;
+};
+
+Mask mask_of(std::span<const AttributeId> ids) {
+  Mask m = 0;
+  for (AttributeId a : ids) m |= Mask{1} << a;
+  return m;
+}
+
+std::vector<AttributeId> ids_of(Mask m) {
+  std::vector<AttributeId> out;
+  for (AttributeId a = 0; a < 32; ++a)
+    if (m >> a & 1) out.push_back(a);
+  return out;
+}
+
+std::vector<Fd> fds_of(const IdSetList& lefts, const IdSetList& rights) {
+  std::vector<Fd> out;
+  for (std::size_t k = 0; k < size(lefts); ++k) out.push_back({mask_of(at(lefts, k)), mask_of(at(rights, k))});
+  return out;
+}
+
+Mask closure(Mask x, const std::vector<Fd>& fds, std::size_t skip = SIZE_MAX) {
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (std::size_t k = 0; k < fds.size(); ++k)
+      if (k != skip && (fds[k].left & ~x) == 0 && (fds[k].right & ~x) != 0) x |= fds[k].right, grew = true;
+  }
+  return x;
+}
+
+bool implies(const std::vector<Fd>& f, const std::vector<Fd>& g) {
+  for (const Fd& d : g)
+    if ((d.right & ~closure(d.left, f)) != 0) return false;
+  return true;
+}
+
+// Each subset of each component: X -> (X+ ∩ C) - X is the widest
+// dependency X gives in C.
+std::string normal_form_fault(Mask c, const std::vector<Fd>& fds, bool bcnf) {
+  Mask prime = 0;
+  for (Mask x = c;; x = (x - 1) & c) {
+    if ((closure(x, fds) & c) == c) {
+      bool minimal = true;
+      for (Mask rest = x; rest; rest &= rest - 1)
+        if ((closure(x & ~(rest & -rest), fds) & c) == c) minimal = false;
+      if (minimal) prime |= x;
+    }
+    if (x == 0) break;
+  }
+  for (Mask x = c;; x = (x - 1) & c) {
+    const Mask gives = closure(x, fds) & c & ~x;
+    if (gives != 0 && (closure(x, fds) & c) != c && (bcnf || (gives & ~prime) != 0))
+      return "component " + std::to_string(c) + " breaks " + (bcnf ? "BCNF" : "3NF") + " by " + std::to_string(x);
+    if (x == 0) break;
+  }
+  return "";
+}
+
+bool preserves(const std::vector<Mask>& components, const std::vector<Fd>& fds) {
+  for (const Fd& d : fds) {
+    Mask z = d.left;
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (Mask c : components) {
+        const Mask more = closure(z & c, fds) & c & ~z;
+        if (more) z |= more, grew = true;
+      }
+    }
+    if ((d.right & ~z) != 0) return false;
+  }
+  return true;
+}
+
+bool lossless(const std::vector<Mask>& components, std::size_t names, const IdSetList& lefts,
+              const IdSetList& rights) {
+  Schema schema;
+  for (std::size_t a = 0; a < names; ++a) schema.names.push_back(std::string(1, static_cast<char>('A' + a)));
+  for (Mask c : components) append(schema.components, ids_of(c));
+  for (std::size_t k = 0; k < size(lefts); ++k) append(schema.dependencies, at(lefts, k), at(rights, k));
+  return lossless_by_textbook(schema);
+}
+
+std::vector<Mask> masks(const IdSetList& components) {
+  std::vector<Mask> out;
+  for (std::size_t c = 0; c < size(components); ++c) out.push_back(mask_of(at(components, c)));
+  return out;
+}
+
+struct Random {
+  IdSetList lefts, rights;
+  std::size_t names = 0;
+};
+
+Random random_fds(std::mt19937& random) {
+  Random out;
+  out.names = 2 + random() % 6;
+  const std::size_t count = random() % 8;
+  for (std::size_t k = 0; k < count; ++k) {
+    const Mask all = (Mask{1} << out.names) - 1;
+    Mask left = static_cast<Mask>(random()) & all;
+    while (std::popcount(left) > 3) left &= left - 1;
+    if (random() % 8 == 0) left = 0;
+    Mask right = static_cast<Mask>(random()) & all;
+    while (std::popcount(right) > 3) right &= right - 1;
+    if (right == 0) right = Mask{1} << (random() % out.names);
+    append(out.lefts, ids_of(left));
+    append(out.rights, ids_of(right));
+  }
+  return out;
+}
+
+TEST(Design, ClosuresAreTheFixpointAndEachStepFires) {
+  std::mt19937 random(31);
+  for (int round = 0; round < 3000; ++round) {
+    const Random r = random_fds(random);
+    const std::vector<Fd> fds = fds_of(r.lefts, r.rights);
+    const Mask start = static_cast<Mask>(random()) & ((Mask{1} << r.names) - 1);
+    const ClosureSteps got = closure_steps(r.lefts, r.rights, r.names, ids_of(start), SIZE_MAX);
+    ASSERT_TRUE(got.complete);
+    ASSERT_EQ(mask_of(got.closure), closure(start, fds));
+    ASSERT_EQ(got.closure.size(), static_cast<std::size_t>(std::popcount(closure(start, fds))));
+    Mask held = start;
+    for (const ClosureStep& step : got.steps) {
+      ASSERT_EQ(fds[step.dependency].left & ~held, 0u) << "a step fired before its left side was held";
+      const Mask added = mask_of(step.added);
+      ASSERT_EQ(added & ~fds[step.dependency].right, 0u);
+      ASSERT_EQ(added & held, 0u);
+      ASSERT_NE(added, 0u);
+      held |= added;
+    }
+    ASSERT_EQ(held, closure(start, fds));
+  }
+}
+
+TEST(Design, ClosureCutByItsBudgetSaysSoAndListsOnlyWhatItGave) {
+  IdSetList lefts, rights;
+  for (AttributeId a = 0; a < 10; ++a) {
+    append(lefts, std::vector<AttributeId>{a});
+    append(rights, std::vector<AttributeId>{a + 1});
+  }
+  const ClosureSteps got = closure_steps(lefts, rights, 11, std::vector<AttributeId>{0}, 7);
+  EXPECT_FALSE(got.complete);
+  Mask held = 1;
+  for (const ClosureStep& step : got.steps) held |= mask_of(step.added);
+  EXPECT_EQ(held, mask_of(got.closure));
+}
+
+TEST(Design, CoversAreEquivalentAndMinimal) {
+  std::mt19937 random(32);
+  for (int round = 0; round < 3000; ++round) {
+    const Random r = random_fds(random);
+    const std::vector<Fd> fds = fds_of(r.lefts, r.rights);
+    CoverOptions split;
+    split.merge = false;
+    const MinimalCover cover = minimal_cover(r.lefts, r.rights, r.names, split);
+    ASSERT_TRUE(cover.complete);
+    const std::vector<Fd> g = fds_of(cover.lefts, cover.rights);
+    ASSERT_TRUE(implies(fds, g) && implies(g, fds)) << "round " << round;
+    for (std::size_t d = 0; d < g.size(); ++d) {
+      ASSERT_EQ(std::popcount(g[d].right), 1);
+      ASSERT_EQ(g[d].left & g[d].right, 0u);
+      ASSERT_EQ(closure(g[d].left, g, d) & g[d].right, 0u) << "round " << round << ": dependency " << d << " is redundant";
+      for (Mask rest = g[d].left; rest; rest &= rest - 1)
+        ASSERT_EQ(closure(g[d].left & ~(rest & -rest), g) & g[d].right, 0u)
+            << "round " << round << ": an extraneous name in dependency " << d;
+    }
+    // Each step's closure shows what it says.
+    for (const CoverStep& step : cover.steps) {
+      const Mask shown = mask_of(step.closure);
+      ASSERT_TRUE(shown >> step.right & 1);
+      if (step.kind == CoverStep::Kind::extraneous) {
+        ASSERT_EQ(shown, closure(mask_of(step.left) & ~(Mask{1} << step.removed), fds));
+      }
+    }
+    const MinimalCover merged = minimal_cover(r.lefts, r.rights, r.names);
+    const std::vector<Fd> m = fds_of(merged.lefts, merged.rights);
+    ASSERT_TRUE(implies(fds, m) && implies(m, fds));
+    for (std::size_t a = 0; a < m.size(); ++a)
+      for (std::size_t b = a + 1; b < m.size(); ++b) ASSERT_NE(m[a].left, m[b].left);
+  }
+}
+
+TEST(Design, CoverCutByItsBudgetIsStillEquivalent) {
+  std::mt19937 random(33);
+  for (int round = 0; round < 500; ++round) {
+    const Random r = random_fds(random);
+    CoverOptions tight;
+    tight.budget = 1 + random() % 20;
+    const MinimalCover cover = minimal_cover(r.lefts, r.rights, r.names, tight);
+    const std::vector<Fd> fds = fds_of(r.lefts, r.rights), g = fds_of(cover.lefts, cover.rights);
+    ASSERT_TRUE(implies(fds, g) && implies(g, fds)) << "round " << round;
+  }
+}
+
+TEST(Design, SynthesesPreserveJoinLosslesslyAndAreInThirdNormalForm) {
+  std::mt19937 random(34);
+  for (int round = 0; round < 1500; ++round) {
+    const Random r = random_fds(random);
+    const std::vector<Fd> fds = fds_of(r.lefts, r.rights);
+    std::vector<AttributeId> relation;
+    for (AttributeId a = 0; a < r.names; ++a) relation.push_back(a);
+    const MinimalCover cover = minimal_cover(r.lefts, r.rights, r.names);
+    const Synthesis s = synthesize_third(cover.lefts, cover.rights, relation, r.names, SIZE_MAX);
+    ASSERT_TRUE(s.complete);
+    const std::vector<Mask> parts = masks(s.components);
+    Mask all = 0;
+    for (Mask c : parts) all |= c;
+    ASSERT_EQ(all, (Mask{1} << r.names) - 1);
+    ASSERT_TRUE(preserves(parts, fds)) << "round " << round;
+    ASSERT_TRUE(lossless(parts, r.names, r.lefts, r.rights)) << "round " << round;
+    for (Mask c : parts) ASSERT_EQ(normal_form_fault(c, fds, false), "") << "round " << round;
+    for (std::size_t a = 0; a < parts.size(); ++a)
+      for (std::size_t b = 0; b < parts.size(); ++b) ASSERT_TRUE(a == b || (parts[a] & ~parts[b]) != 0);
+  }
+}
+
+TEST(Design, BcnfDecompositionsJoinLosslesslyAndAreInBcnf) {
+  std::mt19937 random(35);
+  for (int round = 0; round < 1500; ++round) {
+    const Random r = random_fds(random);
+    const std::vector<Fd> fds = fds_of(r.lefts, r.rights);
+    std::vector<AttributeId> relation;
+    for (AttributeId a = 0; a < r.names; ++a) relation.push_back(a);
+    const BcnfDecomposition d = decompose_bcnf(relation, r.names, r.lefts, r.rights, SIZE_MAX);
+    ASSERT_TRUE(d.complete);
+    const std::vector<Mask> parts = masks(d.components);
+    Mask all = 0;
+    for (Mask c : parts) all |= c;
+    ASSERT_EQ(all, (Mask{1} << r.names) - 1);
+    ASSERT_TRUE(lossless(parts, r.names, r.lefts, r.rights)) << "round " << round;
+    for (Mask c : parts) ASSERT_EQ(normal_form_fault(c, fds, true), "") << "round " << round;
+    for (const BcnfSplit& split : d.splits) {
+      const Mask x = mask_of(split.left);
+      ASSERT_EQ(mask_of(split.right), closure(x, fds) & mask_of(split.component) & ~x);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace fdpreserve
