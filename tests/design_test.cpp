@@ -14,6 +14,7 @@
 #include "design/closure_steps.hpp"
 #include "design/cover.hpp"
 #include "design/synthesis.hpp"
+#include "design.hpp"
 #include "join_check.hpp"
 
 namespace fdpreserve {
@@ -80,8 +81,10 @@ std::string normal_form_fault(Mask c, const std::vector<Fd>& fds, bool bcnf) {
   return "";
 }
 
-bool preserves(const std::vector<Mask>& components, const std::vector<Fd>& fds) {
-  for (const Fd& d : fds) {
+// Whether the components preserve each of `asked`, under `fds` (by
+// default, `asked` themselves).
+bool preserves(const std::vector<Mask>& components, const std::vector<Fd>& asked, const std::vector<Fd>& fds) {
+  for (const Fd& d : asked) {
     Mask z = d.left;
     for (bool grew = true; grew;) {
       grew = false;
@@ -93,6 +96,10 @@ bool preserves(const std::vector<Mask>& components, const std::vector<Fd>& fds) 
     if ((d.right & ~z) != 0) return false;
   }
   return true;
+}
+
+bool preserves(const std::vector<Mask>& components, const std::vector<Fd>& fds) {
+  return preserves(components, fds, fds);
 }
 
 bool lossless(const std::vector<Mask>& components, std::size_t names, const IdSetList& lefts,
@@ -257,6 +264,149 @@ TEST(Design, BcnfDecompositionsJoinLosslesslyAndAreInBcnf) {
       const Mask x = mask_of(split.left);
       ASSERT_EQ(mask_of(split.right), closure(x, fds) & mask_of(split.component) & ~x);
     }
+  }
+}
+
+}  // namespace
+}  // namespace fdpreserve
+
+namespace fdpreserve {
+namespace {
+
+std::string joined(const Names& names) {
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) out += (i ? "," : "") + names[i];
+  return out;
+}
+
+std::vector<std::string> lines(const std::vector<NamedDependency>& dependencies) {
+  std::vector<std::string> out;
+  for (const NamedDependency& d : dependencies) out.push_back(joined(d.left) + "->" + joined(d.right));
+  return out;
+}
+
+std::vector<std::string> lines(const std::vector<Names>& components) {
+  std::vector<std::string> out;
+  for (const Names& c : components) out.push_back(joined(c));
+  return out;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(Design, TextbookExercises) {
+  struct Case {
+    const char* name;
+    const char* input;
+    Lines cover, synthesis, bcnf, bcnf_lost;
+  };
+  const Case cases[] = {
+      {"four dependencies over five names", "A,B,C,D,E\n\nA->B,C\nC,D->E\nB->D\nE->A\n",
+       {"A->B,C", "C,D->E", "B->D", "E->A"}, {"A,B,C", "C,D,E", "B,D", "A,E"}, {"B,D", "A,B,C,E"}, {"C,D->E"}},
+      {"a redundant dependency and an extraneous name", "A,B,C\n\nA->B,C\nB->C\nA->B\nA,B->C\n",
+       {"A->B", "B->C"}, {"A,B", "B,C"}, {"B,C", "A,B"}, {}},
+      {"an extraneous name on the left", "A,B,C\n\nA,B->C\nA->B\n", {"A->B,C"}, {"A,B,C"}, {"A,B,C"}, {}},
+      {"street, city and zip", "S,C,Z\n\nS,C->Z\nZ->C\n", {"C,S->Z", "Z->C"}, {"C,S,Z"}, {"C,Z", "S,Z"},
+       {"C,S->Z"}},
+      {"no dependencies: the relation is its own key", "A,B\n\n", {}, {"A,B"}, {"A,B"}, {}},
+      {"no component holds a key: one is added", "A,B,C,D\n\nA->B\nC->D\n", {"A->B", "C->D"},
+       {"A,B", "C,D", "A,C"}, {"A,B", "C,D", "A,C"}, {}},
+  };
+  for (const Case& c : cases) {
+    const Design d = design(c.input);
+    EXPECT_EQ(lines(d.cover), c.cover) << c.name;
+    EXPECT_EQ(lines(d.synthesis), c.synthesis) << c.name;
+    EXPECT_EQ(lines(d.bcnf), c.bcnf) << c.name;
+    EXPECT_EQ(lines(d.bcnf_lost), c.bcnf_lost) << c.name;
+    EXPECT_EQ(d.cover_equivalent, true) << c.name;
+    EXPECT_EQ(d.synthesis_grade.preserves, true) << c.name;
+    EXPECT_EQ(d.synthesis_grade.lossless, true) << c.name;
+    EXPECT_EQ(d.synthesis_grade.normal_form, true) << c.name;
+    EXPECT_EQ(d.bcnf_grade.lossless, true) << c.name;
+    EXPECT_EQ(d.bcnf_grade.normal_form, true) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace fdpreserve
+
+namespace fdpreserve {
+namespace {
+
+Mask mask_of_names(const Names& names) {
+  Mask m = 0;
+  for (const std::string& name : names) m |= Mask{1} << (name[0] - 'A');
+  return m;
+}
+
+TEST(Design, RandomFilesAreGradedRightAndTheirLostDependenciesNamedExactly) {
+  std::mt19937 random(36);
+  for (int round = 0; round < 400; ++round) {
+    const std::size_t names = 2 + random() % 5;
+    std::string text;
+    for (std::size_t a = 0; a < names; ++a) text += std::string(a ? "," : "") + static_cast<char>('A' + a);
+    text += "\n\n";
+    std::vector<Fd> fds;
+    const Mask all = (Mask{1} << names) - 1;
+    for (std::size_t k = random() % 7; k > 0; --k) {
+      Mask left = static_cast<Mask>(random()) & all, right = static_cast<Mask>(random()) & all;
+      if (left == 0) left = 1;
+      if (right == 0) right = all;
+      const auto side = [](Mask m) {
+        std::string out;
+        for (AttributeId a : ids_of(m)) out += std::string(out.empty() ? "" : ",") + static_cast<char>('A' + a);
+        return out;
+      };
+      text += side(left) + "->" + side(right) + "\n";
+      fds.push_back({left, right});
+    }
+    const Design d = design(text);
+    ASSERT_EQ(d.cover_equivalent, true) << text;
+    ASSERT_EQ(d.synthesis_grade.preserves, true) << text;
+    ASSERT_EQ(d.synthesis_grade.lossless, true) << text;
+    ASSERT_EQ(d.synthesis_grade.normal_form, true) << text;
+    ASSERT_EQ(d.bcnf_grade.lossless, true) << text;
+    ASSERT_EQ(d.bcnf_grade.normal_form, true) << text;
+    std::vector<Mask> bcnf;
+    for (const Names& c : d.bcnf) bcnf.push_back(mask_of_names(c));
+    std::vector<std::string> lost;
+    for (const NamedDependency& dep : d.cover) {
+      // Preserved: the right side grows from the left through the
+      // components' closures under all the file's dependencies.
+      if (!preserves(bcnf, {{mask_of_names(dep.left), mask_of_names(dep.right)}}, fds))
+        lost.push_back(joined(dep.left) + "->" + joined(dep.right));
+    }
+    ASSERT_EQ(lines(d.bcnf_lost), lost) << text;
+  }
+}
+
+TEST(Design, StudentCoversAreJudgedAgainstTheReference) {
+  struct Case {
+    const char* name;
+    const char* reference;
+    const char* file;
+    bool equivalent;
+    Lines findings;  // kind index name
+  };
+  const Case cases[] = {
+      {"a minimal cover", "A,B,C\n\nA->B\nB->C\nA->C\n", "A,B,C\n\nA->B\nB->C\n", true, {}},
+      {"a redundant dependency", "A,B,C\n\nA->B\nB->C\n", "A,B,C\n\nA->B\nB->C\nA->C\n", true, {"redundant 2"}},
+      {"an extraneous name on the left", "A,B,C\n\nA->B\nA->C\n", "A,B,C\n\nA->B\nA,B->C\n", true,
+       {"extraneous-left 1 B"}},
+      {"an extraneous name on the right", "A,B,C\n\nA->B\nB->C\n", "A,B,C\n\nA->B,C\nB->C\n", true,
+       {"extraneous-right 0 C"}},
+      {"not equivalent", "A,B,C\n\nA->B\nB->C\n", "A,B,C\n\nA->B\n", false, {}},
+  };
+  for (const Case& c : cases) {
+    const Assignment reference(c.reference);
+    const CoverJudgement j = judge_cover(c.file, reference);
+    EXPECT_EQ(j.equivalent(), c.equivalent) << c.name;
+    Lines findings;
+    for (const CoverJudgement::Finding& f : j.findings) {
+      findings.push_back(std::string(kind_name(f.kind)) + " " + std::to_string(f.index) + (f.name.empty() ? "" : " " + f.name));
+      EXPECT_FALSE(f.closure.empty()) << c.name;
+    }
+    EXPECT_EQ(findings, c.findings) << c.name;
+    EXPECT_EQ(j.minimal(), c.findings.empty()) << c.name;
   }
 }
 

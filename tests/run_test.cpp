@@ -151,6 +151,13 @@ TEST(Run, OptionsAreReadAsOptions) {
       {{"--", in, (dir / "out").string()}, 0, ""},
       {{"--explain", in, (dir / "out.txt").string()}, 2,
        "fdpreserve: cannot read '"},
+      {{"--design", "--json", in}, 0, ""},
+      {{"--json", "--design", in}, 0, ""},
+      {{"--closure", "A,B", "--json", in}, 0, ""},
+      {{"--closure"}, 2, "fdpreserve: cannot use --closure: it needs NAMES"},
+      {{"--design", "--table", in}, 2, "fdpreserve: cannot use --table: --design is given already"},
+      {{"--table", "--json", in}, 2, "fdpreserve: cannot use --json: --table is given already"},
+      {{"--closure", "A", "--against", in, in}, 2, "fdpreserve: cannot use --against with --closure"},
   };
   for (const Case& c : cases) {
     const auto result = run_tool(c.args);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "design.hpp"
 #include "explain.hpp"
 
 namespace fdpreserve {
@@ -61,5 +62,16 @@ std::string json_warnings(const std::vector<Warning>& warnings);
 void append_json_grade(std::string& out, const ComponentNormalForms& grade);
 // The members "lossless" and "join", without braces.
 std::string json_join(const JoinResult& join, const Names& columns);
+
+// The design half's reports (design.hpp): text for people, and one JSON
+// object a line (with its line end) for programs, in the format above.
+std::string design_text(std::string_view file, const Design& design);
+std::string design_json(std::string_view file, const Design& design);
+std::string closure_text(std::string_view file, const ClosureAnswer& closure);
+std::string closure_json(std::string_view file, const ClosureAnswer& closure);
+std::string cover_judgement_text(std::string_view file, const CoverJudgement& judgement,
+                                 std::string_view reference_file);
+std::string cover_judgement_json(std::string_view file, const CoverJudgement& judgement,
+                                 std::string_view reference_file);
 
 }  // namespace fdpreserve

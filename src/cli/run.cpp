@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "check.hpp"
+#include "cli/design_modes.hpp"
+#include "cli/files.hpp"
 #include "core/held_output.hpp"
 #include "explain.hpp"
 #include "fdpreserve.hpp"
@@ -29,6 +31,8 @@
 #include "verdict.hpp"
 
 namespace fdpreserve {
+using namespace cli;
+
 namespace {
 
 constexpr std::string_view kUsage =
@@ -81,31 +85,13 @@ constexpr std::string_view kHelp =
     "\n"
     "Example: fdpreserve --explain examples/lost-dependency.txt\n";
 
-std::string quoted(std::string_view path) {
-  std::string text;
-  text.reserve(path.size() + 2);
-  text += '\'';
-  text += path;
-  text += '\'';
-  return text;
-}
 
-// Every message of the tool: "fdpreserve: <what failed>: <why>".
-void complain(std::ostream& err, std::string_view what, std::string_view why) {
-  err << "fdpreserve: " << what << ": " << why << '\n';
-}
 
 int report(std::ostream& err, std::string_view what, int error) {
   complain(err, what, std::strerror(error));
   return kExitFailure;
 }
 
-ssize_t read_some(int fd, char* data, std::size_t size) {
-  for (;;) {
-    const ssize_t got = ::read(fd, data, size);
-    if (got >= 0 || errno != EINTR) return got;
-  }
-}
 
 // Where the output goes. A plain file, or one that does not exist yet, is
 // written under a temporary name in its folder and renamed over the output
@@ -157,27 +143,6 @@ mode_t creation_mode() {
 bool open_in_place(Output& output) {
   output.fd = ::open(output.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   return output.fd >= 0;
-}
-
-// The descriptor a path names when it is one of the process's own standard
-// streams, or -1. Those are used as they are: opening /dev/stdout again
-// would empty a file that the shell opened for appending (>>), and cannot
-// be done at all for a socket.
-int standard_stream(std::string_view path) {
-  for (int fd = 0; fd <= 2; ++fd) {
-    static constexpr std::string_view kNames[3][3] = {
-        {"/dev/stdin", "/dev/fd/0", "/proc/self/fd/0"},
-        {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"},
-        {"/dev/stderr", "/dev/fd/2", "/proc/self/fd/2"}};
-    for (std::string_view name : kNames[fd])
-      if (path == name) return fd;
-  }
-  return -1;
-}
-
-int open_input(const std::string& path) {
-  if (standard_stream(path) == 0) return ::fcntl(0, F_DUPFD_CLOEXEC, 3);
-  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
 bool open_output(Output& output) {
@@ -254,12 +219,6 @@ bool commit_output(Output& output) {
   return true;
 }
 
-// What an exception says to the user: running out of memory, a list past
-// 2^32 names, no thread to be had.
-std::string why_it_failed(const std::exception& e) {
-  if (dynamic_cast<const std::bad_alloc*>(&e)) return "not enough memory";
-  return e.what();
-}
 
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -317,28 +276,6 @@ int check_files(const std::string& input_path, const std::string& output_path,
   return kExitOk;
 }
 
-// The whole of a file, or standard input for "-"; an errno value on failure.
-int read_whole(const std::string& path, std::string& text) {
-  const int fd = path == "-" ? ::fcntl(0, F_DUPFD_CLOEXEC, 3) : open_input(path);
-  if (fd < 0) return errno;
-  // A file's size, known beforehand, spares the copies of a growing string.
-  struct stat status;
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
-    text.reserve(static_cast<std::size_t>(status.st_size));
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = read_some(fd, buffer, sizeof buffer);
-    if (got < 0) {
-      const int error = errno;
-      ::close(fd);
-      return error;
-    }
-    if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return 0;
-}
 
 // On work that takes more than a second, a line on standard error that
 // says how far the dependencies have got, rewritten in place, and erased
@@ -374,41 +311,7 @@ class Progress {
   std::chrono::steady_clock::time_point start_, last_;
 };
 
-// --against REFERENCE: the reference's name and what was read of it, or
-// none.
-struct Assigned {
-  const std::string* file = nullptr;
-  std::optional<Assignment> reference;
-  ReadOptions read;  // how every file (and the reference) is read
-};
 
-// Every file, in order, whatever happens to the others: `grade(file,
-// text)` reports a file read whole and says whether it preserves its
-// dependencies; `failed(file, what, why, error)` reports one that could not
-// be read (`error` the errno value) or explained (0). The status follows
-// diff and cmp.
-template <class Grade, class Failed>
-int each_file(const std::vector<std::string>& files, Grade grade, Failed failed) {
-  int status = kAllPreserved;
-  for (const std::string& file : files) {
-    std::string text;
-    if (const int error = read_whole(file, text); error != 0) {
-      failed(file, "cannot read", std::strerror(error), error);
-      status = kTrouble;
-      continue;
-    }
-    bool preserved = true;
-    try {
-      preserved = grade(file, text);
-    } catch (const std::exception& e) {
-      failed(file, "cannot explain", why_it_failed(e), 0);
-      status = kTrouble;
-      continue;
-    }
-    if (!preserved && status == kAllPreserved) status = kSomeLost;
-  }
-  return status;
-}
 
 // --explain and --json: every file's report, one after the other.
 int explain_files(const std::vector<std::string>& files, bool json, const Assigned& assignment, std::ostream& out,
@@ -510,7 +413,9 @@ std::optional<TransferFailure> copy_and_check(int in, int out) {
 
 namespace {
 
-bool is_mode(std::string_view arg) { return arg == "--explain" || arg == "--json" || arg == "--table"; }
+bool is_mode(std::string_view arg) {
+  return arg == "--explain" || arg == "--json" || arg == "--table" || arg == "--design" || arg == "--closure";
+}
 
 // A first argument that begins with "--" is an option unless a file of that
 // name exists: the classic mode has always taken any two paths.
@@ -520,36 +425,57 @@ bool taken_as_option(std::string_view arg) {
   return ::stat(std::string(arg).c_str(), &info) != 0;
 }
 
-// --explain FILE... and --json FILE...: "--" ends the options; any other
-// option after the mode is a mistake, said as such rather than taken for a
-// file.
+// The options of a run that is not the classic one: one mode (--explain,
+// --table, --design, --closure NAMES; --json alone is the JSON report, and
+// with --design or --closure their JSON), then --against, --read-as-meant
+// and the FILEs. "--" ends the options; any other option is a mistake,
+// said as such rather than taken for a file.
 int option_mode(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
-  // --against REFERENCE given first is --explain --against REFERENCE.
-  std::string_view mode = args[0] == "--against" ? "--explain" : args[0];
+  std::optional<std::string_view> mode;  // --explain, --table, --design or --closure
+  std::optional<Names> start;            // --closure's names
+  bool json = false;
   std::vector<std::string> files;
   std::optional<std::string> reference;
   ReadOptions read;
   bool options_done = false;
-  for (std::size_t i = args[0] == "--against" ? 0 : 1; i < args.size(); ++i) {
+  const auto usage = [&](const std::string& what, std::string_view why) {
+    complain(err, what, why);
+    err << kUsage;
+    return kExitUsage;
+  };
+  // --json goes with --design and --closure; any other two modes do not.
+  const auto clashes = [&](std::string_view arg) -> std::optional<std::string> {
+    const bool with_json = arg == "--design" || arg == "--closure";
+    if (arg == "--json") {
+      if (json) return std::string("--json");
+      if (mode && *mode != "--design" && *mode != "--closure") return std::string(*mode);
+      return std::nullopt;
+    }
+    if (mode) return std::string(*mode);
+    if (json && !with_json) return std::string("--json");
+    return std::nullopt;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
-    if (!options_done && arg == "--against") {
-      if (reference || i + 1 == args.size()) {
-        complain(err, "cannot use --against", reference ? "it is given already" : "it needs a REFERENCE");
-        err << kUsage;
-        return kExitUsage;
+    if (!options_done && is_mode(arg)) {
+      if (const auto given = clashes(arg))
+        return usage("cannot use " + std::string(arg), *given + " is given already, and a run has one mode");
+      if (arg == "--json") json = true;
+      else mode = arg;
+      if (arg == "--closure") {
+        if (i + 1 == args.size()) return usage("cannot use --closure", "it needs NAMES, separated by \",\"");
+        start = closure_start(args[++i]);
       }
+    } else if (!options_done && arg == "--against") {
+      if (reference || i + 1 == args.size())
+        return usage("cannot use --against", reference ? "it is given already" : "it needs a REFERENCE");
       reference.emplace(args[++i]);
     } else if (!options_done && arg == "--read-as-meant") {
       read.as_meant = true;
     } else if (!options_done && arg == "--") {
       options_done = true;
     } else if (!options_done && arg.size() > 2 && arg.substr(0, 2) == "--") {
-      if (is_mode(arg))
-        complain(err, "cannot use " + std::string(arg), std::string(mode) + " is given already, and a run has one mode");
-      else
-        complain(err, "cannot use " + quoted(arg), "unknown option");
-      err << kUsage;
-      return kExitUsage;
+      return usage("cannot use " + quoted(arg), "unknown option");
     } else {
       files.emplace_back(arg);
     }
@@ -558,6 +484,9 @@ int option_mode(const std::vector<std::string_view>& args, std::ostream& out, st
     err << kUsage;
     return kExitUsage;
   }
+  if (reference && mode == "--closure")
+    return usage("cannot use --against with --closure", "a closure is taken under each FILE's own dependencies");
+  if (start) return closure_files(files, *start, json, read, out, err);
   Assigned assignment;
   assignment.read = read;
   if (reference) {
@@ -577,8 +506,9 @@ int option_mode(const std::vector<std::string_view>& args, std::ostream& out, st
       return kTrouble;
     }
   }
+  if (mode == "--design") return design_files(files, json, assignment, out, err);
   if (mode == "--table") return table_files(files, assignment, out, err);
-  return explain_files(files, mode == "--json", assignment, out, err);
+  return explain_files(files, json, assignment, out, err);
 }
 
 }  // namespace

@@ -12,8 +12,10 @@ BcnfDecomposition decompose_bcnf(const std::vector<AttributeId>& relation, std::
   BcnfDecomposition out;
   std::vector<std::vector<AttributeId>> done;
   std::vector<std::vector<AttributeId>> round;
-  round.emplace_back(relation);
-  make_set(round.back());
+  if (!relation.empty()) {
+    round.emplace_back(relation);
+    make_set(round.back());
+  }
   // A round's grader costs its arrays (the names and dependencies), and is
   // allowed closure work of 16 times that and 2^16 more; both are charged
   // a round, so the rounds are as many as the budget pays for.

@@ -46,7 +46,7 @@ Synthesis synthesize_third(const IdSetList& cover_lefts, const IdSetList& cover_
       break;
     }
   }
-  if (!holds_key) {
+  if (!holds_key && !sorted_relation.empty()) {
     // Names that no right side holds are in every key: they are kept
     // without a closure each.
     std::vector<bool> given(names, false);

@@ -9,6 +9,7 @@
 
 #include "core/held_output.hpp"
 #include "report.hpp"
+#include "report/json_parts.hpp"
 #include "report/report_parts.hpp"
 #include "verdict.hpp"
 
@@ -44,7 +45,9 @@ void append_hex4(std::string& out, unsigned value) {
   out += text;
 }
 
-void append_json_string(std::string& out, std::string_view bytes);
+}  // namespace
+
+namespace reporting {
 
 // A byte that a JSON string holds as it is: printable ASCII other than '"'
 // and '\\'.
@@ -131,7 +134,7 @@ void append_json_string(std::string& out, std::string_view bytes) {
   out += '"';
 }
 
-}  // namespace
+}  // namespace reporting
 
 std::string json_names(const Names& names) {
   std::string out;
@@ -181,6 +184,8 @@ void append_json_lemma(std::string& out, const Lemma& lemma, const std::function
 
 // The opening members of a dependency as read: its index, where it is,
 // its sides; the object is left open.
+namespace reporting {
+
 void append_json_placed(std::string& out, std::size_t index, const Position& at, const Names& left,
                         const Names& right) {
   // Appended piece by piece: a large file has a million of these.
@@ -195,6 +200,8 @@ void append_json_placed(std::string& out, std::size_t index, const Position& at,
   out += ",\"right\":";
   append_json_names(out, right);
 }
+
+}  // namespace reporting
 
 void append_json_dependency(std::string& out, const DependencyExplanation& d, const std::function<void()>& piece) {
   append_json_placed(out, d.index, d.at, d.left, d.right);
@@ -402,8 +409,7 @@ std::string json_join(const JoinResult& join, const Names& columns) {
   return out;
 }
 
-namespace {
-
+namespace reporting {
 
 void append_json_difference(std::string& out, const Difference& d) {
   append_json_placed(out, d.index, d.at, d.left, d.right);
@@ -413,6 +419,10 @@ void append_json_difference(std::string& out, const Difference& d) {
   append_json_names(out, d.missing);
   out += '}';
 }
+
+}  // namespace reporting
+
+namespace {
 
 // "status", "reasons", "against" (with a reference), "relation",
 // "uncovered" and "not_in_relation", each after a comma.

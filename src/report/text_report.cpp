@@ -10,6 +10,7 @@
 #include "format/warning_kinds.hpp"
 #include "report.hpp"
 #include "report/report_parts.hpp"
+#include "report/text_parts.hpp"
 #include "verdict.hpp"
 
 namespace fdpreserve {
@@ -18,6 +19,10 @@ using namespace reporting;
 
 namespace {
 
+
+}  // namespace
+
+namespace reporting {
 
 // A name as people read it: as it is when it is plain, quoted with escapes
 // when spaces, separators, control bytes or emptiness would hide it.
@@ -54,6 +59,10 @@ std::string braced(const Names& names) { return "{" + listed(names) + "}"; }
 std::string where(const Position& at) {
   return "line " + std::to_string(at.line) + ", column " + std::to_string(at.column);
 }
+
+}  // namespace reporting
+
+namespace {
 
 std::string dependency_text(const DependencyExplanation& d) {
   return braced(d.left) + " -> " + braced(d.right);

@@ -1,0 +1,79 @@
+#include "cli/design_modes.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <ostream>
+
+#include "design.hpp"
+#include "report.hpp"
+
+namespace fdpreserve::cli {
+
+namespace {
+
+// Every file's report in turn, text ones an empty line apart; a file that
+// fails gives its error object in JSON, its message on standard error.
+template <class Report>
+int each_report(const std::vector<std::string>& files, bool json, std::ostream& out, std::ostream& err,
+                std::string_view doing, Report report) {
+  const auto grade = [&](const std::string& file, const std::string& text) {
+    bool fine = true;
+    const std::string written = report(file, text, fine);
+    out << written;
+    if (!json && &file != &files.back()) out << '\n';
+    return fine;
+  };
+  const auto failed = [&](const std::string& file, const std::string& what, const std::string& why, int) {
+    complain(err, what + " " + quoted(file), why);
+    if (json) out << json_error(file, what + ": " + why);
+  };
+  const int status = each_file(files, grade, failed, doing);
+  out.flush();
+  if (!out) {
+    complain(err, "cannot write the report", std::strerror(errno != 0 ? errno : EIO));
+    return kTrouble;
+  }
+  return status;
+}
+
+}  // namespace
+
+int design_files(const std::vector<std::string>& files, bool json, const Assigned& assignment, std::ostream& out,
+                 std::ostream& err) {
+  if (assignment.file)
+    return each_report(files, json, out, err, "cannot judge",
+                       [&](const std::string& file, const std::string& text, bool& fine) {
+                         const CoverJudgement j = judge_cover(text, *assignment.reference);
+                         fine = j.equivalent() && j.minimal();
+                         return json ? cover_judgement_json(file, j, *assignment.file)
+                                     : cover_judgement_text(file, j, *assignment.file);
+                       });
+  return each_report(files, json, out, err, "cannot design",
+                     [&](const std::string& file, const std::string& text, bool&) {
+                       const Design d = design(text, assignment.read);
+                       return json ? design_json(file, d) : design_text(file, d);
+                     });
+}
+
+int closure_files(const std::vector<std::string>& files, const Names& start, bool json, const ReadOptions& read,
+                  std::ostream& out, std::ostream& err) {
+  return each_report(files, json, out, err, "cannot close",
+                     [&](const std::string& file, const std::string& text, bool&) {
+                       const ClosureAnswer c = closure_of(text, start, read);
+                       return json ? closure_json(file, c) : closure_text(file, c);
+                     });
+}
+
+Names closure_start(std::string_view argument) {
+  Names names;
+  if (argument.empty()) return names;
+  for (std::size_t from = 0;;) {
+    const std::size_t comma = argument.find(',', from);
+    names.emplace_back(argument.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
+    if (comma == std::string_view::npos) break;
+    from = comma + 1;
+  }
+  return names;
+}
+
+}  // namespace fdpreserve::cli

@@ -1,0 +1,24 @@
+#pragma once
+// The pieces every JSON object of the tool is written with, each appended
+// to a string: names, numbers, a dependency's place and sides, and a
+// difference between two lists of dependencies.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "explain.hpp"
+
+namespace fdpreserve::reporting {
+
+void append_json_string(std::string& out, std::string_view bytes);
+void append_json_names(std::string& out, const Names& names);
+void append_number(std::string& out, std::size_t value);
+// {"index":..,"line":..,"column":..,"left":[..],"right":[..] — left open
+// for the members that follow.
+void append_json_placed(std::string& out, std::size_t index, const Position& at, const Names& left,
+                        const Names& right);
+// One element of "file_only" or "reference_only".
+void append_json_difference(std::string& out, const Difference& d);
+
+}  // namespace fdpreserve::reporting
