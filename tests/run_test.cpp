@@ -347,6 +347,7 @@ TEST(Run, ExamplesGiveTheVerdictsTheReadmeLists) {
       {"chain.txt", "fuggosegorzo"},          {"cycle.txt", "fuggosegorzo"},
       {"employee.txt", "fuggosegorzo"},       {"timetable.txt", "fuggosegorzo"},
       {"lost-dependency.txt", "nem fuggosegorzo"}, {"address.txt", "nem fuggosegorzo"},
+      {"university.txt", "fuggosegorzo"},     {"university-cover.txt", "fuggosegorzo"},
   };
   for (const auto& [name, verdict] : examples) {
     SCOPED_TRACE(name);

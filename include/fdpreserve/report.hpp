@@ -15,7 +15,7 @@
 namespace fdpreserve {
 
 // The version of the JSON object's layout, written as "format".
-inline constexpr int kJsonFormat = 5;
+inline constexpr int kJsonFormat = 6;
 
 std::string text_report(std::string_view file, const Explanation& explanation);
 

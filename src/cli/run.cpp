@@ -36,13 +36,15 @@ using namespace cli;
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: fdpreserve INPUT OUTPUT | {--explain | --json | --table} [--against REFERENCE] [--read-as-meant] FILE...  (fdpreserve --help for more)\n";
+    "usage: fdpreserve INPUT OUTPUT | {--explain | --json | --table | --design | --closure NAMES} [--json] [--against REFERENCE] [--read-as-meant] FILE...  (fdpreserve --help for more)\n";
 
 constexpr std::string_view kHelp =
     "usage: fdpreserve INPUT OUTPUT\n"
     "       fdpreserve --explain FILE...\n"
     "       fdpreserve --json FILE...\n"
     "       fdpreserve --table FILE...\n"
+    "       fdpreserve --design [--json] FILE...\n"
+    "       fdpreserve --closure NAMES [--json] FILE...\n"
     "\n"
     "Decides whether a decomposition preserves a set of functional\n"
     "dependencies. OUTPUT receives a copy of INPUT, two line ends and the\n"
@@ -53,11 +55,22 @@ constexpr std::string_view kHelp =
     "           with a counterexample, a repair, whether the join is\n"
     "           lossless, each component's keys and normal forms, and the\n"
     "           verdict\n"
-    "--json     the same as one JSON object per FILE and line (format 5)\n"
+    "--json     the same as one JSON object per FILE and line (format 6)\n"
     "--table    one tab-separated line per FILE for a gradebook: file,\n"
     "           status, preserved, lost, lossless, bcnf, third,\n"
     "           dependencies, warnings, reasons, error; a summary on\n"
     "           standard error\n"
+    "--design   for each FILE, of the relation it names under its\n"
+    "           dependencies: a minimal cover with its steps, a 3NF\n"
+    "           synthesis and a BCNF decomposition, each graded by the\n"
+    "           checks above and written back in the input format, and the\n"
+    "           dependencies BCNF loses; with --json, one object per FILE;\n"
+    "           with --against REFERENCE, the FILE's own dependencies judged\n"
+    "           as a cover of REFERENCE's (equivalent, none redundant, no\n"
+    "           name extraneous)\n"
+    "--closure NAMES  the closure of NAMES (separated by \",\") under each\n"
+    "           FILE's dependencies, step by step; with --json, one object\n"
+    "           per FILE\n"
     "--against REFERENCE  with a mode (first alone: --explain): each FILE's\n"
     "           components checked with REFERENCE's dependencies in place of\n"
     "           its own, against the relation REFERENCE names; the report\n"
@@ -82,6 +95,8 @@ constexpr std::string_view kHelp =
     "2 wrong command line. --explain, --json, --table: 0 every FILE preserves its\n"
     "dependencies, 1 some FILE does not, 2 a FILE could not be read, the\n"
     "REFERENCE cannot be graded against, or the command line is wrong.\n"
+    "--design and --closure: 0 done, 2 as above; with --against, 1 some\n"
+    "FILE's cover is not equivalent or not minimal.\n"
     "\n"
     "Example: fdpreserve --explain examples/lost-dependency.txt\n";
 

@@ -108,7 +108,8 @@ std::string design_text(std::string_view file, const Design& d) {
     out += "  it does not preserve " + count(d.bcnf_lost.size(), "dependency", "dependencies") + " of the cover:\n";
     for (const NamedDependency& lost : d.bcnf_lost) out += "    " + dependency_text(lost.left, lost.right) + "\n";
     if (d.synthesis_grade.preserves == true)
-      out += "  (the 3NF synthesis above preserves them: a design that keeps every dependency gives up BCNF)\n";
+      out += std::string("  (the 3NF synthesis above preserves ") + (d.bcnf_lost.size() == 1 ? "it" : "them") +
+             ": a design that keeps every dependency gives up BCNF)\n";
   }
   out += input_block(d.bcnf, d.cover);
   return out;
