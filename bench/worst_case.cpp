@@ -4,7 +4,7 @@
 // inside one component.
 //
 //   fdpreserve_worst_case [--sizes KB,KB,...] [--timeout SECONDS] [--only TEXT] [--tool PATH]
-//                         [--write DIR] [--classic-only]
+//                         [--write DIR] [--classic-only] [--design]
 //
 // Beside each shape's classic row, a row for the explanation: the time of
 // --json, its ratio to the classic run, the report's bytes per input byte,
@@ -19,6 +19,10 @@
 // --tool times another build of fdpreserve (an older one, say) on the same
 // files.
 //
+// --design times --design --json instead (a minimal cover, a 3NF synthesis
+// and a BCNF decomposition of each shape), with its peak and its report's
+// bytes per input byte, and says which parts the budgets cut.
+//
 // The aim for every shape: at most about x2.3 per doubling from 1 MB on,
 // at most 25 times the plain file at 2 MB, and a peak of at most 8 MB plus
 // four times the input.
@@ -26,11 +30,13 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,7 +65,7 @@ int main(int argc, char** argv) {
   std::vector<std::size_t> sizes_kb = {512, 1024, 2048, 4096, 8192};
   double timeout = 120;
   std::string only, tool = FDPRESERVE_BIN, write_to;
-  bool reports = true;
+  bool reports = true, design = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--sizes" && i + 1 < argc) {
@@ -76,10 +82,12 @@ int main(int argc, char** argv) {
       write_to = argv[++i];
     } else if (arg == "--classic-only") {
       reports = false;
+    } else if (arg == "--design") {
+      design = true;
     } else {
       std::fprintf(stderr,
                    "usage: fdpreserve_worst_case [--sizes KB,KB,...] [--timeout SECONDS] [--only TEXT] [--tool PATH]"
-                   " [--write DIR] [--classic-only]\n");
+                   " [--write DIR] [--classic-only] [--design]\n");
       return 2;
     }
   }
@@ -143,6 +151,51 @@ int main(int argc, char** argv) {
     r.explain_peak_ratio = text.finished && r.json.peak_mb > 0 ? text.peak_mb / r.json.peak_mb : 0;
     return r;
   };
+
+  if (design) {
+    // CPU seconds, peak MB and report bytes per input byte at each size;
+    // the growth per doubling from 1 MB on; the parts cut at the largest.
+    std::printf("%-32s", "--design --json (s, MB, B/B)");
+    for (std::size_t kb : sizes_kb) std::printf(" | %7.1f MB             ", static_cast<double>(kb) / 1024);
+    std::printf(" | per doubling | cut at the largest\n");
+    for (const Shape& shape : shapes) {
+      if (!chosen(shape)) continue;
+      std::printf("%-32s", shape.name.c_str());
+      double previous = 0, worst_growth = 0;
+      std::string cut = "-";
+      for (std::size_t kb : sizes_kb) {
+        std::size_t bytes = 0;
+        {
+          const std::string text = shape.text(scale_for(shape, kb << 10));
+          std::ofstream(input, std::ios::binary | std::ios::trunc) << text;
+          bytes = text.size();
+        }
+        ::malloc_trim(0);
+        const Measure m = run_once({tool, "--design", "--json", input}, timeout, output);
+        if (!m.finished) {
+          std::printf(" | > %-6.0f (stopped)      ", m.seconds);
+          break;
+        }
+        std::printf(" | %7.3f s %6.1f MB %4.1f", m.cpu_seconds, m.peak_mb,
+                    static_cast<double>(fs::file_size(output)) / static_cast<double>(bytes));
+        std::fflush(stdout);
+        if (kb >= 2048 && previous > 0.005) worst_growth = std::max(worst_growth, m.cpu_seconds / previous);
+        previous = m.cpu_seconds;
+        std::ifstream report(output);
+        const std::string line((std::istreambuf_iterator<char>(report)), std::istreambuf_iterator<char>());
+        cut.clear();
+        for (const char* part : {"cover", "synthesis", "bcnf"})
+          if (line.find("\"" + std::string(part) + "_complete\":false") != std::string::npos)
+            cut += (cut.empty() ? "" : ",") + std::string(part);
+        if (cut.empty()) cut = "-";
+      }
+      char growth[32] = "-";
+      if (worst_growth > 0) std::snprintf(growth, sizeof growth, "x%.2f", worst_growth);
+      std::printf(" | %12s | %s\n", growth, cut.c_str());
+    }
+    fs::remove_all(dir);
+    return 0;
+  }
 
   std::printf("%-32s", "shape (CPU s, peak MB)");
   for (std::size_t kb : sizes_kb) std::printf(" | %7.1f MB        ", static_cast<double>(kb) / 1024);

@@ -168,12 +168,12 @@ worker.onmessage = (event) => {
   if (resolve) resolve(reply);
 };
 
-function ask(kind, bytes) {
+function ask(kind, bytes, names) {
   const id = nextId++;
   const copy = bytes.slice();
   return new Promise((resolve) => {
     waiting.set(id, resolve);
-    worker.postMessage({ id, kind, bytes: copy.buffer }, [copy.buffer]);
+    worker.postMessage({ id, kind, bytes: copy.buffer, names }, [copy.buffer]);
   });
 }
 
@@ -621,3 +621,78 @@ showExamples();
 const linked = inputFromLink();
 if (linked) setBytes(linked);
 else decideSoon(0);
+
+// ---- the design half: a closure, a minimal cover, 3NF and BCNF -------------------
+
+const kDesignShown = 300;
+
+// A list of at most kDesignShown items, and a line for the rest.
+function listOf(tag, items, text) {
+  const list = element(tag);
+  list.replaceChildren(...items.slice(0, kDesignShown).map((item) => element("li", text(item), "names")));
+  const nodes = [list];
+  if (items.length > kDesignShown) nodes.push(element("p", `… ${items.length - kDesignShown} more`, "note"));
+  return nodes;
+}
+
+const arrow = (d) => `${d.left.length === 0 ? "{}" : d.left.map(readable).join(", ")} -> ${d.right.map(readable).join(", ")}`;
+const yesNo = (answer) => (answer === null ? "undecided within the budget" : answer ? "yes" : "no");
+
+function showClosure(c) {
+  const out = [element("p", `${braced(c.start)}+ = ${braced(c.closure)}`, "names")];
+  if (c.unknown.length > 0) out.push(element("p", `The input names no ${c.unknown.map(readable).join(", ")}.`, "note"));
+  out.push(...listOf("ol", c.steps, (s) => `${arrow(s)} (${where(s)}) adds ${s.added.map(readable).join(", ")}`));
+  out.push(element("p", c.complete ? "No other dependency adds a name." : "Cut by the budget: the closure holds at least these.", "note"));
+  $("closure").replaceChildren(...out);
+}
+
+function showDesign(d) {
+  const out = [element("h4", `Minimal cover (${counted(d.cover.length, "dependency", "dependencies")})`)];
+  out.push(...listOf("ul", d.cover, arrow));
+  if (d.cover_steps.length > 0) {
+    out.push(element("p", "Steps, after the right sides were split into one name each:", "note"));
+    out.push(...listOf("ol", d.cover_steps, (s) =>
+      s.step === "extraneous"
+        ? `In ${arrow({ left: s.left, right: [s.right] })}, ${readable(s.removed)} is extraneous: ` +
+          `${braced(s.left.filter((n) => n !== s.removed))}+ = ${braced(s.closure)} holds ${readable(s.right)}`
+        : `${arrow({ left: s.left, right: [s.right] })} is redundant: ${braced(s.left)}+ under the others = ` +
+          `${braced(s.closure)} holds ${readable(s.right)}`));
+  }
+  out.push(element("p", `Equivalent to the input's dependencies: ${yesNo(d.cover_equivalent)}.` +
+    (d.cover_complete ? "" : " Cut by the budget: maybe not minimal."), "note"));
+
+  out.push(element("h4", `3NF synthesis (${counted(d.synthesis.length, "component")})`));
+  out.push(...listOf("ol", d.synthesis.map((c, i) => [c, d.synthesis_from[i]]), ([c, from]) =>
+    `${braced(c)}   ${from === null ? "a key, added: no component held one" : `from ${arrow(d.cover[from])}`}`));
+  const s = d.synthesis_grade;
+  out.push(element("p", `Preserves every dependency: ${yesNo(s.preserves)}; lossless: ${yesNo(s.lossless)}; ` +
+    `every component in 3NF: ${yesNo(s.third)}.`, "note"));
+
+  out.push(element("h4", `BCNF decomposition (${counted(d.bcnf.length, "component")})`));
+  out.push(...listOf("ul", d.bcnf_splits, (split) =>
+    `Split ${braced(split.component)} on ${arrow(split)}: ${braced(split.into[0])} and ${braced(split.into[1])}`));
+  out.push(...listOf("ol", d.bcnf, (c) => braced(c)));
+  const b = d.bcnf_grade;
+  out.push(element("p", `Lossless: ${yesNo(b.lossless)}; every component in BCNF: ${yesNo(b.bcnf)}.`, "note"));
+  if (d.bcnf_lost.length === 0) {
+    out.push(element("p", "It preserves every dependency of the cover.", "note"));
+  } else {
+    out.push(element("p", `It does not preserve ${counted(d.bcnf_lost.length, "dependency", "dependencies")} of the cover` +
+      (s.preserves ? " (the 3NF synthesis does):" : ":"), "note"));
+    out.push(...listOf("ul", d.bcnf_lost, arrow));
+  }
+  $("design").replaceChildren(...out);
+}
+
+$("closure-go").addEventListener("click", async () => {
+  const reply = await ask("closure", inputBytes(), $("closure-names").value);
+  if (reply.error) $("closure").replaceChildren(element("p", `No closure: ${reply.error}`, "note"));
+  else showClosure(reply.summary);
+});
+
+$("design-go").addEventListener("click", async () => {
+  $("design").replaceChildren(element("p", "Designing…", "note"));
+  const reply = await ask("design", inputBytes());
+  if (reply.error) $("design").replaceChildren(element("p", `No design: ${reply.error}`, "note"));
+  else showDesign(reply.summary);
+});

@@ -212,6 +212,23 @@ EMSCRIPTEN_KEEPALIVE const char* fdp_tool_output(const char* input, std::size_t 
   return answer([&] { return fdpreserve::tool_output(std::string_view(input, size)); });
 }
 
+// The design of the input (a minimal cover, a 3NF synthesis and a BCNF
+// decomposition, each graded) as the JSON object of --design --json; null
+// as above.
+EMSCRIPTEN_KEEPALIVE const char* fdp_design(const char* input, std::size_t size) {
+  return answer([&] { return fdpreserve::design_json("input", fdpreserve::design(std::string_view(input, size))); });
+}
+
+// The closure of `names` (a list such as "A,B") under the input's
+// dependencies, with its steps, as the JSON object of --closure --json.
+EMSCRIPTEN_KEEPALIVE const char* fdp_closure(const char* input, std::size_t size, const char* names,
+                                             std::size_t names_size) {
+  return answer([&] {
+    const fdpreserve::Names start = fdpreserve::names_of_list(std::string_view(names, names_size));
+    return fdpreserve::closure_json("input", fdpreserve::closure_of(std::string_view(input, size), start));
+  });
+}
+
 // The last result, or the reason for the last failure, and its length in
 // bytes (it may hold bytes 0).
 EMSCRIPTEN_KEEPALIVE const char* fdp_result() { return result.data(); }

@@ -54,6 +54,10 @@ struct ClosureAnswer {
 // The closure of `start` under the input's dependencies.
 ClosureAnswer closure_of(std::string_view input, const Names& start, const ReadOptions& read = {});
 
+// The names of a list such as "A,B": split at ",", each byte kept, as a
+// component line is read; an empty list is the empty set.
+Names names_of_list(std::string_view list);
+
 struct NamedCoverStep {
   enum class Kind { extraneous, redundant };
   Kind kind = Kind::extraneous;

@@ -16,6 +16,11 @@
 // warnings about likely mistakes, and a repair (see explain.hpp);
 // text_report() and json_report() render it.
 //
+// design(text) gives a minimal cover, a 3NF synthesis and a BCNF
+// decomposition with their steps and grades, closure_of(text, names) a
+// closure step by step, and judge_cover(text, assignment) a student's cover
+// judged (see design.hpp); design_text() and design_json() render them.
+//
 // component_sets() and dependency_sets() give the parsed input as sets of
 // names. The set algebra (unio, inters, partof, print), the closure (lez)
 // and the pass-by-pass test (first_unpreserved_by_passes) are there too, on
@@ -24,7 +29,9 @@
 // What is stable (kept across minor versions, changed only with the major
 // one): the functions declared in this header; check() and Verdict
 // (check.hpp); explain(), Explanation and its parts, text_report() and
-// json_report() (explain.hpp, report.hpp); chase() and JoinResult
+// json_report() (explain.hpp, report.hpp); design(), closure_of(),
+// judge_cover() and their results and reports (design.hpp, report.hpp);
+// chase() and JoinResult
 // (join.hpp); the verdict words and exit
 // statuses (verdict.hpp); the set algebra, lez and the pass-by-pass test
 // (set_ops.hpp, closure.hpp, preservation.hpp); and Schema as a value to
@@ -49,6 +56,7 @@
 #include "attribute_set.hpp"
 #include "check.hpp"
 #include "closure.hpp"
+#include "design.hpp"
 #include "engine.hpp"
 #include "explain.hpp"
 #include "join.hpp"

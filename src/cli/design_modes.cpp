@@ -64,16 +64,4 @@ int closure_files(const std::vector<std::string>& files, const Names& start, boo
                      });
 }
 
-Names closure_start(std::string_view argument) {
-  Names names;
-  if (argument.empty()) return names;
-  for (std::size_t from = 0;;) {
-    const std::size_t comma = argument.find(',', from);
-    names.emplace_back(argument.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
-    if (comma == std::string_view::npos) break;
-    from = comma + 1;
-  }
-  return names;
-}
-
 }  // namespace fdpreserve::cli

@@ -24,8 +24,4 @@ int design_files(const std::vector<std::string>& files, bool json, const Assigne
 int closure_files(const std::vector<std::string>& files, const Names& start, bool json, const ReadOptions& read,
                   std::ostream& out, std::ostream& err);
 
-// The names of a --closure argument: split at ",", each byte kept, as a
-// component line is read; an empty argument is the empty set.
-Names closure_start(std::string_view argument);
-
 }  // namespace fdpreserve::cli

@@ -23,6 +23,7 @@
 #include "cli/design_modes.hpp"
 #include "cli/files.hpp"
 #include "core/held_output.hpp"
+#include "design.hpp"
 #include "explain.hpp"
 #include "fdpreserve.hpp"
 #include "format/writer.hpp"
@@ -479,7 +480,7 @@ int option_mode(const std::vector<std::string_view>& args, std::ostream& out, st
       else mode = arg;
       if (arg == "--closure") {
         if (i + 1 == args.size()) return usage("cannot use --closure", "it needs NAMES, separated by \",\"");
-        start = closure_start(args[++i]);
+        start = names_of_list(args[++i]);
       }
     } else if (!options_done && arg == "--against") {
       if (reference || i + 1 == args.size())

@@ -14,12 +14,12 @@
 // every step is to be seen, or that leave out a dependency the closure of
 // the empty set may have fired.
 //
-// Cost: a closure reads each inverted-index entry of a name it adds once and
-// each right side it fires once: at most the list's name occurrences, and
-// usually what it reaches. Nothing is cleared between closures: per-closure
-// marks and counts are stamped with the closure's number. Every step is
-// charged to the caller's budget; a closure that runs it out stops and says
-// so.
+// Cost: a closure reads its start and wanted names once, each
+// inverted-index entry of a name it adds once and each right side it fires
+// once: at most the list's name occurrences, and usually what it reaches.
+// Nothing is cleared between closures: per-closure marks and counts are
+// stamped with the closure's number. Every step is charged to the caller's
+// budget; a closure that runs it out stops and says so.
 
 #include <cstddef>
 #include <cstdint>
@@ -136,6 +136,13 @@ template <class Follow, class Met, class Fire>
 bool CountedClosure::close(std::span<const AttributeId> start, std::size_t& budget,
                            std::span<const AttributeId> wanted, Follow&& follow, Met&& met, Fire&& fire) {
   begin(wanted);
+  // The start and the wanted names are paid too: a closure asked about
+  // every name of the file costs that much before it fires anything.
+  if (budget < start.size() + wanted.size()) {
+    budget = 0;
+    return false;
+  }
+  budget -= start.size() + wanted.size();
   const bool asked = !wanted.empty();
   for (AttributeId a : start) reach(a);
   for (std::uint32_t d : empty_left_) {

@@ -113,6 +113,18 @@ ReadFile read_or_throw(std::string_view input, const ReadOptions& read) { return
 
 }  // namespace
 
+Names names_of_list(std::string_view list) {
+  Names names;
+  if (list.empty()) return names;
+  for (std::size_t from = 0;;) {
+    const std::size_t comma = list.find(',', from);
+    names.emplace_back(list.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
+    if (comma == std::string_view::npos) break;
+    from = comma + 1;
+  }
+  return names;
+}
+
 ClosureAnswer closure_of(std::string_view input, const Names& start, const ReadOptions& read) {
   Graded graded = graded_alone(read_or_throw(input, read));
   Reading& reading = graded.reading;

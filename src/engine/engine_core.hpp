@@ -232,8 +232,15 @@ class Engine {
   // The place of component c among the sparse ones, or kNone (also when
   // the sparse components are switched off: none are listed then).
   std::uint32_t sparse_place(std::uint32_t c) const;
-  // For the sparse component at `place` (nothing for kNone).
-  bool nothing_to_make(std::uint32_t place);
+  // Z grows toward every name: a run of one left side, or the whole
+  // closure that a lost dependency's certificate lists (complete()).
+  bool toward_every_name() const { return growing_all_ || missing_ == SIZE_MAX; }
+  // For the sparse component c at `place` (nothing for kNone).
+  bool nothing_to_make(std::uint32_t c, std::uint32_t place);
+  // The wanted names that the sparse component c holds among its makeable
+  // sinks and Z does not, appended to `out`; false (and `out` as it may
+  // be) where finding them would cost more than `limit`.
+  bool wanted_sinks_into(std::uint32_t c, std::vector<AttributeId>& out, std::size_t limit);
   // For the sparse component c at `place`, start_ and targets_ from Z and
   // the makeable members, where that costs less than the component's scan:
   // what it cost, or kNone (nothing done) where it would not.
@@ -496,13 +503,15 @@ class Engine {
   std::size_t goals_due_at_ = 0;   // work_ at which the goals are next listed or visited
   std::size_t work_ = 0;           // members scanned and dependencies counted by visits, ever
   std::size_t step_mark_ = 0;      // work_ when the last step was added
-  // Components whose members that some right side holds are at most half
-  // of them, with those members (visit.cpp).
+  // Components whose makeable members that some left side holds are at
+  // most half of them, with those members and the makeable sinks
+  // (engine_visit.cpp).
   std::vector<std::uint32_t> sparse_components_;
   Index visit_order_;                        // per name, its components, useful ones first
   std::vector<std::uint32_t> useful_count_;  // per name, how many of them are useful
   std::vector<std::uint32_t> beside_;        // scratch: sink components that hold a wanted name
-  IdSetList sparse_makeable_;
+  IdSetList sparse_makeable_;  // a sparse component's makeable members that some left side holds
+  IdSetList sparse_sinks_;     // and those that none holds
   std::size_t missing_ = 0;
   std::uint32_t check_ = 0;
 

@@ -19,6 +19,16 @@
 // beside the component, and its targets are its makeable members: a wide
 // component with one makeable member then costs its list and Z's size per
 // visit, not its width (checks from each of its M members would cost M^2).
+//
+// A makeable member that no left side holds (a sink) adds nothing to Z but
+// itself, so it is worth making only when the check wants it. The list is
+// therefore of the makeable members some left side holds, and the wanted
+// sinks are found from the check's wanted names (a search in the component
+// each), where that costs less than the component's scan: a hub {h, s1..sM}
+// with h -> sk for each spoke, checked by K dependencies that each want a
+// few spokes, costs those few per check, not M (K checks would cost K M).
+// A growth toward every name (a run of one left side, or the closure a lost
+// dependency's certificate lists) makes every sink.
 
 #include <algorithm>
 #include <bit>
@@ -36,15 +46,18 @@ namespace fdpreserve::detail {
 void Engine::find_sparse_components() {
   sparse_components_.clear();
   sparse_makeable_ = {};
+  sparse_sinks_ = {};
   if (!use_.sparse_components) return;
-  std::vector<AttributeId> makeable;
+  std::vector<AttributeId> makeable, sinks;
   for (std::uint32_t c = 0; c < size(components_); ++c) {
     makeable.clear();
+    sinks.clear();
     for (AttributeId a : at(components_, c))
-      if (!at(made_by_, a).empty() && !in_base(a)) makeable.push_back(a);
+      if (!at(made_by_, a).empty() && !in_base(a)) (at(used_by_, a).empty() ? sinks : makeable).push_back(a);
     if (2 * makeable.size() > at(components_, c).size()) continue;
     sparse_components_.push_back(c);
     append(sparse_makeable_, makeable);
+    append(sparse_sinks_, sinks);
   }
 }
 
@@ -110,12 +123,42 @@ std::uint32_t Engine::sparse_place(std::uint32_t c) const {
 
 // Whether a sparse component has nothing it could add toward the target:
 // Z only grows and the target is fixed for a check, so that stays so.
-bool Engine::nothing_to_make(std::uint32_t place) {
+bool Engine::nothing_to_make(std::uint32_t c, std::uint32_t place) {
   if (place == kNone) return false;
   const auto makeable = at(sparse_makeable_, place);
   work_ += makeable.size() + 1;
-  return std::none_of(makeable.begin(), makeable.end(),
-                      [&](AttributeId a) { return !in_z(unit_of(a)) && relevant(a); });
+  if (std::any_of(makeable.begin(), makeable.end(), [&](AttributeId a) { return !in_z(unit_of(a)) && relevant(a); }))
+    return false;
+  const auto sinks = at(sparse_sinks_, place);
+  if (toward_every_name()) {
+    work_ += sinks.size();
+    return std::all_of(sinks.begin(), sinks.end(), [&](AttributeId a) { return in_z(unit_of(a)); });
+  }
+  std::vector<AttributeId>& found = found_;
+  found.clear();
+  return wanted_sinks_into(c, found, at(components_, c).size()) && found.empty();
+}
+
+bool Engine::wanted_sinks_into(std::uint32_t c, std::vector<AttributeId>& out, std::size_t limit) {
+  const auto component = at(components_, c);
+  const std::size_t search = std::bit_width(component.size());
+  std::size_t spent = 0;
+  for (UnitId u : wanted_units_) {
+    if (in_z(u)) continue;
+    for (std::uint32_t p = member_begin(u); p != member_end(u); ++p) {
+      spent += search;
+      if (spent > limit) {
+        work_ += spent;
+        return false;
+      }
+      const AttributeId a = member_at(p);
+      if (at(used_by_, a).empty() && !at(made_by_, a).empty() && !in_base(a) &&
+          std::binary_search(component.begin(), component.end(), a))
+        out.push_back(a);
+    }
+  }
+  work_ += spent;
+  return true;
 }
 
 void Engine::visit(std::uint32_t c) {
@@ -127,7 +170,7 @@ void Engine::visit(std::uint32_t c) {
   if (seen_entered_[c] == entered_ + 1) return;
   // (kNone where the component is not sparse, or the switch is off.)
   const std::uint32_t place = sparse_place(c);
-  if (nothing_to_make(place)) {
+  if (nothing_to_make(c, place)) {
     stamp_visit(c, kDone);
     return;
   }
@@ -219,13 +262,27 @@ std::size_t Engine::split_cost(std::uint32_t c, std::uint32_t place) {
   }
   std::sort(start_.begin(), start_.end());
   // Only a member that a right side holds can be added: the rest are not
-  // targets.
+  // targets; and a sink only when it is wanted (or every name is).
   targets_.clear();
   const auto makeable = at(sparse_makeable_, place);
   for (AttributeId a : makeable)
     if (!in_z(unit_of(a)) && relevant(a)) targets_.push_back(a);
   work_ += spent + makeable.size();
-  return spent + makeable.size() + 1;
+  std::size_t sinks_cost = 0;
+  if (toward_every_name()) {
+    const auto sinks = at(sparse_sinks_, place);
+    for (AttributeId a : sinks)
+      if (!in_z(unit_of(a))) targets_.push_back(a);
+    sinks_cost = sinks.size();
+    work_ += sinks_cost;
+  } else {
+    const std::size_t before = work_;
+    if (!wanted_sinks_into(c, targets_, component.size())) return kNone;
+    sinks_cost = work_ - before;
+  }
+  // In the component's order, as a scan gives them.
+  std::sort(targets_.begin(), targets_.end());
+  return spent + makeable.size() + sinks_cost + 1;
 }
 
 bool Engine::made_at_once(AttributeId t, std::uint32_t c, std::size_t& allowance) {

@@ -77,6 +77,30 @@ async function verdictOf(page, expected) {
 }
 
 describe("the playground", () => {
+  test("designs the relation: a closure step by step, a minimal cover, 3NF and BCNF, as the tool does", async () => {
+    const page = await open();
+    const input = "A,B,C,D,E\n\nA->B,C\nC,D->E\nB->D\nE->A\n";
+    await page.locator("#input").fill(input);
+    await page.locator("#closure-names").fill("B,C");
+    await page.locator("#closure-go").click();
+    await page.waitForFunction(() => document.getElementById("closure").textContent.includes("+ ="));
+    assert.match(await page.locator("#closure").textContent(), /\{B, C\}\+ = \{A, B, C, D, E\}/);
+    assert.match(await page.locator("#closure").textContent(), /B -> D \(line 5, column 1\) adds D/);
+    await page.locator("#design-go").click();
+    await page.waitForFunction(() => document.getElementById("design").textContent.includes("BCNF decomposition"));
+    const design = await page.locator("#design").textContent();
+    assert.match(design, /Minimal cover \(4 dependencies\)/);
+    assert.match(design, /3NF synthesis \(4 components\)/);
+    assert.match(design, /Preserves every dependency: yes; lossless: yes; every component in 3NF: yes/);
+    assert.match(design, /It does not preserve 1 dependency of the cover \(the 3NF synthesis does\):C, D -> E/);
+    // The same design as the command-line tool's.
+    writeFileSync(join(scratch, "design"), input);
+    const tool = JSON.parse(execFileSync(cli, ["--design", "--json", join(scratch, "design")]).toString());
+    assert.deepEqual(tool.bcnf_lost, [{ left: ["C", "D"], right: ["E"] }]);
+    assert.match(design, new RegExp(`BCNF decomposition \\(${tool.bcnf.length} components\\)`));
+    await page.context().close();
+  });
+
   test("says a file read not as meant is to be checked by hand, and a join lost to an attribute in no component", async () => {
     const page = await open();
     const input = "A, B\nB,C\n\nA->B\nB->D\n";
