@@ -603,6 +603,26 @@ std::string spokes_with_many_makers(std::size_t n) {
   return out;
 }
 
+// A hub's spokes in one wide component {h, s0..sM} (h -> sk for each), and
+// the hub with its M/20 entries in another {h, x0..}; each entry xi -> h and
+// 33 spokes: every check wants a few spokes of a component that makes them
+// all.
+std::string wide_hub_of_sinks(std::size_t n) {
+  const std::size_t spokes = std::max<std::size_t>(n, 64), entries = std::max<std::size_t>(spokes / 20, 2);
+  std::string out = "h";
+  for (std::size_t k = 0; k < spokes; ++k) out += "," + v('s', k);
+  out += "\nh";
+  for (std::size_t i = 0; i < entries; ++i) out += "," + v('x', i);
+  out += "\n\n";
+  for (std::size_t k = 0; k < spokes; ++k) dependency(out, "h", v('s', k));
+  for (std::size_t i = 0; i < entries; ++i) {
+    out += v('x', i) + "->h";
+    for (std::size_t w = 0; w < 33; ++w) out += "," + v('s', (i * 7919 + w * 104729) % spokes);
+    out += '\n';
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<Shape> worst_case_shapes() {
@@ -644,6 +664,7 @@ std::vector<Shape> worst_case_shapes() {
       {"spokes with many makers", spokes_with_many_makers},
       {"normal forms: 256 keys a component", many_keys},
       {"normal forms: covers that blow up", blown_up_covers},
+      {"one wide component of sinks, checks wanting a few", wide_hub_of_sinks},
   };
 }
 

@@ -412,3 +412,74 @@ TEST(Design, StudentCoversAreJudgedAgainstTheReference) {
 
 }  // namespace
 }  // namespace fdpreserve
+
+namespace fdpreserve {
+namespace {
+
+TEST(Design, KeysAreEveryMinimalSuperkey) {
+  std::mt19937 random(37);
+  for (int round = 0; round < 400; ++round) {
+    const std::size_t names = 1 + random() % 6;
+    const Mask all = (Mask{1} << names) - 1;
+    std::string text;
+    for (std::size_t a = 0; a < names; ++a) text += std::string(a ? "," : "") + static_cast<char>('A' + a);
+    text += "\n\n";
+    std::vector<Fd> fds;
+    for (std::size_t k = random() % 6; k > 0; --k) {
+      Mask left = static_cast<Mask>(random()) & all, right = static_cast<Mask>(random()) & all;
+      if (left == 0) left = 1;
+      if (right == 0) right = 1;
+      const auto side = [](Mask m) {
+        std::string out;
+        for (AttributeId a : ids_of(m)) out += std::string(out.empty() ? "" : ",") + static_cast<char>('A' + a);
+        return out;
+      };
+      text += side(left) + "->" + side(right) + "\n";
+      fds.push_back({left, right});
+    }
+    std::vector<Mask> expected;
+    for (Mask x = 0; x <= all; ++x) {
+      if (closure(x, fds) != all) continue;
+      bool minimal = true;
+      for (Mask rest = x; rest; rest &= rest - 1)
+        if (closure(x & ~(rest & -rest), fds) == all) minimal = false;
+      if (minimal) expected.push_back(x);
+    }
+    const KeyAnswer k = keys_of(text);
+    ASSERT_TRUE(k.complete) << text;
+    std::vector<Mask> got;
+    for (const Names& key : k.keys) got.push_back(mask_of_names(key));
+    std::sort(got.begin(), got.end());
+    ASSERT_EQ(got, expected) << text;
+  }
+}
+
+TEST(Design, StudentKeysAreJudgedAgainstTheReference) {
+  const Assignment reference("A,B,C,D\n\nA,B->C\nC->D\nD->A\n");
+  struct Case {
+    const char* name;
+    const char* file;
+    Lines verdicts;
+    Lines missing;
+  };
+  const Case cases[] = {
+      {"every key", "A,B\nB,C\nB,D\n", {"key", "key", "key"}, {}},
+      {"a key missing", "A,B\nB,C\n", {"key", "key"}, {"B,D"}},
+      {"a superkey that is no key", "A,B,C\nA,B\nB,C\nB,D\n", {"not-minimal", "key", "key", "key"}, {}},
+      {"no superkey", "A\nA,B\nB,C\nB,D\n", {"not-superkey", "key", "key", "key"}, {}},
+      {"a name outside the relation", "E\nA,B\nB,C\nB,D\n", {"outside", "key", "key", "key"}, {}},
+  };
+  for (const Case& c : cases) {
+    const KeyJudgement j = judge_keys(c.file, reference);
+    Lines verdicts;
+    for (const KeyJudgement::Listed& l : j.listed) verdicts.emplace_back(verdict_name(l.verdict));
+    EXPECT_EQ(verdicts, c.verdicts) << c.name;
+    EXPECT_EQ(lines(j.missing), c.missing) << c.name;
+    EXPECT_EQ(j.right(), c.missing.empty() && std::all_of(c.verdicts.begin(), c.verdicts.end(),
+                                                          [](const std::string& v) { return v == "key"; }))
+        << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace fdpreserve

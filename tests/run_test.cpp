@@ -158,6 +158,8 @@ TEST(Run, OptionsAreReadAsOptions) {
       {{"--design", "--table", in}, 2, "fdpreserve: cannot use --table: --design is given already"},
       {{"--table", "--json", in}, 2, "fdpreserve: cannot use --json: --table is given already"},
       {{"--closure", "A", "--against", in, in}, 2, "fdpreserve: cannot use --against with --closure"},
+      {{"--keys", "--json", in}, 0, ""},
+      {{"--keys", "--design", in}, 2, "fdpreserve: cannot use --design: --keys is given already"},
   };
   for (const Case& c : cases) {
     const auto result = run_tool(c.args);

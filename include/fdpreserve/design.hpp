@@ -22,6 +22,7 @@
 // is still sound: a cut cover is equivalent to the input, a cut synthesis
 // preserving and lossless, a cut decomposition lossless.
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -146,5 +147,49 @@ struct CoverJudgement {
 std::string_view kind_name(CoverJudgement::Finding::Kind kind);
 
 CoverJudgement judge_cover(std::string_view input, const Assignment& reference);
+
+// The keys of the relation a file names, under its dependencies: every
+// key when `complete` (finding them all is hard in general, and is done
+// within the normal forms' budgets), else those found. Each sorted; by
+// size, then in the relation's order.
+struct KeyAnswer {
+  Names relation;
+  std::vector<Names> keys;
+  bool complete = false;
+};
+
+KeyAnswer keys_of(std::string_view input, const ReadOptions& read = {});
+
+// A student's keys: each component line of the file is taken as a key of
+// the reference's relation, under the reference's dependencies, and judged
+// (a key; no superkey, with its closure and what it lacks; a superkey but
+// not minimal, with a name that can go and the closure without it; or a
+// name outside the relation); the keys of the relation the file does not
+// list are named.
+struct KeyJudgement {
+  struct Listed {
+    enum class Verdict { key, not_superkey, not_minimal, outside };
+    Verdict verdict = Verdict::key;
+    std::size_t index = 0;  // the file's component line, 0-based
+    Position at;
+    Names key;
+    Names closure;   // not_superkey: of the key; not_minimal: of the key without `name`
+    Names lacking;   // not_superkey: the relation's names outside its closure
+    std::string name;  // not_minimal: a name that can go; outside: a name not in the relation
+  };
+  Names relation;
+  std::vector<Listed> listed;
+  std::vector<Names> missing;  // keys of the relation not listed
+  bool complete = false;       // every key of the relation is known
+  std::vector<Warning> warnings;
+  bool right() const {
+    return complete && missing.empty() &&
+           std::all_of(listed.begin(), listed.end(), [](const Listed& l) { return l.verdict == Listed::Verdict::key; });
+  }
+};
+
+std::string_view verdict_name(KeyJudgement::Listed::Verdict verdict);
+
+KeyJudgement judge_keys(std::string_view input, const Assignment& reference);
 
 }  // namespace fdpreserve

@@ -73,5 +73,9 @@ std::string cover_judgement_text(std::string_view file, const CoverJudgement& ju
                                  std::string_view reference_file);
 std::string cover_judgement_json(std::string_view file, const CoverJudgement& judgement,
                                  std::string_view reference_file);
+std::string keys_text(std::string_view file, const KeyAnswer& keys);
+std::string keys_json(std::string_view file, const KeyAnswer& keys);
+std::string key_judgement_text(std::string_view file, const KeyJudgement& judgement, std::string_view reference_file);
+std::string key_judgement_json(std::string_view file, const KeyJudgement& judgement, std::string_view reference_file);
 
 }  // namespace fdpreserve

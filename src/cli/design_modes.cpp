@@ -55,6 +55,23 @@ int design_files(const std::vector<std::string>& files, bool json, const Assigne
                      });
 }
 
+int keys_files(const std::vector<std::string>& files, bool json, const Assigned& assignment, std::ostream& out,
+               std::ostream& err) {
+  if (assignment.file)
+    return each_report(files, json, out, err, "cannot judge",
+                       [&](const std::string& file, const std::string& text, bool& fine) {
+                         const KeyJudgement j = judge_keys(text, *assignment.reference);
+                         fine = j.right();
+                         return json ? key_judgement_json(file, j, *assignment.file)
+                                     : key_judgement_text(file, j, *assignment.file);
+                       });
+  return each_report(files, json, out, err, "cannot find the keys of",
+                     [&](const std::string& file, const std::string& text, bool&) {
+                       const KeyAnswer k = keys_of(text, assignment.read);
+                       return json ? keys_json(file, k) : keys_text(file, k);
+                     });
+}
+
 int closure_files(const std::vector<std::string>& files, const Names& start, bool json, const ReadOptions& read,
                   std::ostream& out, std::ostream& err) {
   return each_report(files, json, out, err, "cannot close",

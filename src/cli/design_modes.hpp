@@ -21,6 +21,12 @@ namespace fdpreserve::cli {
 int design_files(const std::vector<std::string>& files, bool json, const Assigned& assignment, std::ostream& out,
                  std::ostream& err);
 
+// --keys FILE...: the keys of each file's relation; with --against
+// REFERENCE, each FILE's component lines judged as the keys of the
+// reference's relation (status 1 when some file's are not right).
+int keys_files(const std::vector<std::string>& files, bool json, const Assigned& assignment, std::ostream& out,
+               std::ostream& err);
+
 int closure_files(const std::vector<std::string>& files, const Names& start, bool json, const ReadOptions& read,
                   std::ostream& out, std::ostream& err);
 

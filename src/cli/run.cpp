@@ -37,7 +37,7 @@ using namespace cli;
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: fdpreserve INPUT OUTPUT | {--explain | --json | --table | --design | --closure NAMES} [--json] [--against REFERENCE] [--read-as-meant] FILE...  (fdpreserve --help for more)\n";
+    "usage: fdpreserve INPUT OUTPUT | {--explain | --json | --table | --design | --keys | --closure NAMES} [--json] [--against REFERENCE] [--read-as-meant] FILE...  (fdpreserve --help for more)\n";
 
 constexpr std::string_view kHelp =
     "usage: fdpreserve INPUT OUTPUT\n"
@@ -45,6 +45,7 @@ constexpr std::string_view kHelp =
     "       fdpreserve --json FILE...\n"
     "       fdpreserve --table FILE...\n"
     "       fdpreserve --design [--json] FILE...\n"
+    "       fdpreserve --keys [--json] FILE...\n"
     "       fdpreserve --closure NAMES [--json] FILE...\n"
     "\n"
     "Decides whether a decomposition preserves a set of functional\n"
@@ -69,6 +70,10 @@ constexpr std::string_view kHelp =
     "           with --against REFERENCE, the FILE's own dependencies judged\n"
     "           as a cover of REFERENCE's (equivalent, none redundant, no\n"
     "           name extraneous)\n"
+    "--keys     the keys of each FILE's relation; with --against REFERENCE,\n"
+    "           each FILE's component lines judged as the keys of\n"
+    "           REFERENCE's relation (a key, no superkey, not minimal, a\n"
+    "           name outside it; the keys not listed)\n"
     "--closure NAMES  the closure of NAMES (separated by \",\") under each\n"
     "           FILE's dependencies, step by step; with --json, one object\n"
     "           per FILE\n"
@@ -96,8 +101,8 @@ constexpr std::string_view kHelp =
     "2 wrong command line. --explain, --json, --table: 0 every FILE preserves its\n"
     "dependencies, 1 some FILE does not, 2 a FILE could not be read, the\n"
     "REFERENCE cannot be graded against, or the command line is wrong.\n"
-    "--design and --closure: 0 done, 2 as above; with --against, 1 some\n"
-    "FILE's cover is not equivalent or not minimal.\n"
+    "--design, --keys and --closure: 0 done, 2 as above; with --against, 1\n"
+    "some FILE's cover (--design) or keys (--keys) are not right.\n"
     "\n"
     "Example: fdpreserve --explain examples/lost-dependency.txt\n";
 
@@ -430,7 +435,8 @@ std::optional<TransferFailure> copy_and_check(int in, int out) {
 namespace {
 
 bool is_mode(std::string_view arg) {
-  return arg == "--explain" || arg == "--json" || arg == "--table" || arg == "--design" || arg == "--closure";
+  return arg == "--explain" || arg == "--json" || arg == "--table" || arg == "--design" || arg == "--closure" ||
+         arg == "--keys";
 }
 
 // A first argument that begins with "--" is an option unless a file of that
@@ -442,8 +448,8 @@ bool taken_as_option(std::string_view arg) {
 }
 
 // The options of a run that is not the classic one: one mode (--explain,
-// --table, --design, --closure NAMES; --json alone is the JSON report, and
-// with --design or --closure their JSON), then --against, --read-as-meant
+// --table, --design, --keys, --closure NAMES; --json alone is the JSON
+// report, and with the design modes their JSON), then --against, --read-as-meant
 // and the FILEs. "--" ends the options; any other option is a mistake,
 // said as such rather than taken for a file.
 int option_mode(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
@@ -461,10 +467,10 @@ int option_mode(const std::vector<std::string_view>& args, std::ostream& out, st
   };
   // --json goes with --design and --closure; any other two modes do not.
   const auto clashes = [&](std::string_view arg) -> std::optional<std::string> {
-    const bool with_json = arg == "--design" || arg == "--closure";
+    const bool with_json = arg == "--design" || arg == "--closure" || arg == "--keys";
     if (arg == "--json") {
       if (json) return std::string("--json");
-      if (mode && *mode != "--design" && *mode != "--closure") return std::string(*mode);
+      if (mode && *mode != "--design" && *mode != "--closure" && *mode != "--keys") return std::string(*mode);
       return std::nullopt;
     }
     if (mode) return std::string(*mode);
@@ -523,6 +529,7 @@ int option_mode(const std::vector<std::string_view>& args, std::ostream& out, st
     }
   }
   if (mode == "--design") return design_files(files, json, assignment, out, err);
+  if (mode == "--keys") return keys_files(files, json, assignment, out, err);
   if (mode == "--table") return table_files(files, assignment, out, err);
   return explain_files(files, json, assignment, out, err);
 }

@@ -225,4 +225,59 @@ std::string cover_judgement_json(std::string_view file, const CoverJudgement& j,
   return out;
 }
 
+std::string keys_json(std::string_view file, const KeyAnswer& k) {
+  std::string out = begin_object(file);
+  append_member(out, "relation");
+  append_json_names(out, k.relation);
+  append_member(out, "keys");
+  append_lists(out, k.keys);
+  append_member(out, "complete");
+  append_bool(out, k.complete);
+  out += "}\n";
+  return out;
+}
+
+std::string key_judgement_json(std::string_view file, const KeyJudgement& j, std::string_view reference_file) {
+  std::string out = begin_object(file);
+  append_member(out, "against");
+  append_json_string(out, reference_file);
+  append_member(out, "warnings");
+  out += json_warnings(j.warnings);
+  append_member(out, "relation");
+  append_json_names(out, j.relation);
+  append_member(out, "listed");
+  out += '[';
+  for (std::size_t i = 0; i < j.listed.size(); ++i) {
+    const KeyJudgement::Listed& l = j.listed[i];
+    out += i ? ",{\"index\":" : "{\"index\":";
+    append_number(out, l.index);
+    out += ",\"line\":";
+    append_number(out, l.at.line);
+    out += ",\"column\":";
+    append_number(out, l.at.column);
+    out += ",\"key\":";
+    append_json_names(out, l.key);
+    out += ",\"verdict\":";
+    append_json_string(out, verdict_name(l.verdict));
+    out += ",\"closure\":";
+    append_json_names(out, l.closure);
+    out += ",\"lacking\":";
+    append_json_names(out, l.lacking);
+    out += ",\"name\":";
+    if (l.verdict == KeyJudgement::Listed::Verdict::key || l.verdict == KeyJudgement::Listed::Verdict::not_superkey)
+      out += "null";
+    else append_json_string(out, l.name);
+    out += '}';
+  }
+  out += ']';
+  append_member(out, "missing");
+  append_lists(out, j.missing);
+  append_member(out, "complete");
+  append_bool(out, j.complete);
+  append_member(out, "right");
+  append_bool(out, j.right());
+  out += "}\n";
+  return out;
+}
+
 }  // namespace fdpreserve

@@ -173,4 +173,43 @@ std::string cover_judgement_text(std::string_view file, const CoverJudgement& j,
   return out;
 }
 
+std::string keys_text(std::string_view file, const KeyAnswer& k) {
+  std::string out = std::string(file) + "\n";
+  out += "relation (" + count(k.relation.size(), "attribute", "attributes") + "): {" + listed(k.relation) + "}\n";
+  out += "keys (" + std::to_string(k.keys.size()) + (k.complete ? "" : " found within the budget; there may be more") +
+         "):\n";
+  for (const Names& key : k.keys) out += "  " + braced(key) + "\n";
+  return out;
+}
+
+std::string key_judgement_text(std::string_view file, const KeyJudgement& j, std::string_view reference_file) {
+  using Verdict = KeyJudgement::Listed::Verdict;
+  std::string out = std::string(file) + "\n";
+  out += "its components judged as the keys of the relation of " + std::string(reference_file) + ": {" +
+         listed(j.relation) + "}\n";
+  out += warnings_text(j.warnings);
+  for (const KeyJudgement::Listed& l : j.listed) {
+    out += "  " + std::to_string(l.index + 1) + ". " + braced(l.key) + " (" + where(l.at) + "): ";
+    switch (l.verdict) {
+      case Verdict::key: out += "a key\n"; break;
+      case Verdict::not_superkey:
+        out += "not a superkey: " + closure_name(l.key) + " = {" + listed(l.closure) + "} lacks " + listed(l.lacking) +
+               "\n";
+        break;
+      case Verdict::not_minimal: {
+        Names rest = l.key;
+        std::erase(rest, l.name);
+        out += "a superkey, not a key: " + readable(l.name) + " can go, " + closure_name(rest) +
+               " holds the relation\n";
+        break;
+      }
+      case Verdict::outside: out += readable(l.name) + " is not in the relation\n"; break;
+    }
+  }
+  for (const Names& key : j.missing) out += "  not listed: the key " + braced(key) + " (" + closure_name(key) + " holds the relation)\n";
+  if (!j.complete) out += "  (not every key was found within the budget: there may be more)\n";
+  out += "right: " + std::string(j.right() ? "yes" : "no") + "\n";
+  return out;
+}
+
 }  // namespace fdpreserve
