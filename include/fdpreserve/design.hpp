@@ -106,6 +106,7 @@ struct Design {
 
   std::vector<Names> bcnf;
   std::vector<NamedSplit> bcnf_splits;
+  std::size_t bcnf_splits_unlisted = 0;  // made past the report's bound
   std::vector<Names> bcnf_dropped;
   bool bcnf_complete = true;
   DesignGrade bcnf_grade;

@@ -5,11 +5,12 @@
 // every component that another holds is dropped. Each split is lossless
 // (X determines X ∪ Y), so the result is.
 //
-// Cost: the components are graded a round at a time (one grader a round,
-// on every component split in the round before), within the graders' own
-// budgets; a split makes components smaller, so the rounds are at most the
-// relation's names. All of it is paid from one budget of closure work; a
-// component left undecided by a grader, or not graded once the budget
+// Cost: the relation is first split along its dependencies in order (a
+// closure each); then the pieces are graded a round at a time (one grader
+// a round, on every piece split in the round before), within the graders'
+// own budgets; a split makes components smaller, so the rounds are at most
+// the relation's names. All of it is paid from one budget of closure work;
+// a component left undecided by a grader, or not graded once the budget
 // ran out, is kept as it is, and the result says it was cut.
 
 #include <cstddef>
@@ -27,7 +28,8 @@ struct BcnfSplit {
 
 struct BcnfDecomposition {
   IdSetList components;  // each sorted
-  std::vector<BcnfSplit> splits;  // in the order made
+  std::vector<BcnfSplit> splits;  // in the order made, while the listing allowance holds
+  std::size_t unlisted = 0;       // splits made past it
   std::vector<std::vector<AttributeId>> dropped;  // components another holds
   bool complete = true;  // false: some component's BCNF was left undecided, or the budget ran out
 };

@@ -210,6 +210,7 @@ Design design(std::string_view input, const ReadOptions& read) {
     out.bcnf_splits.push_back(
         {named(split.component), named.dependency(split.left, split.right), named(split.first), named(split.second)});
   for (const std::vector<AttributeId>& c : bcnf.dropped) out.bcnf_dropped.push_back(named(c));
+  out.bcnf_splits_unlisted = bcnf.unlisted;
   out.bcnf_complete = bcnf.complete;
   if (size(bcnf.components) != 0) {
     out.bcnf_grade.lossless = lossless(bcnf.components, n, lefts, rights);

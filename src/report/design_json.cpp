@@ -135,6 +135,8 @@ std::string design_json(std::string_view file, const Design& d) {
     out += '}';
   }
   out += ']';
+  append_member(out, "bcnf_splits_unlisted");
+  append_number(out, d.bcnf_splits_unlisted);
   append_member(out, "bcnf_dropped");
   append_lists(out, d.bcnf_dropped);
   append_member(out, "bcnf_complete");

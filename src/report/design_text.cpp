@@ -97,6 +97,8 @@ std::string design_text(std::string_view file, const Design& d) {
     out += "  split " + braced(split.component) + " on " + dependency_text(split.violation.left, split.violation.right) +
            " (" + braced(split.violation.left) + " is no key of it): " + braced(split.first) + " and " +
            braced(split.second) + "\n";
+  if (d.bcnf_splits_unlisted != 0)
+    out += "  ... " + count(d.bcnf_splits_unlisted, "split", "splits") + " more, not listed (the report's bound)\n";
   for (std::size_t c = 0; c < d.bcnf.size(); ++c) out += "  #" + std::to_string(c + 1) + "  " + braced(d.bcnf[c]) + "\n";
   for (const Names& dropped : d.bcnf_dropped) out += "  dropped " + braced(dropped) + ": another component holds it\n";
   if (!d.bcnf_complete) out += "  (cut by the budget: some component may still break BCNF)\n";
