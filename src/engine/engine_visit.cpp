@@ -142,8 +142,14 @@ bool Engine::nothing_to_make(std::uint32_t c, std::uint32_t place) {
 bool Engine::wanted_sinks_into(std::uint32_t c, std::vector<AttributeId>& out, std::size_t limit) {
   const auto component = at(components_, c);
   const std::size_t search = std::bit_width(component.size());
+  // Every wanted unit looked at is paid, those in Z too: a check that
+  // wants every name of the file looks past most of them in each visit.
   std::size_t spent = 0;
   for (UnitId u : wanted_units_) {
+    if (++spent > limit) {
+      work_ += spent;
+      return false;
+    }
     if (in_z(u)) continue;
     for (std::uint32_t p = member_begin(u); p != member_end(u); ++p) {
       spent += search;
