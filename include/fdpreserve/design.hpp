@@ -136,12 +136,13 @@ struct CoverJudgement {
     Names closure;     // what shows it (see above), sorted
   };
   std::vector<Finding> findings;
+  std::size_t unlisted_findings = 0;  // found past the report's bound, counted
   bool complete = true;  // false: the budget ran out before every dependency was judged
   bool equivalent() const {
     return comparison.answer == DependencyComparison::Answer::same ||
            comparison.answer == DependencyComparison::Answer::equivalent;
   }
-  bool minimal() const { return complete && findings.empty(); }
+  bool minimal() const { return complete && findings.empty() && unlisted_findings == 0; }
   std::vector<Warning> warnings;
 };
 
@@ -174,7 +175,10 @@ struct KeyJudgement {
     std::size_t index = 0;  // the file's component line, 0-based
     Position at;
     Names key;
-    Names closure;   // not_superkey: of the key; not_minimal: of the key without `name`
+    // not_superkey: the key's closure; not_minimal: that of the key without
+    // `name`. Past the report's bound (two names per name occurrence of the
+    // reference, plus 2^16) these are left empty.
+    Names closure;
     Names lacking;   // not_superkey: the relation's names outside its closure
     std::string name;  // not_minimal: a name that can go; outside: a name not in the relation
   };

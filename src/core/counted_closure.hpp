@@ -135,13 +135,15 @@ class CountedClosure {
 template <class Follow, class Met, class Fire>
 bool CountedClosure::close(std::span<const AttributeId> start, std::size_t& budget,
                            std::span<const AttributeId> wanted, Follow&& follow, Met&& met, Fire&& fire) {
-  begin(wanted);
   // The start and the wanted names are paid too: a closure asked about
-  // every name of the file costs that much before it fires anything.
+  // every name of the file costs that much before it fires anything (and
+  // one the budget cannot pay for costs nothing: it holds no name).
   if (budget < start.size() + wanted.size()) {
+    begin({});
     budget = 0;
     return false;
   }
+  begin(wanted);
   budget -= start.size() + wanted.size();
   const bool asked = !wanted.empty();
   for (AttributeId a : start) reach(a);

@@ -67,9 +67,14 @@ class Decomposer {
       budget_ -= left.size();
       if (!std::all_of(left.begin(), left.end(), [&](AttributeId a) { return in_rest[a] != 0; })) continue;
       if (!closure.close(left, budget_)) break;
+      // The closure's names are read once, paid too: they include the
+      // closure of the empty set, which the closure itself got for free.
+      const std::vector<AttributeId> reached = closure.reached();
+      if (budget_ < reached.size()) break;
+      budget_ -= reached.size();
       gives.clear();
       std::size_t held = 0;
-      for (AttributeId a : closure.reached()) {
+      for (AttributeId a : reached) {
         if (!in_rest[a]) continue;
         ++held;
         if (!std::binary_search(left.begin(), left.end(), a)) gives.push_back(a);

@@ -258,9 +258,17 @@ class CoverJudge {
     return std::all_of(names.begin(), names.end(), [&](AttributeId a) { return current_->holds(a); });
   }
 
+  // A finding is listed with the closure that shows it while the report's
+  // bound holds (two names per name occurrence, plus 2^16); past it, it is
+  // counted.
   void find(Kind kind, std::size_t k, std::string name, std::span<const AttributeId> start, std::size_t skip) {
+    if (shown_ >= allowance_) {
+      ++out_.unlisted_findings;
+      return;
+    }
     if (!close(start, skip, {})) return;
     std::vector<AttributeId> reached = current_->reached();
+    shown_ += reached.size();
     out_.findings.push_back({kind, k, reading_.dependency_at[k], named_(at(lefts_, k)), named_(at(rights_, k)),
                              std::move(name), named_(reached)});
   }
@@ -298,6 +306,8 @@ class CoverJudge {
   Naming named_;
   CoverJudgement& out_;
   std::size_t budget_;
+  std::size_t allowance_ = 2 * (lefts_.ids.size() + rights_.ids.size()) + (std::size_t{1} << 16);
+  std::size_t shown_ = 0;
   CountedClosure from_base_;
   std::optional<CountedClosure> from_nothing_;
   CountedClosure* current_ = nullptr;

@@ -131,6 +131,8 @@ KeyJudgement judge_keys(std::string_view input, const Assignment& reference) {
     return closure.missing() == 0;
   };
   std::vector<std::vector<AttributeId>> listed_keys;
+  const std::size_t allowance = 2 * (lefts.ids.size() + rights.ids.size() + whole.size()) + (std::size_t{1} << 16);
+  std::size_t shown = 0;
   for (std::size_t c = 0; c < size(answer.components); ++c) {
     KeyJudgement::Listed listed;
     listed.index = c;
@@ -157,14 +159,17 @@ KeyJudgement judge_keys(std::string_view input, const Assignment& reference) {
         out.complete = false;
       } else if (!*superkey) {
         listed.verdict = KeyJudgement::Listed::Verdict::not_superkey;
-        std::size_t left = budget;
-        closure.close(key, left);
-        budget = left;
-        std::vector<AttributeId> reached = closure.reached(), lacking;
-        listed.closure = relation.named(reached);
-        for (AttributeId a : whole)
-          if (!closure.holds(a)) lacking.push_back(a);
-        listed.lacking = relation.named(lacking);
+        // What shows it is listed while the report's bound holds (two
+        // names per name occurrence of the reference, plus 2^16): a file
+        // of many lines would list the relation for each.
+        if (shown + whole.size() <= allowance && closure.close(key, budget)) {
+          std::vector<AttributeId> reached = closure.reached(), lacking;
+          for (AttributeId a : whole)
+            if (!closure.holds(a)) lacking.push_back(a);
+          shown += reached.size() + whole.size();
+          listed.closure = relation.named(reached);
+          listed.lacking = relation.named(lacking);
+        }
       } else {
         for (std::size_t i = 0; i < key.size(); ++i) {
           std::vector<AttributeId> without(key);
@@ -177,7 +182,11 @@ KeyJudgement judge_keys(std::string_view input, const Assignment& reference) {
           if (*still) {
             listed.verdict = KeyJudgement::Listed::Verdict::not_minimal;
             listed.name = relation.name(key[i]);
-            listed.closure = relation.named(closure.reached());
+            if (shown + whole.size() <= allowance) {
+              const std::vector<AttributeId> reached = closure.reached();
+              shown += reached.size();
+              listed.closure = relation.named(reached);
+            }
             break;
           }
         }

@@ -20,8 +20,13 @@ class Determines {
   // Nothing when the budget ran out first.
   std::optional<bool> operator()(std::span<const AttributeId> start, std::size_t& budget) {
     if (!closure_.close(start, budget)) return std::nullopt;
+    // The closure's names are read once, paid too: they include the
+    // closure of the empty set, which the closure itself got for free.
+    const std::vector<AttributeId> reached = closure_.reached();
+    if (budget < reached.size()) return std::nullopt;
+    budget -= reached.size();
     std::size_t held = 0;
-    for (AttributeId a : closure_.reached()) held += in_relation_[a];
+    for (AttributeId a : reached) held += in_relation_[a];
     return held == size_;
   }
 

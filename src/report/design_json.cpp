@@ -221,6 +221,8 @@ std::string cover_judgement_json(std::string_view file, const CoverJudgement& j,
     out += '}';
   }
   out += ']';
+  append_member(out, "findings_unlisted");
+  append_number(out, j.unlisted_findings);
   append_member(out, "complete");
   append_bool(out, j.complete && c.complete);
   out += "}\n";

@@ -171,6 +171,8 @@ std::string cover_judgement_text(std::string_view file, const CoverJudgement& j,
         break;
     }
   }
+  if (j.unlisted_findings != 0)
+    out += "  ... " + count(j.unlisted_findings, "finding", "findings") + " more, not listed (the report's bound)\n";
   out += "(--explain --against " + std::string(reference_file) + " grades the file's components)\n";
   return out;
 }
