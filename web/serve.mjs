@@ -3,8 +3,9 @@
 // (defaults: build-web/site and 8000; port 0 picks a free one). Prints the
 // address. Only files inside the folder are served, only to GET and HEAD.
 import { createServer } from "node:http";
+import { existsSync } from "node:fs";
 import { readFile } from "node:fs/promises";
-import { extname, resolve, sep } from "node:path";
+import { extname, join, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
 
 const kTypes = {
@@ -49,10 +50,32 @@ export function serve(folder, port = 0) {
       response.writeHead(404).end();
     }
   });
-  return new Promise((done) => server.listen(port, "127.0.0.1", () => done(server)));
+  return new Promise((done, failed) => {
+    server.once("error", failed);
+    server.listen(port, "127.0.0.1", () => done(server));
+  });
+}
+
+// A failure said as the tool says its own: "fdpreserve: <what>: <why>", and
+// status 2.
+function stop(what, why) {
+  console.error(`fdpreserve: ${what}: ${why}`);
+  process.exit(2);
 }
 
 if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
-  const server = await serve(process.argv[2] ?? "build-web/site", Number(process.argv[3] ?? 8000));
+  const folder = process.argv[2] ?? "build-web/site";
+  const port = Number(process.argv[3] ?? 8000);
+  if (!Number.isInteger(port) || port < 0 || port > 65535) stop(`cannot use the port '${process.argv[3]}'`, "a port is a number from 0 to 65535");
+  if (!existsSync(join(folder, "index.html")))
+    stop(`cannot serve '${folder}'`, "it holds no playground (index.html); build it first: emcmake cmake -S . -B build-web -G Ninja -DFDPRESERVE_WEB=ON && cmake --build build-web");
+  let server;
+  try {
+    server = await serve(folder, port);
+  } catch (error) {
+    const why = error.code === "EADDRINUSE" ? "it is in use; give another PORT, or 0 for any free one"
+      : error.code === "EACCES" ? "permission denied; give a PORT above 1023" : String(error.message ?? error);
+    stop(`cannot listen on 127.0.0.1:${port}`, why);
+  }
   console.log(`The playground is at http://127.0.0.1:${server.address().port}/ (Ctrl-C stops it)`);
 }

@@ -17,6 +17,7 @@
 
 #include "certificate.hpp"
 #include "check.hpp"
+#include "design.hpp"
 #include "cli/run.hpp"
 #include "explain.hpp"
 #include "format/read_as_meant.hpp"
@@ -123,6 +124,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fail("read as meant, the verdict is not that of the mended text");
     const std::string line = json_report("fuzz", meant);
     if (line.find('\n') != line.size() - 1) fail("the JSON report read as meant is not one line");
+  }
+
+  // The design of the input is what its checks say it is: a cover
+  // equivalent to the input's dependencies; a synthesis that preserves
+  // them and joins losslessly, in 3NF when nothing was cut; a BCNF
+  // decomposition that joins losslessly and is in BCNF; its JSON one line.
+  {
+    const Design d = design(input);
+    if (d.cover_equivalent == false) fail("the design's cover is not equivalent to the dependencies");
+    if (d.synthesis_grade.preserves == false || d.synthesis_grade.lossless == false)
+      fail("the design's synthesis loses a dependency or joins lossily");
+    if (d.cover_complete && d.synthesis_complete && d.synthesis_grade.normal_form == false)
+      fail("the design's synthesis is not in 3NF");
+    if (d.bcnf_grade.lossless == false) fail("the design's BCNF decomposition joins lossily");
+    if (d.bcnf_complete && d.bcnf_grade.normal_form == false) fail("the design's decomposition is not in BCNF");
+    const std::string line = design_json("fuzz", d);
+    if (line.find('\n') != line.size() - 1) fail("the design's JSON is not one line");
   }
 
   // The pass-by-pass algorithm is slow: only on small inputs.

@@ -76,6 +76,28 @@ async function verdictOf(page, expected) {
   return page.locator("#verdict").textContent();
 }
 
+describe("the local server", () => {
+  // What serve.mjs says, and its status, for these arguments.
+  function serveSays(args) {
+    try {
+      execFileSync(process.execPath, [join(root, "web/serve.mjs"), ...args], { stdio: "pipe", timeout: 10000 });
+      return { status: 0, err: "" };
+    } catch (error) {
+      return { status: error.status, err: error.stderr.toString() };
+    }
+  }
+
+  test("says why it cannot serve, in the tool's words, with status 2", () => {
+    const missing = serveSays([join(scratch, "no-such-site"), "0"]);
+    assert.equal(missing.status, 2);
+    assert.match(missing.err, /^fdpreserve: cannot serve '.*no-such-site': it holds no playground \(index\.html\); build it first/);
+    const busy = serveSays([site, String(server.address().port)]);
+    assert.equal(busy.status, 2);
+    assert.match(busy.err, /^fdpreserve: cannot listen on 127\.0\.0\.1:\d+: it is in use; give another PORT, or 0 for any free one\n$/);
+    assert.doesNotMatch(busy.err, /at .*\.mjs:\d+/);
+  });
+});
+
 describe("the playground", () => {
   test("designs the relation: a closure step by step, a minimal cover, 3NF and BCNF, as the tool does", async () => {
     const page = await open();
