@@ -65,11 +65,10 @@ $("edit-whole").addEventListener("click", () => {
   input.focus();
 });
 
+// Once the text is edited, what was opened is no longer what is checked.
 input.addEventListener("input", () => {
-  if (source.kind !== "text") {
-    source = { kind: "text" };
-    $("source-text").textContent = "";
-  }
+  source = { kind: "text" };
+  $("source-text").textContent = "";
   decideSoon();
 });
 

@@ -99,6 +99,29 @@ describe("the local server", () => {
 });
 
 describe("the playground", () => {
+  test("on a phone, keeps the verdict at the foot of the screen only while the keyboard is down", async () => {
+    const context = await browser.newContext({ viewport: { width: 390, height: 844 } });
+    const page = await context.newPage();
+    await page.goto(base);
+    const position = () => page.locator(".verdict").evaluate((node) => getComputedStyle(node).position);
+    assert.equal(await position(), "sticky");
+    // The on-screen keyboard takes the height away: the verdict no longer
+    // covers the editor's last lines, where the caret is.
+    await page.setViewportSize({ width: 390, height: 480 });
+    assert.equal(await position(), "static");
+    await context.close();
+  });
+
+  test("forgets the name of an opened example once its text is typed over", async () => {
+    const page = await open();
+    await page.locator("#examples button").first().click();
+    await page.waitForFunction(() => document.getElementById("source-text").textContent.startsWith("Opened "));
+    await page.locator("#input").press("End");
+    await page.locator("#input").type("X");
+    assert.equal(await page.locator("#source-text").textContent(), "");
+    await page.context().close();
+  });
+
   test("designs the relation: a closure step by step, a minimal cover, 3NF and BCNF, as the tool does", async () => {
     const page = await open();
     const input = "A,B,C,D,E\n\nA->B,C\nC,D->E\nB->D\nE->A\n";
