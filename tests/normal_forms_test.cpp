@@ -320,8 +320,8 @@ TEST(NormalForms, ThroughNamesOutsideTheComponent) {
   const auto chain = grade(chain_schema, {.searched_names = 0});
   EXPECT_EQ(chain[0].keys.size(), 1u);
   EXPECT_TRUE(chain[0].holding_complete);
-  ASSERT_EQ(chain[0].holding.size(), 1u);
-  EXPECT_EQ(chain_schema.names[chain[0].holding[0].left.at(0)], "A");
+  ASSERT_EQ(size(chain[0].holding_lefts), 1u);
+  EXPECT_EQ(chain_schema.names[at(chain[0].holding_lefts, 0)[0]], "A");
   for (int n : {4, 14}) {
     std::string component = "c", dependencies, outside;
     for (int i = 0; i < n; ++i) {

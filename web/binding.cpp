@@ -122,21 +122,25 @@ class PageSink : public fdpreserve::ExplanationSink {
     else join_ += "," + fdpreserve::json_join(shown, whole ? columns : Names());
   }
 
-  void normal_form(std::size_t c, const fdpreserve::ComponentNormalForms& grade) override {
+  void normal_form(std::size_t c, const fdpreserve::ComponentNormalForms& grade,
+                   const fdpreserve::HeldList& holding) override {
     if (c == 0) grades_ = ",\"normal_forms\":[";
     if (c >= kShown) return;
     fdpreserve::ComponentNormalForms shown = grade;
     if (shown.keys.size() > kShown) shown.keys.resize(kShown);
     for (Names& key : shown.keys) key = capped(key);
     shown.prime = capped(shown.prime);
-    if (shown.holding.size() > kShown) shown.holding.resize(kShown);
-    for (fdpreserve::NamedViolation& h : shown.holding) h.left = capped(h.left), h.right = capped(h.right);
+    for (std::size_t h = 0; h < holding.size() && h < kShown; ++h) {
+      fdpreserve::NamedViolation held = holding[h];
+      shown.holding.push_back({capped(held.left), capped(held.right)});
+    }
     if (c) grades_ += ',';
     fdpreserve::append_json_grade(grades_, shown);
   }
 
   // A shown repair component that breaks BCNF: its violation, else null.
-  void repair_normal_form(std::size_t r, const fdpreserve::ComponentNormalForms& grade) override {
+  void repair_normal_form(std::size_t r, const fdpreserve::ComponentNormalForms& grade,
+                          const fdpreserve::HeldList&) override {
     if (r >= kShown) return;
     if (r) repair_breaks_ += ',';
     if (grade.bcnf == false && grade.bcnf_violation)

@@ -184,6 +184,7 @@ struct ComponentNormalForms {
   std::vector<std::size_t> bcnf_violating, third_violating;
   bool violating_complete = false;
   // What holds in the component, a minimal cover (see normal_forms.hpp).
+  // A sink is given it apart, as a HeldList, and finds this empty.
   std::vector<NamedViolation> holding;
   bool holding_complete = false;
   // Of `holding`, those that break each form (see normal_forms.hpp).
@@ -270,6 +271,27 @@ class ListedComponents final : public ComponentList {
   const std::vector<Names>& components_;
 };
 
+// What holds in a component, each dependency named as it is asked for: a
+// wide component's cover can hold a dependency for every name it has.
+class HeldList {
+ public:
+  virtual std::size_t size() const = 0;
+  virtual NamedViolation operator[](std::size_t h) const = 0;
+
+ protected:
+  ~HeldList() = default;
+};
+
+class ListedHeld final : public HeldList {
+ public:
+  explicit ListedHeld(const std::vector<NamedViolation>& held) : held_(held) {}
+  std::size_t size() const override { return held_.size(); }
+  NamedViolation operator[](std::size_t h) const override { return held_[h]; }
+
+ private:
+  const std::vector<NamedViolation>& held_;
+};
+
 Names names_of(const NameList& list);
 
 // The explanation piece by piece, as it is made, for reports too large to
@@ -295,12 +317,14 @@ class ExplanationSink {
   // The verdict and the repair, once the dependencies and lemmas are out;
   // end() gives them again.
   virtual void decided(bool /*preserved*/, const std::vector<Names>& /*repair*/) {}
-  // After decided(): each repair component's keys and normal forms.
-  virtual void repair_normal_form(std::size_t /*component*/, const ComponentNormalForms&) {}
+  // After decided(): each repair component's keys and normal forms, and
+  // what holds in it (`holding` is given apart).
+  virtual void repair_normal_form(std::size_t /*component*/, const ComponentNormalForms&,
+                                  const HeldList& /*holding*/) {}
   // Whether the components join losslessly; then each component's keys and
   // normal forms, in input order.
   virtual void join(const JoinResult&, const Names& /*columns*/) {}
-  virtual void normal_form(std::size_t /*component*/, const ComponentNormalForms&) {}
+  virtual void normal_form(std::size_t /*component*/, const ComponentNormalForms&, const HeldList& /*holding*/) {}
   virtual void end(bool /*preserved*/, const std::vector<Names>& /*repair*/) {}
 };
 

@@ -44,11 +44,6 @@ struct Violation {
   std::vector<AttributeId> left, right;
 };
 
-// A dependency that holds in a component: its sides, sorted ids.
-struct HeldDependency {
-  std::vector<AttributeId> left, right;
-};
-
 struct ComponentGrade {
   // Each sorted; by size, then by the members' order. When not every key
   // was found within the budget, those found.
@@ -67,8 +62,10 @@ struct ComponentGrade {
   // What holds in the component, as a minimal cover (left sides reduced, no
   // dependency implied by the others, right sides reduced, merged by left
   // side), when it could be made within the budget and the file's
-  // allowance of names listed: then `holding_complete`.
-  std::vector<HeldDependency> holding;
+  // allowance of names listed: then `holding_complete`. Dependency h is
+  // at(holding_lefts, h) -> at(holding_rights, h), each sorted ids: packed,
+  // since a wide component's cover can hold a dependency per name.
+  IdSetList holding_lefts, holding_rights;
   bool holding_complete = false;
   // Of `holding` (indexes), those that break BCNF (the left side is not a
   // superkey) and those that break 3NF (also a name of the right side in no

@@ -58,8 +58,11 @@ void append_json_dependency(std::string& out, const DependencyExplanation& depen
 void append_json_lemma(std::string& out, const Lemma& lemma, const std::function<void()>& piece = {});
 // The warnings as a JSON array of {line, column, kind, message}.
 std::string json_warnings(const std::vector<Warning>& warnings);
-// One component's grade, an element of "normal_forms".
+// One component's grade, an element of "normal_forms"; `piece` after each
+// dependency of what holds (given apart, as a sink is given it).
 void append_json_grade(std::string& out, const ComponentNormalForms& grade);
+void append_json_grade(std::string& out, const ComponentNormalForms& grade, const HeldList& holding,
+                       const std::function<void()>& piece = {});
 // The members "lossless" and "join", without braces.
 std::string json_join(const JoinResult& join, const Names& columns);
 

@@ -511,9 +511,12 @@ class Grader {
     for (std::size_t i = 0; i < order.size(); ++i) {
       const auto left = reduced.body(order[i]);
       const auto before = i == 0 ? std::span<const AttributeId>{} : reduced.body(order[i - 1]);
-      if (i == 0 || !std::equal(left.begin(), left.end(), before.begin(), before.end()))
-        out.holding.push_back({ids_of(left), {}});
-      out.holding.back().right.push_back(members_[reduced.heads[order[i]]]);
+      if (i == 0 || !std::equal(left.begin(), left.end(), before.begin(), before.end())) {
+        append(out.holding_lefts, ids_of(left));
+        out.holding_rights.starts.push_back(out.holding_rights.starts.back());
+      }
+      out.holding_rights.ids.push_back(members_[reduced.heads[order[i]]]);
+      ++out.holding_rights.starts.back();
     }
     out.holding_complete = true;
   }
@@ -568,7 +571,10 @@ class Grader {
         if (!(close_under(g[i].first, SIZE_MAX) & b)) g[i].second |= b;
       }
     if (work_ > budget_) return;
-    for (const auto& [left, right] : g) out.holding.push_back({names_of(left), names_of(right)});
+    for (const auto& [left, right] : g) {
+      append(out.holding_lefts, names_of(left));
+      append(out.holding_rights, names_of(right));
+    }
     out.holding_complete = true;
   }
 
@@ -628,9 +634,9 @@ class Grader {
   void holding_violations(ComponentGrade& out) {
     if (!out.holding_complete) return;
     const std::vector<std::uint8_t> prime = prime_positions(out);
-    for (std::uint32_t h = 0; h < out.holding.size(); ++h) {
+    for (std::uint32_t h = 0; h < size(out.holding_lefts); ++h) {
       if (work_ > budget_) return;
-      const Breaks breaks = breaks_forms(out.holding[h].left, out.holding[h].right, out, prime);
+      const Breaks breaks = breaks_forms(at(out.holding_lefts, h), at(out.holding_rights, h), out, prime);
       if (!breaks.known) return;
       if (breaks.bcnf) out.holding_bcnf.push_back(h);
       if (breaks.third) out.holding_third.push_back(h);

@@ -103,6 +103,24 @@ class ComponentNames final : public ComponentList {
   NameInto& name_into_;
 };
 
+// What holds in a component, each dependency named when asked for.
+template <class NameInto>
+class HeldNames final : public HeldList {
+ public:
+  HeldNames(const ComponentGrade& grade, NameInto& name_into) : grade_(grade), name_into_(name_into) {}
+  std::size_t size() const override { return fdpreserve::size(grade_.holding_lefts); }
+  NamedViolation operator[](std::size_t h) const override {
+    NamedViolation out;
+    name_into_(out.left, at(grade_.holding_lefts, h));
+    name_into_(out.right, at(grade_.holding_rights, h));
+    return out;
+  }
+
+ private:
+  const ComponentGrade& grade_;
+  NameInto& name_into_;
+};
+
 void explain_graded(Graded&& graded, ExplanationSink& sink) {
   Reading& read = graded.reading;
   Schema& schema = read.schema;
@@ -320,11 +338,6 @@ void explain_graded(Graded&& graded, ExplanationSink& sink) {
     named.bcnf_violating.assign(g.bcnf_violating.begin(), g.bcnf_violating.end());
     named.third_violating.assign(g.third_violating.begin(), g.third_violating.end());
     named.violating_complete = g.violating_complete;
-    named.holding.resize(g.holding.size());
-    for (std::size_t h = 0; h < g.holding.size(); ++h) {
-      name_into(named.holding[h].left, g.holding[h].left);
-      name_into(named.holding[h].right, g.holding[h].right);
-    }
     named.holding_complete = g.holding_complete;
     named.holding_bcnf.assign(g.holding_bcnf.begin(), g.holding_bcnf.end());
     named.holding_third.assign(g.holding_third.begin(), g.holding_third.end());
@@ -338,7 +351,7 @@ void explain_graded(Graded&& graded, ExplanationSink& sink) {
     for (const std::vector<AttributeId>& component : added) append(repair_components, component);
     grade_each(repair_components, n, prover.lefts(), prover.rights(), [&](std::size_t r, const ComponentGrade& g) {
       name_grade(g);
-      sink.repair_normal_form(r, named);
+      sink.repair_normal_form(r, named, HeldNames(g, name_into));
     });
   }
   // (The schema's own dependencies went to the prover.) A relation that no
@@ -378,7 +391,7 @@ void explain_graded(Graded&& graded, ExplanationSink& sink) {
   sink.join(joined, columns);
   grade_each(schema.components, n, prover.lefts(), prover.rights(), [&](std::size_t c, const ComponentGrade& g) {
     name_grade(g);
-    sink.normal_form(c, named);
+    sink.normal_form(c, named, HeldNames(g, name_into));
   });
   sink.end(preserved, repair);
 }
@@ -400,9 +413,17 @@ struct Collect : ExplanationSink {
       out.join = join;
       out.join_columns = columns;
     }
-    void normal_form(std::size_t, const ComponentNormalForms& grade) override { out.normal_forms.push_back(grade); }
-    void repair_normal_form(std::size_t, const ComponentNormalForms& grade) override {
-      out.repair_normal_forms.push_back(grade);
+    void normal_form(std::size_t, const ComponentNormalForms& grade, const HeldList& holding) override {
+      out.normal_forms.push_back(with_holding(grade, holding));
+    }
+    void repair_normal_form(std::size_t, const ComponentNormalForms& grade, const HeldList& holding) override {
+      out.repair_normal_forms.push_back(with_holding(grade, holding));
+    }
+    static ComponentNormalForms with_holding(const ComponentNormalForms& grade, const HeldList& holding) {
+      ComponentNormalForms whole = grade;
+      whole.holding.reserve(holding.size());
+      for (std::size_t h = 0; h < holding.size(); ++h) whole.holding.push_back(holding[h]);
+      return whole;
     }
     void end(bool, const std::vector<Names>& repair) override { out.repair = repair; }
 };

@@ -20,12 +20,13 @@ class ForwardingSink : public ExplanationSink {
   void dependency(const DependencyExplanation& dependency) override { inner_.dependency(dependency); }
   void lemma(std::size_t index, const Lemma& lemma) override { inner_.lemma(index, lemma); }
   void decided(bool preserved, const std::vector<Names>& repair) override { inner_.decided(preserved, repair); }
-  void repair_normal_form(std::size_t component, const ComponentNormalForms& grade) override {
-    inner_.repair_normal_form(component, grade);
+  void repair_normal_form(std::size_t component, const ComponentNormalForms& grade,
+                          const HeldList& holding) override {
+    inner_.repair_normal_form(component, grade, holding);
   }
   void join(const JoinResult& join, const Names& columns) override { inner_.join(join, columns); }
-  void normal_form(std::size_t component, const ComponentNormalForms& grade) override {
-    inner_.normal_form(component, grade);
+  void normal_form(std::size_t component, const ComponentNormalForms& grade, const HeldList& holding) override {
+    inner_.normal_form(component, grade, holding);
   }
   void end(bool preserved, const std::vector<Names>& repair) override { inner_.end(preserved, repair); }
 

@@ -258,6 +258,11 @@ void append_json_numbers(std::string& out, const Numbers& numbers) {
 
 // One component's grade, as docs/json.md describes it.
 void append_json_grade(std::string& out, const ComponentNormalForms& g) {
+  append_json_grade(out, g, ListedHeld(g.holding));
+}
+
+void append_json_grade(std::string& out, const ComponentNormalForms& g, const HeldList& holding,
+                       const std::function<void()>& piece) {
   const auto optional = [](const std::optional<bool>& b) { return b ? (*b ? "true" : "false") : "null"; };
   const auto violation = [](const char* name, const std::optional<NamedViolation>& v) {
     return v ? ",\"" + std::string(name) + "\":{\"left\":" + json_names(v->left) + ",\"right\":" + json_names(v->right) + "}"
@@ -285,9 +290,11 @@ void append_json_grade(std::string& out, const ComponentNormalForms& g) {
     out += "null";
   } else {
     out += '[';
-    for (std::size_t h = 0; h < g.holding.size(); ++h)
-      out += (h ? ",{\"left\":" : "{\"left\":") + json_names(g.holding[h].left) + ",\"right\":" +
-             json_names(g.holding[h].right) + "}";
+    for (std::size_t h = 0; h < holding.size(); ++h) {
+      const NamedViolation held = holding[h];
+      out += (h ? ",{\"left\":" : "{\"left\":") + json_names(held.left) + ",\"right\":" + json_names(held.right) + "}";
+      if (piece) piece();
+    }
     out += ']';
   }
   // Of what holds, those that break each form; null when not known.
@@ -512,17 +519,17 @@ class JsonSink : public Spilling {
     grades_begun_ = true;
     spill();
   }
-  void normal_form(std::size_t c, const ComponentNormalForms& grade) override {
+  void normal_form(std::size_t c, const ComponentNormalForms& grade, const HeldList& holding) override {
     if (c) out_ += ',';
-    append_json_grade(out_, grade);
+    append_json_grade(out_, grade, holding, piece_);
     spill();
   }
   // Kept until the end, where they follow the repair: one grade per
   // repair component, which is at most one per lost dependency.
-  void repair_normal_form(std::size_t r, const ComponentNormalForms& grade) override {
+  void repair_normal_form(std::size_t r, const ComponentNormalForms& grade, const HeldList& holding) override {
     grade_.clear();
     if (r) grade_ += ',';
-    append_json_grade(grade_, grade);
+    append_json_grade(grade_, grade, holding);
     repair_grades_ << grade_;
   }
   void end(bool preserved, const std::vector<Names>& repair) override {

@@ -23,9 +23,9 @@ void replay(const Explanation& e, ExplanationSink& sink) {
   for (const DependencyExplanation& d : e.dependencies) sink.dependency(d);
   for (std::size_t l = 0; l < e.lemmas.size(); ++l) sink.lemma(l, e.lemmas[l]);
   sink.decided(e.preserved(), e.repair);
-  for (std::size_t r = 0; r < e.repair_normal_forms.size(); ++r) sink.repair_normal_form(r, e.repair_normal_forms[r]);
+  for (std::size_t r = 0; r < e.repair_normal_forms.size(); ++r) sink.repair_normal_form(r, e.repair_normal_forms[r], ListedHeld(e.repair_normal_forms[r].holding));
   sink.join(e.join, e.join_columns);
-  for (std::size_t c = 0; c < e.normal_forms.size(); ++c) sink.normal_form(c, e.normal_forms[c]);
+  for (std::size_t c = 0; c < e.normal_forms.size(); ++c) sink.normal_form(c, e.normal_forms[c], ListedHeld(e.normal_forms[c].holding));
   sink.end(e.preserved(), e.repair);
 }
 

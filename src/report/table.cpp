@@ -45,7 +45,7 @@ class Tally : public ExplanationSink {
     if (join.answer == JoinResult::Answer::lossless) lossless_ = true;
     if (join.answer == JoinResult::Answer::lossy) lossless_ = false;
   }
-  void normal_form(std::size_t, const ComponentNormalForms& g) override {
+  void normal_form(std::size_t, const ComponentNormalForms& g, const HeldList&) override {
     ++components_;
     bcnf_ = both(bcnf_, g.bcnf);
     third_ = both(third_, g.third);

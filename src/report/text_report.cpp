@@ -331,9 +331,9 @@ class TextSink : public Spilling {
       out_ += join_text(join, columns);
     spill();
   }
-  void normal_form(std::size_t c, const ComponentNormalForms& g) override {
+  void normal_form(std::size_t c, const ComponentNormalForms& g, const HeldList& holding) override {
     if (c == 0) out_ += "\nNormal forms (each component, under the dependencies that hold in it):\n";
-    write_normal_form(c, g);
+    write_normal_form(c, g, holding);
     ++graded_components_;
     bcnf_ += g.bcnf == true;
     third_ += g.third == true;
@@ -366,7 +366,7 @@ class TextSink : public Spilling {
   }
   // A repair component that breaks BCNF says so under the repair: saving
   // the dependency costs BCNF there.
-  void repair_normal_form(std::size_t r, const ComponentNormalForms& g) override {
+  void repair_normal_form(std::size_t r, const ComponentNormalForms& g, const HeldList&) override {
     if (g.bcnf != false || r >= repair_.size()) return;
     out_ += "  note: " + braced(repair_[r]) + " is not in BCNF: " + braced(g.bcnf_violation->left) + " -> " +
             braced(g.bcnf_violation->right) + " holds there and " + braced(g.bcnf_violation->left) +
@@ -389,20 +389,21 @@ class TextSink : public Spilling {
   }
 
   // Dependency h of what holds in a component, in words.
-  static std::string held_text(const ComponentNormalForms& g, std::size_t h) {
-    return braced(g.holding[h].left) + " -> " + braced(g.holding[h].right);
+  static std::string held_text(const HeldList& holding, std::size_t h) {
+    const NamedViolation held = holding[h];
+    return braced(held.left) + " -> " + braced(held.right);
   }
 
   // Of what holds in a component, those that break a form.
-  static std::string held_breaking(const ComponentNormalForms& g, const std::vector<std::size_t>& list,
-                                   const std::string& why) {
+  static std::string held_breaking(const ComponentNormalForms& g, const HeldList& holding,
+                                   const std::vector<std::size_t>& list, const std::string& why) {
     if (!g.holding_complete || !g.holding_violating_complete || list.empty()) return "";
     return "\n        of what holds here, these break it (" + why + "): " +
-           first_items(list.size(), 20, "; ", [&](std::size_t i) { return held_text(g, list[i]); });
+           first_items(list.size(), 20, "; ", [&](std::size_t i) { return held_text(holding, list[i]); });
   }
 
   // A component's keys, and each form with what breaks it, in words.
-  void write_normal_form(std::size_t c, const ComponentNormalForms& g) {
+  void write_normal_form(std::size_t c, const ComponentNormalForms& g, const HeldList& holding) {
     const auto broken = [](const NamedViolation& v, const std::string& why) {
       return braced(v.left) + " -> " + braced(v.right) + " holds here and " + braced(v.left) + " is not a superkey" + why;
     };
@@ -416,21 +417,21 @@ class TextSink : public Spilling {
     if (g.holding_complete) {
       // What holds here, as a minimal cover: why a key is a key.
       out_ += "\n      holds here: ";
-      if (g.holding.empty()) out_ += "nothing but what is trivial";
-      out_ += first_items(g.holding.size(), 20, "; ", [&](std::size_t h) { return held_text(g, h); });
+      if (holding.size() == 0) out_ += "nothing but what is trivial";
+      out_ += first_items(holding.size(), 20, "; ", [&](std::size_t h) { return held_text(holding, h); });
     }
     out_ += "\n      BCNF: ";
     if (!g.bcnf) out_ += "undecided within the budget";
     else if (*g.bcnf) out_ += "yes";
     else out_ += "no: " + broken(*g.bcnf_violation, "") + breaking(g.bcnf_violating, g.violating_complete) +
-                 held_breaking(g, g.holding_bcnf, "left side not a superkey");
+                 held_breaking(g, holding, g.holding_bcnf, "left side not a superkey");
     out_ += "\n      third normal form: ";
     if (!g.third) out_ += "undecided within the budget";
     else if (*g.third) out_ += "yes";
     else out_ += "no: " + broken(*g.third_violation, ", and " + braced(g.third_violation->right) +
                                    (g.third_violation->right.size() == 1 ? " is" : " are") + " in no key (not prime)") +
                  breaking(g.third_violating, g.violating_complete) +
-                 held_breaking(g, g.holding_third, "left side not a superkey, a name of the right side in no key");
+                 held_breaking(g, holding, g.holding_third, "left side not a superkey, a name of the right side in no key");
     out_ += "\n";
   }
   // A proof's steps, a line each, written away every kStepsAPiece.
