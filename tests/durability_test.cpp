@@ -106,7 +106,7 @@ TEST(Durability, AJsonLineIsWholeOrAbsent) {
   const auto result = testing::run_shell("prlimit --as=120000000 '" + std::string(FDPRESERVE_BIN) + "' --json '" +
                                          (dir / "in").string() + "'");
   EXPECT_EQ(result.status, 2) << result.err;
-  EXPECT_EQ(result.out, "{\"format\":6,\"file\":" + std::string("\"") + (dir / "in").string() +
+  EXPECT_EQ(result.out, "{\"format\":7,\"file\":" + std::string("\"") + (dir / "in").string() +
                             "\",\"status\":\"unreadable\",\"error\":\"cannot explain: not enough memory\"}\n");
 }
 

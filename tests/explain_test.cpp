@@ -467,7 +467,7 @@ TEST(Explain, ExitStatusesFollowDiff) {
   // "-" is standard input.
   const auto piped = testing::run_tool({"--json", "-"}, path("lost"));
   EXPECT_EQ(piped.status, 1);
-  EXPECT_EQ(piped.out.rfind("{\"format\":6,\"file\":\"-\"", 0), 0u) << piped.out;
+  EXPECT_EQ(piped.out.rfind("{\"format\":7,\"file\":\"-\"", 0), 0u) << piped.out;
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 namespace fdpreserve {
 
 // The version of the JSON object's layout, written as "format".
-inline constexpr int kJsonFormat = 6;
+inline constexpr int kJsonFormat = 7;
 
 std::string text_report(std::string_view file, const Explanation& explanation);
 
@@ -28,9 +28,16 @@ std::string json_report(std::string_view file, const Explanation& explanation);
 // `progress`, when given, is told after each dependency how many are
 // decided, of how many.
 // `read` says how the input is read (see ReadOptions).
+// `extras`: a sink also told every event (a Scorer, say), and the members
+// the JSON object ends with, asked for once everything else is out (each
+// with its leading comma).
+struct ReportExtras {
+  ExplanationSink* also = nullptr;
+  std::function<std::string()> json_members;
+};
 bool write_report(std::ostream& out, std::string_view file, std::string_view input, bool json,
                   const std::function<void(std::size_t decided, std::size_t total)>& progress = {},
-                  const ReadOptions& read = {});
+                  const ReadOptions& read = {}, const ReportExtras& extras = {});
 
 // The same for a file graded against an assignment (see explain.hpp),
 // read as the assignment's reference was: the report names
@@ -38,7 +45,8 @@ bool write_report(std::ostream& out, std::string_view file, std::string_view inp
 // after "read_as").
 bool write_report(std::ostream& out, std::string_view file, std::string_view input, bool json,
                   const Assignment& reference, const std::string& reference_file,
-                  const std::function<void(std::size_t decided, std::size_t total)>& progress = {});
+                  const std::function<void(std::size_t decided, std::size_t total)>& progress = {},
+                  const ReportExtras& extras = {});
 std::string json_error(std::string_view file, std::string_view error);
 
 // A JSON string for any bytes. Valid UTF-8 stays as it is (control

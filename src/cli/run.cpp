@@ -29,6 +29,8 @@
 #include "format/writer.hpp"
 #include "report.hpp"
 #include "report/table.hpp"
+#include "cli/score_modes.hpp"
+#include "rubric.hpp"
 #include "verdict.hpp"
 
 namespace fdpreserve {
@@ -37,13 +39,14 @@ using namespace cli;
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: fdpreserve INPUT OUTPUT | {--explain | --json | --table | --design | --keys | --closure NAMES} [--json] [--against REFERENCE] [--read-as-meant] FILE...  (fdpreserve --help for more)\n";
+    "usage: fdpreserve INPUT OUTPUT | {--explain | --json | --table | --gradescope | --prairielearn | --design | --keys | --closure NAMES} [--json] [--against REFERENCE] [--rubric RUBRIC] [--read-as-meant] FILE...  (fdpreserve --help for more)\n";
 
 constexpr std::string_view kHelp =
     "usage: fdpreserve INPUT OUTPUT\n"
     "       fdpreserve --explain FILE...\n"
     "       fdpreserve --json FILE...\n"
     "       fdpreserve --table FILE...\n"
+    "       fdpreserve {--gradescope | --prairielearn} --rubric RUBRIC FILE...\n"
     "       fdpreserve --design [--json] FILE...\n"
     "       fdpreserve --keys [--json] FILE...\n"
     "       fdpreserve --closure NAMES [--json] FILE...\n"
@@ -57,11 +60,17 @@ constexpr std::string_view kHelp =
     "           with a counterexample, a repair, whether the join is\n"
     "           lossless, each component's keys and normal forms, and the\n"
     "           verdict\n"
-    "--json     the same as one JSON object per FILE and line (format 6)\n"
+    "--json     the same as one JSON object per FILE and line (format 7)\n"
     "--table    one tab-separated line per FILE for a gradebook: file,\n"
     "           status, preserved, lost, lossless, bcnf, third,\n"
     "           dependencies, warnings, reasons, error; a summary on\n"
     "           standard error\n"
+    "--rubric RUBRIC  with --table or --json: each FILE scored by points per\n"
+    "           criterion (preserves, lossless, bcnf, third, dependencies;\n"
+    "           \"per dependency\" or \"per component\" for partial credit), with\n"
+    "           feedback; a FILE that needs a look by hand scores nothing\n"
+    "--gradescope, --prairielearn  with --rubric: each FILE's score as that\n"
+    "           autograder's results object, one per line\n"
     "--design   for each FILE, of the relation it names under its\n"
     "           dependencies: a minimal cover with its steps, a 3NF\n"
     "           synthesis and a BCNF decomposition, each graded by the\n"
@@ -98,9 +107,10 @@ constexpr std::string_view kHelp =
     "spaces included.\n"
     "\n"
     "Exit status, INPUT OUTPUT: 0 verdict written, 1 input or output failed,\n"
-    "2 wrong command line. --explain, --json, --table: 0 every FILE preserves its\n"
-    "dependencies, 1 some FILE does not, 2 a FILE could not be read, the\n"
-    "REFERENCE cannot be graded against, or the command line is wrong.\n"
+    "2 wrong command line. --explain, --json, --table, --gradescope,\n"
+    "--prairielearn: 0 every FILE preserves its dependencies, 1 some FILE does\n"
+    "not, 2 a FILE could not be read, the REFERENCE cannot be graded against,\n"
+    "the RUBRIC cannot be used, or the command line is wrong.\n"
     "--design, --keys and --closure: 0 done, 2 as above; with --against, 1\n"
     "some FILE's cover (--design) or keys (--keys) are not right.\n"
     "\n"
@@ -335,8 +345,8 @@ class Progress {
 
 
 // --explain and --json: every file's report, one after the other.
-int explain_files(const std::vector<std::string>& files, bool json, const Assigned& assignment, std::ostream& out,
-                  std::ostream& err) {
+int explain_files(const std::vector<std::string>& files, bool json, const Assigned& assignment, const Rubric* rubric,
+                  std::ostream& out, std::ostream& err) {
   const auto grade = [&](const std::string& file, const std::string& text) {
     Progress progress(err, file);
     // A JSON line is whole or absent: it is held until the file is
@@ -345,9 +355,16 @@ int explain_files(const std::vector<std::string>& files, bool json, const Assign
     if (json) held.emplace();
     std::ostream& to = held ? static_cast<std::ostream&>(*held) : out;
     const auto told = progress.shown() ? progress.callback() : nullptr;
-    const bool preserved = assignment.file
-                               ? write_report(to, file, text, json, *assignment.reference, *assignment.file, told)
-                               : write_report(to, file, text, json, told, assignment.read);
+    // With a rubric, the JSON object ends with the file's score.
+    std::optional<Scorer> scorer;
+    ReportExtras extras;
+    if (rubric) {
+      scorer.emplace(*rubric);
+      extras = {&*scorer, [&] { return json_score_member(scorer->score()); }};
+    }
+    const bool preserved =
+        assignment.file ? write_report(to, file, text, json, *assignment.reference, *assignment.file, told, extras)
+                        : write_report(to, file, text, json, told, assignment.read, extras);
     if (held && !held->commit(out)) throw std::runtime_error("cannot hold the report in a temporary file");
     if (!json && &file != &files.back()) out << '\n';
     return preserved;
@@ -372,19 +389,20 @@ int explain_files(const std::vector<std::string>& files, bool json, const Assign
 }
 
 // --table: the gradebook on standard output, a summary on standard error.
-int table_files(const std::vector<std::string>& files, const Assigned& assignment, std::ostream& out,
-                std::ostream& err) {
+int table_files(const std::vector<std::string>& files, const Assigned& assignment, const Rubric* rubric,
+                std::ostream& out, std::ostream& err) {
   std::size_t preserved_count = 0, unreadable = 0;
-  out << table_header() << '\n';
+  out << table_header(rubric) << '\n';
   const auto grade = [&](const std::string& file, const std::string& text) {
     bool preserved = true;
-    out << table_line(file, text, assignment.reference ? &*assignment.reference : nullptr, assignment.read, preserved)
+    out << table_line(file, text, assignment.reference ? &*assignment.reference : nullptr, assignment.read, preserved,
+                      rubric)
         << '\n';
     preserved_count += preserved;
     return preserved;
   };
   const auto failed = [&](const std::string& file, const std::string& what, const std::string& why, int) {
-    out << table_error_line(file, what + ": " + why) << '\n';
+    out << table_error_line(file, what + ": " + why, rubric) << '\n';
     ++unreadable;
   };
   const int status = each_file(files, grade, failed);
@@ -436,7 +454,7 @@ namespace {
 
 bool is_mode(std::string_view arg) {
   return arg == "--explain" || arg == "--json" || arg == "--table" || arg == "--design" || arg == "--closure" ||
-         arg == "--keys";
+         arg == "--keys" || arg == "--gradescope" || arg == "--prairielearn";
 }
 
 // A first argument that begins with "--" is an option unless a file of that
@@ -457,7 +475,7 @@ int option_mode(const std::vector<std::string_view>& args, std::ostream& out, st
   std::optional<Names> start;            // --closure's names
   bool json = false;
   std::vector<std::string> files;
-  std::optional<std::string> reference;
+  std::optional<std::string> reference, rubric_file;
   ReadOptions read;
   bool options_done = false;
   const auto usage = [&](const std::string& what, std::string_view why) {
@@ -492,6 +510,10 @@ int option_mode(const std::vector<std::string_view>& args, std::ostream& out, st
       if (reference || i + 1 == args.size())
         return usage("cannot use --against", reference ? "it is given already" : "it needs a REFERENCE");
       reference.emplace(args[++i]);
+    } else if (!options_done && arg == "--rubric") {
+      if (rubric_file || i + 1 == args.size())
+        return usage("cannot use --rubric", rubric_file ? "it is given already" : "it needs a RUBRIC");
+      rubric_file.emplace(args[++i]);
     } else if (!options_done && arg == "--read-as-meant") {
       read.as_meant = true;
     } else if (!options_done && arg == "--") {
@@ -508,7 +530,14 @@ int option_mode(const std::vector<std::string_view>& args, std::ostream& out, st
   }
   if (reference && mode == "--closure")
     return usage("cannot use --against with --closure", "a closure is taken under each FILE's own dependencies");
+  const bool autograder = mode == "--gradescope" || mode == "--prairielearn";
+  if (autograder && !rubric_file) return usage("cannot use " + std::string(*mode), "it needs --rubric RUBRIC");
+  if (rubric_file && !autograder && mode != "--table" && !(json && !mode))
+    return usage("cannot use --rubric with " + std::string(mode ? *mode : "--explain"),
+                 "a score is given by --json, --table, --gradescope and --prairielearn");
   if (start) return closure_files(files, *start, json, read, out, err);
+  std::optional<Rubric> rubric;
+  if (rubric_file && !(rubric = rubric_for(*rubric_file, reference.has_value(), err))) return kTrouble;
   Assigned assignment;
   assignment.read = read;
   if (reference) {
@@ -530,8 +559,12 @@ int option_mode(const std::vector<std::string_view>& args, std::ostream& out, st
   }
   if (mode == "--design") return design_files(files, json, assignment, out, err);
   if (mode == "--keys") return keys_files(files, json, assignment, out, err);
-  if (mode == "--table") return table_files(files, assignment, out, err);
-  return explain_files(files, json, assignment, out, err);
+  const Rubric* scored = rubric ? &*rubric : nullptr;
+  if (autograder)
+    return score_files(files, mode == "--gradescope" ? Autograder::gradescope : Autograder::prairielearn, *rubric,
+                       assignment, out, err);
+  if (mode == "--table") return table_files(files, assignment, scored, out, err);
+  return explain_files(files, json, assignment, scored, out, err);
 }
 
 }  // namespace
@@ -549,7 +582,7 @@ int run_command_line(int argc, const char* const* argv, std::ostream& out,
     out << "fdpreserve " << version() << '\n';
     return kExitOk;
   }
-  if (option && (is_mode(first) || first == "--against")) return option_mode(args, out, err);
+  if (option && (is_mode(first) || first == "--against" || first == "--rubric")) return option_mode(args, out, err);
   std::size_t input = 0;
   if (option && first == "--") {
     input = 1;

@@ -549,7 +549,9 @@ class JsonSink : public Spilling {
     out_ += warnings_;
     out_ += ",\"preserved\":";
     out_ += preserved ? "true" : "false";
-    out_ += ",\"verdict\":" + json_string(verdict_text(preserved)) + "}\n";
+    out_ += ",\"verdict\":" + json_string(verdict_text(preserved));
+    if (closing_members_) out_ += closing_members_();
+    out_ += "}\n";
     spill(true);
   }
 

@@ -68,10 +68,14 @@ class Progressing : public ForwardingSink {
 
 bool report_with(MakeSink make, std::ostream& out, std::string_view file, std::string_view input,
                  const std::function<void(std::size_t, std::size_t)>& progress, const Assignment* reference,
-                 const std::string* reference_file, const ReadOptions& read) {
+                 const std::string* reference_file, const ReadOptions& read, const ReportExtras& extras) {
   const std::unique_ptr<Spilling> sink = make(out, file, reference_file);
-  Progressing progressing(*sink, progress);
-  ExplanationSink& to = progress ? static_cast<ExplanationSink&>(progressing) : *sink;
+  sink->end_with(extras.json_members);
+  // The extra sink hears each event first, so that what it makes of the
+  // end is ready when the report asks for its closing members.
+  TeeSink teeing(*sink, extras.also);
+  Progressing progressing(teeing, progress);
+  ExplanationSink& to = progress ? static_cast<ExplanationSink&>(progressing) : teeing;
   if (reference) explain(input, *reference, to);
   else explain(input, to, read);
   return sink->preserved();
@@ -80,14 +84,15 @@ bool report_with(MakeSink make, std::ostream& out, std::string_view file, std::s
 }  // namespace
 
 bool write_report(std::ostream& out, std::string_view file, std::string_view input, bool json,
-                  const std::function<void(std::size_t, std::size_t)>& progress, const ReadOptions& read) {
-  return report_with(kFormats[json ? 1 : 0], out, file, input, progress, nullptr, nullptr, read);
+                  const std::function<void(std::size_t, std::size_t)>& progress, const ReadOptions& read,
+                  const ReportExtras& extras) {
+  return report_with(kFormats[json ? 1 : 0], out, file, input, progress, nullptr, nullptr, read, extras);
 }
 
 bool write_report(std::ostream& out, std::string_view file, std::string_view input, bool json,
                   const Assignment& reference, const std::string& reference_file,
-                  const std::function<void(std::size_t, std::size_t)>& progress) {
-  return report_with(kFormats[json ? 1 : 0], out, file, input, progress, &reference, &reference_file, {});
+                  const std::function<void(std::size_t, std::size_t)>& progress, const ReportExtras& extras) {
+  return report_with(kFormats[json ? 1 : 0], out, file, input, progress, &reference, &reference_file, {}, extras);
 }
 
 }  // namespace fdpreserve

@@ -41,6 +41,8 @@ class Spilling : public ExplanationSink {
   Spilling(std::ostream& stream, std::string_view file, const std::string* against = nullptr)
       : stream_(stream), file_(file), against_(against) {}
   bool preserved() const { return preserved_; }
+  // The members a JSON object ends with, asked for at its end.
+  void end_with(std::function<std::string()> members) { closing_members_ = std::move(members); }
 
  protected:
   // What the later sections need of the grading; the rest is written as
@@ -66,6 +68,7 @@ class Spilling : public ExplanationSink {
   Names uncovered_;
   std::string out_;
   bool preserved_ = true;
+  std::function<std::string()> closing_members_;
 };
 
 // The formats: each makes the sink that writes it to `stream`, for `file`

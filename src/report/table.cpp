@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "explain.hpp"
+#include "report/forwarding_sink.hpp"
 
 namespace fdpreserve {
 namespace {
@@ -70,15 +71,34 @@ class Tally : public ExplanationSink {
 
 }  // namespace
 
-std::string_view table_header() {
-  return "file\tstatus\tpreserved\tlost\tlossless\tbcnf\tthird\tdependencies\twarnings\treasons\terror";
+namespace {
+
+// The score's columns, each with its leading tab.
+std::string score_fields(const Score& score) {
+  std::string out = '\t' + (score.gradable ? points_text(score.points) : std::string("-")) + '\t' + points_text(score.max);
+  for (const CriterionScore& c : score.criteria) out += '\t' + (score.gradable ? points_text(c.points) : std::string("-"));
+  return out;
+}
+
+}  // namespace
+
+std::string table_header(const Rubric* rubric) {
+  std::string out = "file\tstatus\tpreserved\tlost\tlossless\tbcnf\tthird\tdependencies\twarnings\treasons\terror";
+  if (rubric) {
+    out += "\tscore\tout_of";
+    for (const Rubric::Line& line : rubric->lines) out += "\t" + std::string(criterion_name(line.criterion));
+  }
+  return out;
 }
 
 std::string table_line(std::string_view file, std::string_view input, const Assignment* reference,
-                       const ReadOptions& read, bool& preserved) {
+                       const ReadOptions& read, bool& preserved, const Rubric* rubric) {
   Tally tally;
-  if (reference) explain(input, *reference, tally);
-  else explain(input, tally, read);
+  std::optional<Scorer> scorer;
+  if (rubric) scorer.emplace(*rubric);
+  TeeSink both(tally, scorer ? &*scorer : nullptr);
+  if (reference) explain(input, *reference, both);
+  else explain(input, both, read);
   preserved = tally.preserved_;
   // A file without components has no join to make and no normal form to
   // be in.
@@ -90,11 +110,12 @@ std::string table_line(std::string_view file, std::string_view input, const Assi
          (tally.preserved_ ? "yes" : "no") + '\t' + std::to_string(tally.lost_) + '\t' +
          (tally.components_ == 0 ? std::string("-") : answer(tally.lossless_)) +
          '\t' + form(tally.bcnf_) + '\t' + form(tally.third_) + '\t' + dependencies + '\t' +
-         std::to_string(tally.warnings_) + '\t' + reasons + '\t';
+         std::to_string(tally.warnings_) + '\t' + reasons + '\t' + (scorer ? score_fields(scorer->score()) : "");
 }
 
-std::string table_error_line(std::string_view file, std::string_view why) {
-  return field(file) + "\tunreadable\t\t\t\t\t\t\t\t\t" + field(why);
+std::string table_error_line(std::string_view file, std::string_view why, const Rubric* rubric) {
+  return field(file) + "\tunreadable\t\t\t\t\t\t\t\t\t" + field(why) +
+         (rubric ? score_fields(unreadable_score(*rubric, why)) : "");
 }
 
 }  // namespace fdpreserve
