@@ -40,6 +40,8 @@ TEST(Rubric, SaysWhichLineItCannotReadAndWhy) {
       {"third -1\n", "line 1: \"-1\" is not a number of points"},
       {"third 1x\n", "line 1: \"1x\" is not a number of points"},
       {"third nan\n", "line 1: \"nan\" is not a number of points"},
+      {"third 1e3\n", "line 1: \"1e3\" is not a number of points"},
+      {"third 2000000\n", "line 1: \"2000000\" is not a number of points"},
       {"lossless 3 per component\n", "line 1: lossless is all or nothing"},
       {"preserves 3 per component\n", "line 1: after the points, only \"per dependency\" may follow"},
       {"# nothing\n\n", "it names no criterion"},

@@ -3,8 +3,6 @@
 
 #include "rubric.hpp"
 
-#include <charconv>
-#include <cmath>
 
 namespace fdpreserve {
 
@@ -41,9 +39,28 @@ std::vector<std::string_view> words_of(std::string_view line) {
   return words;
 }
 
-// A rubric's points stay within what a course gives: a bound keeps sums
-// and shares exact to the hundredth a report writes.
-constexpr double kMostPoints = 1e6;
+// Points as a teacher writes them: digits, and perhaps a point and more
+// digits ("4", "2.5"), from 0 to 1000000: no sign, exponent or word, and a
+// bound that keeps sums and shares exact to the hundredth a report writes.
+std::optional<double> points_of(std::string_view word) {
+  constexpr double kMostPoints = 1e6;
+  double whole = 0, fraction = 0, scale = 1;
+  bool digits = false, point = false;
+  for (const char c : word) {
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c >= '0' && c <= '9') {
+      digits = true;
+      if (point) scale /= 10, fraction += (c - '0') * scale;
+      else whole = whole * 10 + (c - '0');
+      if (whole > kMostPoints) return std::nullopt;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!digits || whole + fraction > kMostPoints) return std::nullopt;
+  return whole + fraction;
+}
 
 }  // namespace
 
@@ -85,10 +102,8 @@ std::optional<Rubric> read_rubric(std::string_view text, std::string& error) {
                   "\" is no criterion (preserves, lossless, bcnf, third, dependencies)");
     if (rubric.has(criterion->criterion)) return fail(std::string(words[0]) + " is given already");
     if (words.size() < 2) return fail(std::string(words[0]) + " needs its points");
-    double points = 0;
-    const auto [rest, ec] = std::from_chars(words[1].data(), words[1].data() + words[1].size(), points);
-    if (ec != std::errc() || rest != words[1].data() + words[1].size() || !std::isfinite(points) || points < 0 ||
-        points > kMostPoints)
+    const std::optional<double> points = points_of(words[1]);
+    if (!points)
       return fail("\"" + std::string(words[1]) + "\" is not a number of points from 0 to 1000000");
     bool partial = false;
     if (words.size() > 2) {
@@ -98,7 +113,7 @@ std::optional<Rubric> read_rubric(std::string_view text, std::string& error) {
                         : "after the points, only \"per " + std::string(criterion->per) + "\" may follow");
       partial = true;
     }
-    rubric.lines.push_back({criterion->criterion, points, partial});
+    rubric.lines.push_back({criterion->criterion, *points, partial});
   }
   if (rubric.lines.empty()) {
     error = "it names no criterion";

@@ -30,6 +30,16 @@ foreach(path ./usr/bin/fdpreserve ./usr/share/man/man1/fdpreserve.1.gz ./usr/inc
   endif()
 endforeach()
 
+# The library in Debian's multiarch folder, where its linker looks.
+if(NOT contents MATCHES "\\./usr/lib/[a-z0-9_]+-[a-z0-9_]+-[a-z0-9_]+/libfdpreserve\\.a")
+  message(FATAL_ERROR "the library is not in the multiarch folder:\n${contents}")
+endif()
+# Whoever builds the package maintains it: no address stands in for one.
+run(dpkg-deb --field "${deb}" Maintainer)
+if(NOT out MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+>" OR out MATCHES "example\\.(org|com|net)")
+  message(FATAL_ERROR "the maintainer is not a builder's name and address: ${out}")
+endif()
+
 foreach(field Package Version Maintainer Section Description Depends)
   run(dpkg-deb --field "${deb}" ${field})
   if(out STREQUAL "" OR out STREQUAL "\n")
