@@ -27,29 +27,26 @@ void append_answer(std::string& out, const std::optional<bool>& answer) {
 void append_bool(std::string& out, bool b) { out += b ? "true" : "false"; }
 
 void append_lists(std::string& out, const std::vector<Names>& lists) {
-  out += '[';
-  for (std::size_t i = 0; i < lists.size(); ++i) {
-    if (i) out += ',';
-    append_json_names(out, lists[i]);
-  }
-  out += ']';
+  append_json_array(out, lists, append_json_names);
+}
+
+void append_sides(std::string& out, const Names& left, const Names& right) {
+  out += "{\"left\":";
+  append_json_names(out, left);
+  out += ",\"right\":";
+  append_json_names(out, right);
 }
 
 void append_dependencies(std::string& out, const std::vector<NamedDependency>& dependencies) {
-  out += '[';
-  for (std::size_t i = 0; i < dependencies.size(); ++i) {
-    out += i ? ",{\"left\":" : "{\"left\":";
-    append_json_names(out, dependencies[i].left);
-    out += ",\"right\":";
-    append_json_names(out, dependencies[i].right);
-    out += '}';
-  }
-  out += ']';
+  append_json_array(out, dependencies, [](std::string& to, const NamedDependency& d) {
+    append_sides(to, d.left, d.right);
+    to += '}';
+  });
 }
 
 std::string begin_object(std::string_view file) {
-  std::string out = "{\"format\":" + std::to_string(kJsonFormat) + ",\"file\":";
-  append_json_string(out, file);
+  std::string out;
+  append_json_opening(out, file);
   return out;
 }
 
@@ -65,24 +62,21 @@ std::string design_json(std::string_view file, const Design& d) {
   append_member(out, "cover");
   append_dependencies(out, d.cover);
   append_member(out, "cover_steps");
-  out += '[';
-  for (std::size_t i = 0; i < d.cover_steps.size(); ++i) {
-    const NamedCoverStep& step = d.cover_steps[i];
-    out += i ? ",{\"step\":" : "{\"step\":";
-    append_json_string(out, kind_name(step.kind));
-    out += ",\"left\":";
-    append_json_names(out, step.left);
-    out += ",\"right\":";
-    append_json_string(out, step.right);
+  append_json_array(out, d.cover_steps, [](std::string& to, const NamedCoverStep& step) {
+    to += "{\"step\":";
+    append_json_string(to, kind_name(step.kind));
+    to += ",\"left\":";
+    append_json_names(to, step.left);
+    to += ",\"right\":";
+    append_json_string(to, step.right);
     if (step.kind == NamedCoverStep::Kind::extraneous) {
-      out += ",\"removed\":";
-      append_json_string(out, step.removed);
+      to += ",\"removed\":";
+      append_json_string(to, step.removed);
     }
-    out += ",\"closure\":";
-    append_json_names(out, step.closure);
-    out += '}';
-  }
-  out += ']';
+    to += ",\"closure\":";
+    append_json_names(to, step.closure);
+    to += '}';
+  });
   append_member(out, "cover_steps_unlisted");
   append_number(out, d.cover_steps_unlisted);
   append_member(out, "cover_complete");
@@ -93,13 +87,10 @@ std::string design_json(std::string_view file, const Design& d) {
   append_member(out, "synthesis");
   append_lists(out, d.synthesis);
   append_member(out, "synthesis_from");
-  out += '[';
-  for (std::size_t i = 0; i < d.synthesis_from.size(); ++i) {
-    if (i) out += ',';
-    if (d.synthesis_from[i]) append_number(out, *d.synthesis_from[i]);
-    else out += "null";
-  }
-  out += ']';
+  append_json_array(out, d.synthesis_from, [](std::string& to, const auto& from) {
+    if (from) append_number(to, *from);
+    else to += "null";
+  });
   append_member(out, "key_added");
   if (d.key_added) append_json_names(out, *d.key_added);
   else out += "null";
@@ -121,20 +112,17 @@ std::string design_json(std::string_view file, const Design& d) {
   append_member(out, "bcnf");
   append_lists(out, d.bcnf);
   append_member(out, "bcnf_splits");
-  out += '[';
-  for (std::size_t i = 0; i < d.bcnf_splits.size(); ++i) {
-    const NamedSplit& split = d.bcnf_splits[i];
-    out += i ? ",{\"component\":" : "{\"component\":";
-    append_json_names(out, split.component);
-    out += ",\"left\":";
-    append_json_names(out, split.violation.left);
-    out += ",\"right\":";
-    append_json_names(out, split.violation.right);
-    out += ",\"into\":";
-    append_lists(out, {split.first, split.second});
-    out += '}';
-  }
-  out += ']';
+  append_json_array(out, d.bcnf_splits, [](std::string& to, const NamedSplit& split) {
+    to += "{\"component\":";
+    append_json_names(to, split.component);
+    to += ",\"left\":";
+    append_json_names(to, split.violation.left);
+    to += ",\"right\":";
+    append_json_names(to, split.violation.right);
+    to += ",\"into\":";
+    append_lists(to, {split.first, split.second});
+    to += '}';
+  });
   append_member(out, "bcnf_splits_unlisted");
   append_number(out, d.bcnf_splits_unlisted);
   append_member(out, "bcnf_dropped");
@@ -164,16 +152,12 @@ std::string closure_json(std::string_view file, const ClosureAnswer& c) {
   append_member(out, "closure");
   append_json_names(out, c.closure);
   append_member(out, "steps");
-  out += '[';
-  for (std::size_t i = 0; i < c.steps.size(); ++i) {
-    const NamedClosureStep& step = c.steps[i];
-    if (i) out += ',';
-    append_json_placed(out, step.dependency, step.at, step.left, step.right);
-    out += ",\"added\":";
-    append_json_names(out, step.added);
-    out += '}';
-  }
-  out += ']';
+  append_json_array(out, c.steps, [](std::string& to, const NamedClosureStep& step) {
+    append_json_placed(to, step.dependency, step.at, step.left, step.right);
+    to += ",\"added\":";
+    append_json_names(to, step.added);
+    to += '}';
+  });
   append_member(out, "complete");
   append_bool(out, c.complete);
   out += "}\n";
@@ -193,34 +177,25 @@ std::string cover_judgement_json(std::string_view file, const CoverJudgement& j,
   append_bool(out, j.equivalent());
   for (const auto& [member, list] : {std::pair{"file_only", &c.file_only}, std::pair{"reference_only", &c.reference_only}}) {
     append_member(out, member);
-    out += '[';
-    for (std::size_t i = 0; i < list->size(); ++i) {
-      if (i) out += ',';
-      append_json_difference(out, (*list)[i]);
-    }
-    out += ']';
+    append_json_array(out, *list, append_json_difference);
   }
   append_member(out, "unlisted");
   append_number(out, c.unlisted);
   append_member(out, "minimal");
   append_bool(out, j.minimal());
   append_member(out, "findings");
-  out += '[';
-  for (std::size_t i = 0; i < j.findings.size(); ++i) {
-    const CoverJudgement::Finding& f = j.findings[i];
-    if (i) out += ',';
-    append_json_placed(out, f.index, f.at, f.left, f.right);
-    out += ",\"kind\":";
-    append_json_string(out, kind_name(f.kind));
+  append_json_array(out, j.findings, [](std::string& to, const CoverJudgement::Finding& f) {
+    append_json_placed(to, f.index, f.at, f.left, f.right);
+    to += ",\"kind\":";
+    append_json_string(to, kind_name(f.kind));
     if (f.kind != CoverJudgement::Finding::Kind::redundant) {
-      out += ",\"name\":";
-      append_json_string(out, f.name);
+      to += ",\"name\":";
+      append_json_string(to, f.name);
     }
-    out += ",\"closure\":";
-    append_json_names(out, f.closure);
-    out += '}';
-  }
-  out += ']';
+    to += ",\"closure\":";
+    append_json_names(to, f.closure);
+    to += '}';
+  });
   append_member(out, "findings_unlisted");
   append_number(out, j.unlisted_findings);
   append_member(out, "complete");
@@ -250,30 +225,27 @@ std::string key_judgement_json(std::string_view file, const KeyJudgement& j, std
   append_member(out, "relation");
   append_json_names(out, j.relation);
   append_member(out, "listed");
-  out += '[';
-  for (std::size_t i = 0; i < j.listed.size(); ++i) {
-    const KeyJudgement::Listed& l = j.listed[i];
-    out += i ? ",{\"index\":" : "{\"index\":";
-    append_number(out, l.index);
-    out += ",\"line\":";
-    append_number(out, l.at.line);
-    out += ",\"column\":";
-    append_number(out, l.at.column);
-    out += ",\"key\":";
-    append_json_names(out, l.key);
-    out += ",\"verdict\":";
-    append_json_string(out, verdict_name(l.verdict));
-    out += ",\"closure\":";
-    append_json_names(out, l.closure);
-    out += ",\"lacking\":";
-    append_json_names(out, l.lacking);
-    out += ",\"name\":";
+  append_json_array(out, j.listed, [](std::string& to, const KeyJudgement::Listed& l) {
+    to += "{\"index\":";
+    append_number(to, l.index);
+    to += ",\"line\":";
+    append_number(to, l.at.line);
+    to += ",\"column\":";
+    append_number(to, l.at.column);
+    to += ",\"key\":";
+    append_json_names(to, l.key);
+    to += ",\"verdict\":";
+    append_json_string(to, verdict_name(l.verdict));
+    to += ",\"closure\":";
+    append_json_names(to, l.closure);
+    to += ",\"lacking\":";
+    append_json_names(to, l.lacking);
+    to += ",\"name\":";
     if (l.verdict == KeyJudgement::Listed::Verdict::key || l.verdict == KeyJudgement::Listed::Verdict::not_superkey)
-      out += "null";
-    else append_json_string(out, l.name);
-    out += '}';
-  }
-  out += ']';
+      to += "null";
+    else append_json_string(to, l.name);
+    to += '}';
+  });
   append_member(out, "missing");
   append_lists(out, j.missing);
   append_member(out, "complete");

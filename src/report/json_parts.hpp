@@ -20,5 +20,20 @@ void append_json_placed(std::string& out, std::size_t index, const Position& at,
                         const Names& right);
 // One element of "file_only" or "reference_only".
 void append_json_difference(std::string& out, const Difference& d);
+// {"format":N,"file":"..." — the opening of every object a line, left open.
+void append_json_opening(std::string& out, std::string_view file);
+
+// [item,item,...], each written by write(out, item).
+template <class Items, class Write>
+void append_json_array(std::string& out, const Items& items, Write write) {
+  out += '[';
+  bool first = true;
+  for (const auto& item : items) {
+    if (!first) out += ',';
+    first = false;
+    write(out, item);
+  }
+  out += ']';
+}
 
 }  // namespace fdpreserve::reporting

@@ -149,8 +149,9 @@ std::string json_string(std::string_view bytes) {
 }
 
 std::string json_error(std::string_view file, std::string_view error) {
-  return "{\"format\":" + std::to_string(kJsonFormat) + ",\"file\":" + json_string(file) +
-         ",\"status\":\"unreadable\",\"error\":" + json_string(error) + "}\n";
+  std::string out;
+  append_json_opening(out, file);
+  return out + ",\"status\":\"unreadable\",\"error\":" + json_string(error) + "}\n";
 }
 
 // Every kStepsAPiece steps of a proof, `piece` may write `out` away.
@@ -427,6 +428,11 @@ void append_json_difference(std::string& out, const Difference& d) {
   out += '}';
 }
 
+void append_json_opening(std::string& out, std::string_view file) {
+  out += "{\"format\":" + std::to_string(kJsonFormat) + ",\"file\":";
+  append_json_string(out, file);
+}
+
 }  // namespace reporting
 
 namespace {
@@ -448,17 +454,11 @@ void append_json_grading(std::string& out, const Grading& g, const std::string* 
     const DependencyComparison& c = *g.dependencies;
     out += ",\"against\":{\"file\":" + json_string(*against) + ",\"same_dependencies\":" +
            (c.answer == DependencyComparison::Answer::same ? "true" : "false") +
-           ",\"dependencies\":" + json_string(answer_name(c.answer)) + ",\"file_only\":[";
-    for (std::size_t i = 0; i < c.file_only.size(); ++i) {
-      if (i) out += ',';
-      append_json_difference(out, c.file_only[i]);
-    }
-    out += "],\"reference_only\":[";
-    for (std::size_t i = 0; i < c.reference_only.size(); ++i) {
-      if (i) out += ',';
-      append_json_difference(out, c.reference_only[i]);
-    }
-    out += "],\"unlisted\":" + std::to_string(c.unlisted) + ",\"complete\":" + (c.complete ? "true" : "false") + "}";
+           ",\"dependencies\":" + json_string(answer_name(c.answer)) + ",\"file_only\":";
+    append_json_array(out, c.file_only, append_json_difference);
+    out += ",\"reference_only\":";
+    append_json_array(out, c.reference_only, append_json_difference);
+    out += ",\"unlisted\":" + std::to_string(c.unlisted) + ",\"complete\":" + (c.complete ? "true" : "false") + "}";
   }
 }
 
@@ -467,7 +467,7 @@ class JsonSink : public Spilling {
   using Spilling::Spilling;
   void graded(const Grading& grading, const NameList& relation) override {
     keep(grading);
-    out_ += "{\"format\":" + std::to_string(kJsonFormat) + ",\"file\":" + json_string(file_);
+    append_json_opening(out_, file_);
     append_json_grading(out_, grading, against_);
     // The relation can hold every name of a large file: it goes out in
     // pieces, as the components do.
