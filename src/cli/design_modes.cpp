@@ -28,12 +28,7 @@ int each_report(const std::vector<std::string>& files, bool json, std::ostream& 
     if (json) out << json_error(file, what + ": " + why);
   };
   const int status = each_file(files, grade, failed, doing);
-  out.flush();
-  if (!out) {
-    complain(err, "cannot write the report", std::strerror(errno != 0 ? errno : EIO));
-    return kTrouble;
-  }
-  return status;
+  return written(out, err, status, "the report");
 }
 
 }  // namespace

@@ -63,6 +63,13 @@ std::string why_it_failed(const std::exception& e) {
 }
 
 // The whole of a file, or standard input for "-"; an errno value on failure.
+int written(std::ostream& out, std::ostream& err, int status, std::string_view what) {
+  out.flush();
+  if (out) return status;
+  complain(err, "cannot write " + std::string(what), std::strerror(errno != 0 ? errno : EIO));
+  return kTrouble;
+}
+
 int read_whole(const std::string& path, std::string& text) {
   const int fd = path == "-" ? ::fcntl(0, F_DUPFD_CLOEXEC, 3) : open_input(path);
   if (fd < 0) return errno;

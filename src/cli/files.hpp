@@ -28,6 +28,10 @@ std::string why_it_failed(const std::exception& e);
 // The whole of a file, or standard input for "-"; an errno value on failure.
 int read_whole(const std::string& path, std::string& text);
 
+// A mode's status once its output is all out: trouble, said on `err`, when
+// writing `what` failed (a full disk, a closed pipe), else `status`.
+int written(std::ostream& out, std::ostream& err, int status, std::string_view what);
+
 // --against REFERENCE: the reference's name and what was read of it, or
 // none.
 struct Assigned {

@@ -380,12 +380,7 @@ int explain_files(const std::vector<std::string>& files, bool json, const Assign
     if (json) out << json_error(file, what + ": " + why);
   };
   const int status = each_file(files, grade, failed);
-  out.flush();
-  if (!out) {
-    complain(err, "cannot write the report", std::strerror(errno != 0 ? errno : EIO));
-    return kTrouble;
-  }
-  return status;
+  return written(out, err, status, "the report");
 }
 
 // --table: the gradebook on standard output, a summary on standard error.
@@ -409,12 +404,7 @@ int table_files(const std::vector<std::string>& files, const Assigned& assignmen
   complain(err, std::to_string(files.size()) + (files.size() == 1 ? " file" : " files"),
            std::to_string(preserved_count) + " preserved, " + std::to_string(files.size() - preserved_count - unreadable) +
                " not, " + std::to_string(unreadable) + " unreadable");
-  out.flush();
-  if (!out) {
-    complain(err, "cannot write the table", std::strerror(errno != 0 ? errno : EIO));
-    return kTrouble;
-  }
-  return status;
+  return written(out, err, status, "the table");
 }
 
 }  // namespace

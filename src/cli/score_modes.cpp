@@ -25,12 +25,7 @@ int score_files(const std::vector<std::string>& files, Autograder format, const 
     write(file, unreadable_score(rubric, what + ": " + why));
   };
   const int status = each_file(files, grade, failed, "cannot score");
-  out.flush();
-  if (!out) {
-    complain(err, "cannot write the results", std::strerror(errno != 0 ? errno : EIO));
-    return kTrouble;
-  }
-  return status;
+  return written(out, err, status, "the results");
 }
 
 std::optional<Rubric> rubric_for(const std::string& path, bool against, std::ostream& err) {

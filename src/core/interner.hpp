@@ -131,4 +131,9 @@ inline AttributeId intern(Interner& interner, std::string_view name) {
   return add_name(interner, name, tag, slot);
 }
 
+// A table that gives the names of `table` their ids there, and numbers a
+// name it lacks past them: a lookup by name, as bounded as the reader's
+// whatever the names (a std::unordered_map of chosen names is not).
+Interner interner_of(const NameTable& table);
+
 }  // namespace fdpreserve

@@ -293,4 +293,10 @@ AttributeSetList dependency_sets(const Schema& schema) {
   return sets;
 }
 
+Interner interner_of(const NameTable& table) {
+  Interner out;
+  for (std::size_t id = 0; id < table.size(); ++id) intern(out, table[id]);
+  return out;
+}
+
 }  // namespace fdpreserve

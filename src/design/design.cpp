@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <unordered_map>
 
 #include "core/counted_closure.hpp"
+#include "core/interner.hpp"
 #include "design/bcnf.hpp"
 #include "design/closure_steps.hpp"
 #include "design/cover.hpp"
@@ -131,17 +131,16 @@ ClosureAnswer closure_of(std::string_view input, const Names& start, const ReadO
   const NameTable& table = reading.schema.names;
   IdSetList lefts, rights;
   unpack(reading.schema.dependencies, lefts, rights);
-  std::unordered_map<std::string_view, AttributeId> id_of;
-  for (std::size_t id = 0; id < table.size(); ++id) id_of.emplace(table[id], static_cast<AttributeId>(id));
+  Interner index = interner_of(table);
   ClosureAnswer out;
   out.start = start;
   std::sort(out.start.begin(), out.start.end());
   out.start.erase(std::unique(out.start.begin(), out.start.end()), out.start.end());
   std::vector<AttributeId> ids;
   for (const std::string& name : out.start) {
-    const auto found = id_of.find(name);
-    if (found == id_of.end()) out.unknown.push_back(name);
-    else ids.push_back(found->second);
+    const AttributeId id = intern(index, name);
+    if (id >= table.size()) out.unknown.push_back(name);
+    else ids.push_back(id);
   }
   const ClosureSteps steps = closure_steps(lefts, rights, table.size(), ids, cover_budget(lefts, rights));
   const Naming named(table);
@@ -317,10 +316,8 @@ class CoverJudge {
 
 CoverJudgement judge_cover(std::string_view input, const Assignment& reference) {
   const Assignment::Data& data = reference.data();
-  if (!data.problems.empty()) throw std::invalid_argument("the reference cannot be graded against");
-  LintOptions options;
-  options.relation = &data.relation_names;
-  ReadFile file = read_file(input, data.read, options);
+  // The file's own dependencies are what is judged here.
+  ReadFile file = read_against(reference, input, false);
   Reading& reading = file.reading;
   CoverJudgement out;
   out.comparison = compare_dependencies(reading.schema, reading.dependency_at, data.reading.schema,

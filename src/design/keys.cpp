@@ -5,10 +5,11 @@
 // dependencies, each paid from the design's budget.
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
-#include <unordered_map>
 
 #include "core/counted_closure.hpp"
+#include "core/interner.hpp"
 #include "design.hpp"
 #include "design/cover.hpp"
 #include "grade/grading.hpp"
@@ -33,38 +34,29 @@ namespace {
 // component names gets an id of its own past the table.
 struct RelationIds {
   std::vector<AttributeId> ids;
-  std::size_t names = 0;  // ids are below this
-  std::vector<std::string> extra;  // names of the ids past the table
-  std::unordered_map<std::string_view, AttributeId> id_of;
-  const NameTable* table = nullptr;
+  std::size_t names = 0;  // the relation's ids are below this
+  Interner index;         // the table's names, then the relation's others
 
-  std::string name(AttributeId id) const {
-    return id < table->size() ? std::string((*table)[id]) : extra[id - table->size()];
-  }
+  std::string name(AttributeId id) const { return std::string(index.names[id]); }
   Names named(std::span<const AttributeId> list) const {
     Names out;
     for (AttributeId id : list) out.push_back(name(id));
     std::sort(out.begin(), out.end());
     return out;
   }
+  // The id of a name of the relation; nothing for any other.
+  std::optional<AttributeId> find(std::string_view name) {
+    const AttributeId id = intern(index, name);
+    if (id < names) return id;
+    return std::nullopt;
+  }
 };
 
 RelationIds relation_ids(const NameTable& table, const Names& relation) {
   RelationIds out;
-  out.table = &table;
-  for (std::size_t id = 0; id < table.size(); ++id) out.id_of.emplace(table[id], static_cast<AttributeId>(id));
-  out.names = table.size();
-  // Room for every name first: the map's views of the extra names must
-  // not move (moving the vector later keeps its elements where they are).
-  out.extra.reserve(relation.size());
-  for (const std::string& name : relation) {
-    auto found = out.id_of.find(name);
-    if (found == out.id_of.end()) {
-      out.extra.push_back(name);
-      found = out.id_of.emplace(out.extra.back(), static_cast<AttributeId>(out.names++)).first;
-    }
-    out.ids.push_back(found->second);
-  }
+  out.index = interner_of(table);
+  for (const std::string& name : relation) out.ids.push_back(intern(out.index, name));
+  out.names = out.index.names.size();
   return out;
 }
 
@@ -106,11 +98,7 @@ KeyAnswer keys_of(std::string_view input, const ReadOptions& read) {
 
 KeyJudgement judge_keys(std::string_view input, const Assignment& reference) {
   const Assignment::Data& data = reference.data();
-  if (!data.problems.empty()) throw std::invalid_argument("the reference cannot be graded against");
-  LintOptions options;
-  options.against = true;
-  options.relation = &data.relation_names;
-  ReadFile file = read_file(input, data.read, options);
+  ReadFile file = read_against(reference, input);
   const Schema& answer = file.reading.schema;
 
   KeyJudgement out;
@@ -119,7 +107,7 @@ KeyJudgement judge_keys(std::string_view input, const Assignment& reference) {
   const Schema& schema = data.reading.schema;
   IdSetList lefts, rights;
   unpack(schema.dependencies, lefts, rights);
-  const RelationIds relation = relation_ids(schema.names, data.relation);
+  RelationIds relation = relation_ids(schema.names, data.relation);
 
   std::vector<std::vector<AttributeId>> keys = keys_of_relation(relation.ids, relation.names, lefts, rights, out.complete);
   std::vector<AttributeId> whole(relation.ids);
@@ -141,14 +129,14 @@ KeyJudgement judge_keys(std::string_view input, const Assignment& reference) {
     for (AttributeId a : at(answer.components, c)) {
       const std::string_view name = answer.names[a];
       listed.key.emplace_back(name);
-      const auto found = relation.id_of.find(name);
-      if (found == relation.id_of.end()) {
+      const std::optional<AttributeId> found = relation.find(name);
+      if (!found) {
         if (listed.verdict == KeyJudgement::Listed::Verdict::key) {
           listed.verdict = KeyJudgement::Listed::Verdict::outside;
           listed.name = std::string(name);
         }
       } else {
-        key.push_back(found->second);
+        key.push_back(*found);
       }
     }
     std::sort(listed.key.begin(), listed.key.end());

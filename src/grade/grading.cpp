@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "core/interner.hpp"
@@ -73,20 +72,10 @@ void renumber(Reading& r, const std::vector<std::size_t>& line_of) {
 
 // The ids of `names` in the schema's table, added to it where missing.
 std::vector<AttributeId> ids_of(NameTable& table, const Names& names) {
-  std::unordered_map<std::string_view, AttributeId> known;
-  for (std::size_t id = 0; id < table.size(); ++id) known.emplace(table[id], static_cast<AttributeId>(id));
+  Interner index = interner_of(table);
   std::vector<AttributeId> out;
-  Names missing;
-  for (const std::string& name : names) {
-    const auto found = known.find(name);
-    if (found != known.end()) out.push_back(found->second);
-    else missing.push_back(name);
-  }
-  known.clear();  // (its views die as the table grows)
-  for (const std::string& name : missing) {
-    out.push_back(static_cast<AttributeId>(table.size()));
-    table.push_back(name);
-  }
+  for (const std::string& name : names) out.push_back(intern(index, name));
+  table = std::move(index.names);
   return out;
 }
 
@@ -144,13 +133,18 @@ Graded graded_alone(ReadFile&& file) {
   return out;
 }
 
-Graded graded_against(const Assignment& assignment, std::string_view text) {
+ReadFile read_against(const Assignment& assignment, std::string_view text, bool against) {
   const Assignment::Data& reference = assignment.data();
   if (!reference.problems.empty()) throw std::invalid_argument("the reference cannot be graded against");
   LintOptions options;
-  options.against = true;
+  options.against = against;
   options.relation = &reference.relation_names;
-  ReadFile read = read_file(text, reference.read, options);
+  return read_file(text, reference.read, options);
+}
+
+Graded graded_against(const Assignment& assignment, std::string_view text) {
+  const Assignment::Data& reference = assignment.data();
+  ReadFile read = read_against(assignment, text);
   Reading& file = read.reading;
 
   Graded out;

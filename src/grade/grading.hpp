@@ -53,6 +53,12 @@ struct Graded {
 // line read as meant.
 Graded graded_alone(ReadFile&& file);
 
+// A file's text read to be graded against an assignment: its warnings
+// know the reference's relation, and, when `against`, that its own
+// dependencies are not the ones checked. Throws invalid_argument when the
+// assignment has problems().
+ReadFile read_against(const Assignment& assignment, std::string_view text, bool against = true);
+
 // A file's text against an assignment whose problems() are none.
 Graded graded_against(const Assignment& assignment, std::string_view text);
 
