@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/counted_closure.hpp"
+#include "design/closure_without.hpp"
 
 namespace fdpreserve {
 
@@ -124,24 +125,18 @@ class CoverMaker {
       append(lefts, left_[d]);
       append(rights, std::span<const AttributeId>(&right_[d], 1));
     }
-    CountedClosure from_base(lefts, rights, names_);
-    std::optional<CountedClosure> from_nothing;
+    ClosureWithout closure(lefts, rights, names_);
+    const auto kept = [&](std::uint32_t e) { return !removed_[e]; };
     for (std::size_t d = 0; d < left_.size(); ++d) {
       const AttributeId a = right_[d];
-      const bool fired_by_base = from_base.base_left()[d] == 0;
-      if (fired_by_base && !from_nothing) from_nothing.emplace(lefts, rights, names_, CountedClosure::Start::nothing);
-      CountedClosure& closure = fired_by_base ? *from_nothing : from_base;
-      const auto others = [&](std::uint32_t e) { return e != d && !removed_[e]; };
-      const auto every = [](AttributeId) { return true; };
-      const auto none = [](AttributeId) {};
-      if (!closure.close(left_[d], budget_, std::span<const AttributeId>(&a, 1), every, none, others)) {
+      if (!closure.close(left_[d], budget_, std::span<const AttributeId>(&a, 1), d, kept)) {
         complete_ = false;
         return;
       }
       if (!closure.holds(a)) continue;
       removed_[d] = true;
       record(CoverStep{CoverStep::Kind::redundant, left_[d], a, 0, {}}, [&]() -> std::optional<std::vector<AttributeId>> {
-        if (!closure.close(left_[d], budget_, {}, every, none, others)) return std::nullopt;
+        if (!closure.close(left_[d], budget_, {}, d, kept)) return std::nullopt;
         return closure.reached();
       });
     }

@@ -11,6 +11,7 @@
 #include "core/interner.hpp"
 #include "design/bcnf.hpp"
 #include "design/closure_steps.hpp"
+#include "design/closure_without.hpp"
 #include "design/cover.hpp"
 #include "design/synthesis.hpp"
 #include "engine.hpp"
@@ -228,8 +229,7 @@ class CoverJudge {
  public:
   CoverJudge(const Reading& reading, const IdSetList& lefts, const IdSetList& rights, CoverJudgement& out)
       : reading_(reading), lefts_(lefts), rights_(rights), n_(reading.schema.names.size()),
-        named_(reading.schema.names), out_(out), budget_(cover_budget(lefts, rights)),
-        from_base_(lefts, rights, n_) {}
+        named_(reading.schema.names), out_(out), budget_(cover_budget(lefts, rights)), closure_(lefts, rights, n_) {}
 
   void judge() {
     for (std::size_t k = 0; k < size(lefts_) && out_.complete; ++k) judge(k);
@@ -240,21 +240,15 @@ class CoverJudge {
 
   // The closure of `start` under every dependency but `skip` (SIZE_MAX:
   // none), stopped once `wanted` is held when it is given; false when the
-  // budget ran out. A dependency the closure of the empty set fired is
-  // left out by a closure from nothing.
+  // budget ran out.
   bool close(std::span<const AttributeId> start, std::size_t skip, std::span<const AttributeId> wanted) {
-    const bool fired_by_base = skip != SIZE_MAX && from_base_.base_left()[skip] == 0;
-    if (fired_by_base && !from_nothing_) from_nothing_.emplace(lefts_, rights_, n_, CountedClosure::Start::nothing);
-    current_ = fired_by_base ? &*from_nothing_ : &from_base_;
-    const bool done = current_->close(
-        start, budget_, wanted, [](AttributeId) { return true; }, [](AttributeId) {},
-        [&](std::uint32_t d) { return d != skip; });
+    const bool done = closure_.close(start, budget_, wanted, skip);
     if (!done) out_.complete = false;
     return done;
   }
 
   bool holds_all(std::span<const AttributeId> names) const {
-    return std::all_of(names.begin(), names.end(), [&](AttributeId a) { return current_->holds(a); });
+    return std::all_of(names.begin(), names.end(), [&](AttributeId a) { return closure_.holds(a); });
   }
 
   // A finding is listed with the closure that shows it while the report's
@@ -266,7 +260,7 @@ class CoverJudge {
       return;
     }
     if (!close(start, skip, {})) return;
-    std::vector<AttributeId> reached = current_->reached();
+    std::vector<AttributeId> reached = closure_.reached();
     shown_ += reached.size();
     out_.findings.push_back({kind, k, reading_.dependency_at[k], named_(at(lefts_, k)), named_(at(rights_, k)),
                              std::move(name), named_(reached)});
@@ -294,7 +288,7 @@ class CoverJudge {
       for (AttributeId b : right)
         if (b != a) start.push_back(b);
       if (!close(start, k, std::span<const AttributeId>(&a, 1))) return;
-      if (current_->holds(a)) find(Kind::extraneous_right, k, named_(a), start, k);
+      if (closure_.holds(a)) find(Kind::extraneous_right, k, named_(a), start, k);
     }
   }
 
@@ -307,9 +301,7 @@ class CoverJudge {
   std::size_t budget_;
   std::size_t allowance_ = 2 * (lefts_.ids.size() + rights_.ids.size()) + (std::size_t{1} << 16);
   std::size_t shown_ = 0;
-  CountedClosure from_base_;
-  std::optional<CountedClosure> from_nothing_;
-  CountedClosure* current_ = nullptr;
+  ClosureWithout closure_;
 };
 
 }  // namespace
