@@ -120,7 +120,20 @@ std::vector<Mask> masks(const IdSetList& components) {
 struct Random {
   IdSetList lefts, rights;
   std::size_t names = 0;
+  // Every name: the relation the dependencies are over.
+  std::vector<AttributeId> relation() const {
+    std::vector<AttributeId> all;
+    for (AttributeId a = 0; a < names; ++a) all.push_back(a);
+    return all;
+  }
 };
+
+// Whether the parts hold every name of the relation between them.
+bool covers_every_name(const std::vector<Mask>& parts, std::size_t names) {
+  Mask all = 0;
+  for (Mask c : parts) all |= c;
+  return all == (Mask{1} << names) - 1;
+}
 
 Random random_fds(std::mt19937& random) {
   Random out;
@@ -228,15 +241,12 @@ TEST(Design, SynthesesPreserveJoinLosslesslyAndAreInThirdNormalForm) {
   for (int round = 0; round < 1500; ++round) {
     const Random r = random_fds(random);
     const std::vector<Fd> fds = fds_of(r.lefts, r.rights);
-    std::vector<AttributeId> relation;
-    for (AttributeId a = 0; a < r.names; ++a) relation.push_back(a);
+    const std::vector<AttributeId> relation = r.relation();
     const MinimalCover cover = minimal_cover(r.lefts, r.rights, r.names);
     const Synthesis s = synthesize_third(cover.lefts, cover.rights, relation, r.names, SIZE_MAX);
     ASSERT_TRUE(s.complete);
     const std::vector<Mask> parts = masks(s.components);
-    Mask all = 0;
-    for (Mask c : parts) all |= c;
-    ASSERT_EQ(all, (Mask{1} << r.names) - 1);
+    ASSERT_TRUE(covers_every_name(parts, r.names)) << "round " << round;
     ASSERT_TRUE(preserves(parts, fds)) << "round " << round;
     ASSERT_TRUE(lossless(parts, r.names, r.lefts, r.rights)) << "round " << round;
     for (Mask c : parts) ASSERT_EQ(normal_form_fault(c, fds, false), "") << "round " << round;
@@ -250,14 +260,11 @@ TEST(Design, BcnfDecompositionsJoinLosslesslyAndAreInBcnf) {
   for (int round = 0; round < 1500; ++round) {
     const Random r = random_fds(random);
     const std::vector<Fd> fds = fds_of(r.lefts, r.rights);
-    std::vector<AttributeId> relation;
-    for (AttributeId a = 0; a < r.names; ++a) relation.push_back(a);
+    const std::vector<AttributeId> relation = r.relation();
     const BcnfDecomposition d = decompose_bcnf(relation, r.names, r.lefts, r.rights, SIZE_MAX);
     ASSERT_TRUE(d.complete);
     const std::vector<Mask> parts = masks(d.components);
-    Mask all = 0;
-    for (Mask c : parts) all |= c;
-    ASSERT_EQ(all, (Mask{1} << r.names) - 1);
+    ASSERT_TRUE(covers_every_name(parts, r.names)) << "round " << round;
     ASSERT_TRUE(lossless(parts, r.names, r.lefts, r.rights)) << "round " << round;
     for (Mask c : parts) ASSERT_EQ(normal_form_fault(c, fds, true), "") << "round " << round;
     for (const BcnfSplit& split : d.splits) {
