@@ -155,7 +155,7 @@ class Chase {
     // than the cells' budget plus the columns: their arrays are reserved
     // once, so that they never double (pages are taken as they are
     // written, so a small file pays nothing for it).
-    if (getenv("NORES")==nullptr && cell_budget_ != SIZE_MAX) {
+    if (cell_budget_ != SIZE_MAX) {
       const std::size_t most = cell_budget_ + n_ + 1;
       for (auto* array : {&parent_, &next_, &size_, &row_of_, &column_of_, &next_in_row_, &next_shared_})
         array->reserve(most);
