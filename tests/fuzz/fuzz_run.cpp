@@ -6,6 +6,8 @@
 // the pass-by-pass algorithm and every certificate of the explanation
 // holds by the definitions alone.
 
+#include <algorithm>
+#include <cmath>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include "certificate.hpp"
 #include "check.hpp"
 #include "design.hpp"
+#include "rubric.hpp"
 #include "cli/run.hpp"
 #include "explain.hpp"
 #include "format/read_as_meant.hpp"
@@ -141,6 +144,54 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (d.bcnf_complete && d.bcnf_grade.normal_form == false) fail("the design's decomposition is not in BCNF");
     const std::string line = design_json("fuzz", d);
     if (line.find('\n') != line.size() - 1) fail("the design's JSON is not one line");
+  }
+
+  // A score is what the explanation says: each criterion full exactly when
+  // the grade holds, a share of the dependencies kept, nothing for a file
+  // that needs a look, and the parts add up; every results object is one
+  // line.
+  for (const char* text : {"preserves 4 per dependency\nlossless 3\nbcnf 2 per component\nthird 1 per component\n",
+                           "preserves 1\nbcnf 1\nthird 1\n"}) {
+    std::string error;
+    const std::optional<Rubric> rubric = read_rubric(text, error);
+    if (!rubric) fail("the fuzzer's rubric cannot be read");
+    Scorer scorer(*rubric);
+    explain(input, scorer);
+    const Score score = scorer.score();
+    const bool graded = explanation.grading.status == FileStatus::graded;
+    if (score.gradable != graded) fail("a score is given to a file that needs a look, or denied one that does not");
+    std::size_t lost = 0;
+    for (const DependencyExplanation& d : explanation.dependencies) lost += d.status == Status::lost;
+    const auto& forms = explanation.normal_forms;
+    const auto every = [&](auto form) {
+      return !forms.empty() && std::all_of(forms.begin(), forms.end(), [&](const ComponentNormalForms& g) { return form(g) == true; });
+    };
+    double sum = 0;
+    for (const CriterionScore& c : score.criteria) {
+      sum += c.points;
+      if (c.points < 0 || c.points > c.max) fail("a criterion scores outside its points");
+      if (!graded) {
+        if (c.points != 0) fail("a file that needs a look scores");
+        continue;
+      }
+      bool holds = false;
+      switch (c.criterion) {
+        case Rubric::Criterion::preserves: holds = explanation.preserved(); break;
+        case Rubric::Criterion::lossless: holds = explanation.join.answer == JoinResult::Answer::lossless; break;
+        case Rubric::Criterion::bcnf: holds = every([](const ComponentNormalForms& g) { return g.bcnf; }); break;
+        case Rubric::Criterion::third: holds = every([](const ComponentNormalForms& g) { return g.third; }); break;
+        case Rubric::Criterion::dependencies: holds = true; break;
+      }
+      if (c.full != holds) fail("a criterion's points disagree with the grade");
+      if (c.criterion == Rubric::Criterion::preserves && c.max == 4) {
+        const std::size_t count = explanation.dependencies.size();
+        const double share = count == 0 ? 1.0 : static_cast<double>(count - lost) / static_cast<double>(count);
+        if (std::abs(c.points - 4 * share) > 0.006) fail("partial credit is not the share of dependencies kept");
+      }
+    }
+    if (std::abs(sum - score.points) > 0.011 || score.points > score.max) fail("a score's parts do not add up");
+    for (const std::string& line : {gradescope_results("fuzz", score), prairielearn_results("fuzz", score)})
+      if (line.find('\n') != line.size() - 1) fail("an autograder's results are not one line");
   }
 
   // The pass-by-pass algorithm is slow: only on small inputs.
