@@ -88,6 +88,22 @@ TEST(Score, PartialCreditIsTheShareKeptAndQuotesWhatWasLost) {
   EXPECT_EQ(whole.summary, "Score: 0 of 7.");
 }
 
+TEST(Score, FeedbackQuotesAFewNamesOfALongClosure) {
+  // a0 -> a1 -> ... -> a20 along the components, and a0 -> z lost: the
+  // closure of a0 holds 21 names, of which the feedback quotes 12.
+  std::string input, dependencies;
+  for (int i = 0; i < 20; ++i) {
+    input += "a" + std::to_string(i) + ",a" + std::to_string(i + 1) + "\n";
+    dependencies += "a" + std::to_string(i) + "->a" + std::to_string(i + 1) + "\n";
+  }
+  input += "z\n\n" + dependencies + "a0->z\n";
+  const Score score = score_of(input, "preserves 1\n");
+  EXPECT_NE(score.criteria[0].feedback.find("under the components is {a0, a1, a10, a11, a12, a13, a14, a15, a16, "
+                                            "a17, a18, a19, and 9 more}, without {z}"),
+            std::string::npos)
+      << score.criteria[0].feedback;
+}
+
 TEST(Score, AFileThatNeedsALookScoresNothingAndSaysWhy) {
   const Score score = score_of("A,B\r\nB,C\r\n\r\nA->B\r\n", "preserves 4\nlossless 1\n");
   EXPECT_FALSE(score.gradable);

@@ -89,14 +89,20 @@ class Scorer final : public ExplanationSink {
     std::size_t index = 0;
     std::string text;
   };
+  struct LostQuote {
+    std::size_t index = 0;
+    std::string text;
+    std::optional<std::string> closure;  // as quoted, for a later one of the same left side
+  };
   const Rubric& rubric_;
   FileStatus status_ = FileStatus::graded;
   std::vector<std::string> reasons_, reason_messages_;
   std::optional<DependencyComparison> comparison_;
   std::size_t dependencies_ = 0, lost_ = 0;
-  std::vector<DependencyExplanation> lost_quoted_;
+  std::vector<LostQuote> lost_quoted_;
   std::optional<JoinResult::Answer> join_;
-  Names uncovered_;
+  Names uncovered_;  // the first few
+  std::size_t uncovered_count_ = 0;
   std::size_t components_ = 0, bcnf_ = 0, third_ = 0, undecided_ = 0;
   std::vector<Quoted> bcnf_quoted_, third_quoted_;
   bool preserved_ = true;

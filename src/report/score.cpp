@@ -22,7 +22,22 @@ constexpr std::string_view kProof = " Run fdpreserve --explain on the file for t
 
 double hundredths(double points) { return std::round(points * 100) / 100; }
 
-std::string dependency_text(const Names& left, const Names& right) { return braced(left) + " -> " + braced(right); }
+// A list of names as feedback quotes it: the first kQuotedNames, then how
+// many more. A closure can hold every name of the file, and a student
+// reads a sentence, not the file again (--explain lists it whole).
+constexpr std::size_t kQuotedNames = 12;
+
+// `total`: how many there are, when `names` holds only the first.
+std::string quoted_names(const Names& names, std::size_t total = 0) {
+  total = std::max(total, names.size());
+  if (total <= kQuotedNames) return braced(names);
+  const Names first(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(std::min(kQuotedNames, names.size())));
+  std::string out = braced(first);
+  out.pop_back();
+  return out + ", and " + std::to_string(total - first.size()) + " more}";
+}
+
+std::string dependency_text(const Names& left, const Names& right) { return quoted_names(left) + " -> " + quoted_names(right); }
 
 std::string line_of(const Position& at) { return " (line " + std::to_string(at.line) + ")"; }
 
@@ -36,8 +51,8 @@ std::string quoted_list(const std::vector<std::string>& items, std::size_t total
 
 std::string difference_text(const Difference& d, const std::string& whose, const std::string& others) {
   return whose + " " + dependency_text(d.left, d.right) + line_of(d.at) + " does not follow from " + others +
-         ": the closure of " + braced(d.left) + " under them is " + braced(d.closure) + ", without " +
-         braced(d.missing);
+         ": the closure of " + quoted_names(d.left) + " under them is " + quoted_names(d.closure) + ", without " +
+         quoted_names(d.missing);
 }
 
 // Why a file is not scored, in a sentence per reason.
@@ -53,8 +68,9 @@ void Scorer::graded(const Grading& grading, const NameList&) {
   status_ = grading.status;
   reasons_ = grading.reasons;
   comparison_ = grading.dependencies;
-  uncovered_.assign(grading.uncovered.begin(), grading.uncovered.begin() +
-                                                   static_cast<std::ptrdiff_t>(std::min(kQuoted, grading.uncovered.size())));
+  uncovered_count_ = grading.uncovered.size();
+  uncovered_.assign(grading.uncovered.begin(),
+                    grading.uncovered.begin() + static_cast<std::ptrdiff_t>(std::min(kQuotedNames, uncovered_count_)));
 }
 
 void Scorer::begin(const ComponentList&, std::size_t dependencies, const std::vector<Warning>& warnings) {
@@ -69,7 +85,21 @@ void Scorer::begin(const ComponentList&, std::size_t dependencies, const std::ve
 
 void Scorer::dependency(const DependencyExplanation& d) {
   if (d.status != Status::lost) return;
-  if (++lost_ <= kQuoted) lost_quoted_.push_back(d);
+  if (++lost_ > kQuoted) return;
+  // Graded against a reference, the line would be the reference's.
+  std::string item = dependency_text(d.left, d.right) + (comparison_ ? "" : line_of(d.at));
+  // A closure said once for a left side is named by the later ones (always
+  // an earlier lost one, so one quoted already).
+  std::optional<std::string> closure;
+  if (d.closure_listed && !d.closure_of) closure = quoted_names(d.closure);
+  for (const LostQuote& e : lost_quoted_)
+    if (d.closure_listed && d.closure_of == e.index) closure = e.closure;
+  if (closure)
+    item += ": the closure of " + quoted_names(d.left) + " under the components is " + *closure + ", without " +
+            quoted_names(d.missing);
+  else
+    item += ": " + quoted_names(d.missing) + " does not follow from " + quoted_names(d.left) + " under the components";
+  lost_quoted_.push_back({d.index, std::move(item), std::move(closure)});
 }
 
 void Scorer::join(const JoinResult& join, const Names&) { join_ = join.answer; }
@@ -82,13 +112,13 @@ void Scorer::normal_form(std::size_t c, const ComponentNormalForms& g, const Hel
   const std::string where = "component #" + std::to_string(c + 1) + ": ";
   if (g.bcnf == false && g.bcnf_violation && bcnf_quoted_.size() < kQuoted) {
     const NamedViolation& v = *g.bcnf_violation;
-    bcnf_quoted_.push_back({c, where + dependency_text(v.left, v.right) + " holds there and " + braced(v.left) +
+    bcnf_quoted_.push_back({c, where + dependency_text(v.left, v.right) + " holds there and " + quoted_names(v.left) +
                                    " is not a superkey"});
   }
   if (g.third == false && g.third_violation && third_quoted_.size() < kQuoted) {
     const NamedViolation& v = *g.third_violation;
-    third_quoted_.push_back({c, where + dependency_text(v.left, v.right) + " holds there, " + braced(v.left) +
-                                    " is not a superkey, and " + braced(v.right) + " is in no key"});
+    third_quoted_.push_back({c, where + dependency_text(v.left, v.right) + " holds there, " + quoted_names(v.left) +
+                                    " is not a superkey, and " + quoted_names(v.right) + " is in no key"});
   }
   for (auto [form, quoted] : {std::pair{&g.bcnf, &bcnf_quoted_}, std::pair{&g.third, &third_quoted_}})
     if (!*form && quoted->size() < kQuoted) quoted->push_back({c, where + "undecided within the budget: check by hand"});
@@ -113,20 +143,7 @@ Score Scorer::score() const {
         if (line.partial && dependencies_ != 0)
           share = static_cast<double>(dependencies_ - lost_) / static_cast<double>(dependencies_);
         std::vector<std::string> items;
-        for (const DependencyExplanation& d : lost_quoted_) {
-          // Graded against a reference, the line would be the reference's.
-          std::string item = dependency_text(d.left, d.right) + (comparison_ ? "" : line_of(d.at));
-          // A closure said once for a left side is named by the later ones.
-          const Names* closure = d.closure_listed && !d.closure_of ? &d.closure : nullptr;
-          for (const DependencyExplanation& e : lost_quoted_)
-            if (d.closure_listed && d.closure_of == e.index && !e.closure_of) closure = &e.closure;
-          if (closure)
-            item += ": the closure of " + braced(d.left) + " under the components is " + braced(*closure) +
-                    ", without " + braced(d.missing);
-          else
-            item += ": " + braced(d.missing) + " does not follow from " + braced(d.left) + " under the components";
-          items.push_back(std::move(item));
-        }
+        for (const LostQuote& q : lost_quoted_) items.push_back(q.text);
         if (lost_ != 0)
           feedback = std::to_string(lost_) + " of " + std::to_string(dependencies_) +
                      (dependencies_ == 1 ? " dependency" : " dependencies") + (lost_ == 1 ? " is" : " are") + " lost: " +
@@ -136,7 +153,7 @@ Score Scorer::score() const {
       case Rubric::Criterion::lossless:
         share = join_ == JoinResult::Answer::lossless ? 1.0 : 0.0;
         if (!uncovered_.empty())
-          feedback = "Not lossless: " + braced(uncovered_) + (uncovered_.size() == 1 ? " is" : " are") +
+          feedback = "Not lossless: " + quoted_names(uncovered_, uncovered_count_) + (uncovered_count_ == 1 ? " is" : " are") +
                      " in no component, so no join of the components gives the relation back.";
         else if (join_ == JoinResult::Answer::lossy)
           feedback = "Not lossless: the chase of the components' tableau ends with no row that agrees with the relation "
