@@ -457,8 +457,16 @@ Reading read_with_positions(std::string_view text, const LintOptions& options) {
     if (single) letter[static_cast<unsigned char>(names[id][0])] = true;
     return single;
   });
+  // What a misspelt name may have meant: the component names, listed the
+  // first time a name outside them asks (most files have none).
   std::vector<std::string_view> candidates;
-  for (AttributeId id : component_names) candidates.push_back(names[id]);
+  const auto meant = [&](std::string_view name) {
+    if (candidates.empty()) {
+      candidates.reserve(component_names.size());
+      for (AttributeId id : component_names) candidates.push_back(names[id]);
+    }
+    return looks_like(name, candidates);
+  };
   std::unordered_map<std::string_view, std::string_view> by_trimmed;  // component names with a stray space
   for (AttributeId id : component_names)
     if (spaced(names[id])) by_trimmed.emplace(trimmed(names[id]), names[id]);
@@ -488,7 +496,7 @@ Reading read_with_positions(std::string_view text, const LintOptions& options) {
           if (const auto spelled = by_trimmed.find(trimmed(name)); spelled != by_trimmed.end())
             message += "; a component holds " + shown(spelled->second) +
                        ", with a space, which is another name (this follows from the spaces: see space)";
-          else if (const auto like = looks_like(name, candidates))
+          else if (const auto like = meant(name))
             message += "; did you mean " + shown(*like) + "?";
         }
         warnings.add(r.dependency_at[k], WarningKind::outside, message);
