@@ -170,7 +170,7 @@ TEST(Grading, DependenciesAreComparedByMeaning) {
     shape.max_side = 1 + round % 3;
     const std::string mine = testing::random_input(random, shape), theirs = testing::random_input(random, shape);
     const Schema file = parse(mine), reference = parse(theirs);
-    const std::vector<Position> file_at(file.dependencies.count), reference_at(reference.dependencies.count);
+    const Positions file_at(file.dependencies.count), reference_at(reference.dependencies.count);
     const DependencyComparison c = compare_dependencies(file, file_at, reference, reference_at);
     seen.insert(c.answer);
     const AttributeSetList f = dependency_sets(file), g = dependency_sets(reference);

@@ -12,14 +12,15 @@
 #include <vector>
 
 #include "explain.hpp"
+#include "format/positions.hpp"
 #include "schema.hpp"
 
 namespace fdpreserve {
 
 struct Reading {
   Schema schema;
-  std::vector<Position> component_at;
-  std::vector<Position> dependency_at;
+  Positions component_at;
+  Positions dependency_at;
   std::vector<Warning> warnings;
 };
 

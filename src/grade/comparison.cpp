@@ -72,8 +72,8 @@ bool same_sets(const Side& a, const Side& b) {
 
 }  // namespace
 
-DependencyComparison compare_dependencies(const Schema& file, const std::vector<Position>& file_at,
-                                          const Schema& reference, const std::vector<Position>& reference_at,
+DependencyComparison compare_dependencies(const Schema& file, const Positions& file_at,
+                                          const Schema& reference, const Positions& reference_at,
                                           const ComparisonLimits& limits) {
   DependencyComparison out;
   if (file.dependencies.count == 0) {
@@ -105,7 +105,7 @@ DependencyComparison compare_dependencies(const Schema& file, const std::vector<
   };
   bool changed = false;
   // Each dependency of `side` that `other` does not imply, into `into`.
-  const auto differences = [&](const Side& side, const std::vector<Position>& side_at, const Side& other,
+  const auto differences = [&](const Side& side, const Positions& side_at, const Side& other,
                                std::vector<Difference>& into) {
     CountedClosure closure(other.lefts, other.rights, n);
     std::vector<AttributeId> missing;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "explain.hpp"
+#include "format/positions.hpp"
 #include "schema.hpp"
 
 namespace fdpreserve {
@@ -27,8 +28,8 @@ struct ComparisonLimits {
 };
 
 // Each side: its names, its dependencies, and where each begins.
-DependencyComparison compare_dependencies(const Schema& file, const std::vector<Position>& file_at,
-                                          const Schema& reference, const std::vector<Position>& reference_at,
+DependencyComparison compare_dependencies(const Schema& file, const Positions& file_at,
+                                          const Schema& reference, const Positions& reference_at,
                                           const ComparisonLimits& limits = {});
 
 }  // namespace fdpreserve

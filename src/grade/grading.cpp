@@ -65,8 +65,8 @@ void renumber(Reading& r, const std::vector<std::size_t>& line_of) {
   const auto map = [&](Position& at) {
     if (at.line > 0 && at.line < line_of.size()) at.line = line_of[at.line];
   };
-  for (Position& at : r.component_at) map(at);
-  for (Position& at : r.dependency_at) map(at);
+  r.component_at.each(map);
+  r.dependency_at.each(map);
   for (Warning& w : r.warnings) map(w.at);
 }
 
