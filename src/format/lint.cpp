@@ -118,7 +118,11 @@ class Lines {
 
 class Watcher : public ReadObserver {
  public:
-  Watcher(std::string_view text, Reading& r) : text_(text), lines_(text), r_(r), warnings_(r.warnings) {}
+  Watcher(std::string_view text, Reading& r) : text_(text), lines_(text), r_(r), warnings_(r.warnings) {
+    // Room for a component on every line, made once, as for the
+    // dependencies below: room never used is never touched.
+    r_.component_at.reserve(static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n') + 1));
+  }
 
   void name(NamePlace place, AttributeId id, std::string_view name, std::size_t offset) override {
     const Position name_at = lines_.at(offset);
