@@ -64,7 +64,7 @@ class PageSink : public fdpreserve::ExplanationSink {
     out_ += "]";
   }
 
-  void dependency(const fdpreserve::DependencyExplanation& d) override {
+  void dependency(const fdpreserve::DependencyExplanation& d, const fdpreserve::StepList& steps) override {
     ++count_;
     ++by_status_[static_cast<std::size_t>(d.status)];
     const bool first = d.index < kShown;
@@ -84,10 +84,12 @@ class PageSink : public fdpreserve::ExplanationSink {
     } else if (lost) {
       closures_[d.index] = {capped(d.closure), d.closure.size()};
     }
-    std::string object = "{\"stepCount\":" + std::to_string(d.steps.size()) +
+    std::string object = "{\"stepCount\":" + std::to_string(steps.size()) +
                          ",\"closureCount\":" + std::to_string(closure_count) + ",\"dependency\":";
-    if (shown.steps.size() > kShownSteps) shown.steps.resize(kShownSteps);
-    for (fdpreserve::DerivationStep& step : shown.steps) step.added = capped(step.added);
+    for (std::size_t s = 0; s < steps.size() && s < kShownSteps; ++s) {
+      shown.steps.push_back(steps[s]);
+      shown.steps.back().added = capped(shown.steps.back().added);
+    }
     shown.closure = capped(shown.closure);
     fdpreserve::append_json_dependency(object, shown);
     object += '}';

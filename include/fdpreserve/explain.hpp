@@ -66,7 +66,9 @@ struct DependencyExplanation {
   Names left, right;      // as read: sorted, each name once
   Status status = Status::trivial;
   std::size_t component = 0;          // inside: one that holds it
-  std::vector<DerivationStep> steps;  // derived
+  // derived. A sink is given them apart, as a StepList, and finds this
+  // empty.
+  std::vector<DerivationStep> steps;
   Names closure, missing;             // lost
   std::optional<std::size_t> closure_of;  // lost: the earlier lost dependency whose closure this is
   // lost: false when the report's allowance for closures (two names per
@@ -271,6 +273,27 @@ class ListedComponents final : public ComponentList {
   const std::vector<Names>& components_;
 };
 
+// A derivation's steps, each named as it is asked for: one derivation can
+// add every name of the file, a step at a time.
+class StepList {
+ public:
+  virtual std::size_t size() const = 0;
+  virtual DerivationStep operator[](std::size_t s) const = 0;
+
+ protected:
+  ~StepList() = default;
+};
+
+class ListedSteps final : public StepList {
+ public:
+  explicit ListedSteps(const std::vector<DerivationStep>& steps) : steps_(steps) {}
+  std::size_t size() const override { return steps_.size(); }
+  DerivationStep operator[](std::size_t s) const override { return steps_[s]; }
+
+ private:
+  const std::vector<DerivationStep>& steps_;
+};
+
 // What holds in a component, each dependency named as it is asked for: a
 // wide component's cover can hold a dependency for every name it has.
 class HeldList {
@@ -312,7 +335,8 @@ class ExplanationSink {
   virtual void graded(const Grading&, const NameList& /*relation*/) {}
   virtual void begin(const ComponentList& /*components*/, std::size_t /*dependencies*/,
                      const std::vector<Warning>& /*warnings*/) {}
-  virtual void dependency(const DependencyExplanation&) {}
+  // A dependency, and the steps of its derivation (none unless derived).
+  virtual void dependency(const DependencyExplanation&, const StepList& /*steps*/) {}
   virtual void lemma(std::size_t /*index*/, const Lemma&) {}
   // The verdict and the repair, once the dependencies and lemmas are out;
   // end() gives them again.

@@ -63,6 +63,9 @@ std::string json_string(std::string_view bytes);
 std::string json_names(const Names& names);
 void append_json_dependency(std::string& out, const DependencyExplanation& dependency,
                             const std::function<void()>& piece = {});
+// The same with the derivation's steps given apart, as a sink is given them.
+void append_json_dependency(std::string& out, const DependencyExplanation& dependency, const StepList& steps,
+                            const std::function<void()>& piece = {});
 void append_json_lemma(std::string& out, const Lemma& lemma, const std::function<void()>& piece = {});
 // The warnings as a JSON array of {line, column, kind, message}.
 std::string json_warnings(const std::vector<Warning>& warnings);

@@ -76,7 +76,7 @@ class Scorer final : public ExplanationSink {
   explicit Scorer(const Rubric& rubric) : rubric_(rubric) {}
   void graded(const Grading& grading, const NameList& relation) override;
   void begin(const ComponentList& components, std::size_t dependencies, const std::vector<Warning>& warnings) override;
-  void dependency(const DependencyExplanation& dependency) override;
+  void dependency(const DependencyExplanation& dependency, const StepList& steps) override;
   void join(const JoinResult& join, const Names& columns) override;
   void normal_form(std::size_t component, const ComponentNormalForms& grade, const HeldList& holding) override;
   void end(bool preserved, const std::vector<Names>& repair) override;

@@ -103,6 +103,37 @@ class ComponentNames final : public ComponentList {
   NameInto& name_into_;
 };
 
+// A derivation's steps, each named when asked for; lemmas by the numbers
+// given them as they were first cited.
+template <class NameInto>
+class DerivationNames final : public StepList {
+ public:
+  DerivationNames(const std::vector<ProofStep>& proof, NameInto& name_into,
+                  const std::unordered_map<std::uint64_t, std::size_t>& lemma_number)
+      : proof_(proof), name_into_(name_into), lemma_number_(lemma_number) {}
+  std::size_t size() const override { return proof_.size(); }
+  DerivationStep operator[](std::size_t s) const override {
+    const ProofStep& step = proof_[s];
+    DerivationStep out;
+    out.source = step.source;
+    name_into_(out.added, step.added);
+    switch (step.by) {
+      case ProofStep::By::component: out.by = DerivationStep::By::component; break;
+      case ProofStep::By::dependency: out.by = DerivationStep::By::dependency; break;
+      case ProofStep::By::lemma:
+        out.by = DerivationStep::By::lemma;
+        out.source = lemma_number_.at(step.source);
+        break;
+    }
+    return out;
+  }
+
+ private:
+  const std::vector<ProofStep>& proof_;
+  NameInto& name_into_;
+  const std::unordered_map<std::uint64_t, std::size_t>& lemma_number_;
+};
+
 // What holds in a component, each dependency named when asked for.
 template <class NameInto>
 class HeldNames final : public HeldList {
@@ -161,6 +192,13 @@ void explain_graded(Graded&& graded, ExplanationSink& sink) {
   // order it learned them in.
   std::unordered_map<std::uint64_t, std::size_t> lemma_number;
   std::vector<std::uint64_t> lemma_id;  // by number
+  // Lemmas are numbered in the order they are first cited, whether or not
+  // the sink names the steps that cite them.
+  const auto number_lemmas = [&](const std::vector<ProofStep>& proof) {
+    for (const ProofStep& step : proof)
+      if (step.by == ProofStep::By::lemma && lemma_number.try_emplace(step.source, lemma_id.size()).second)
+        lemma_id.push_back(step.source);
+  };
   const auto steps_into = [&](std::vector<DerivationStep>& out, const std::vector<ProofStep>& proof) {
     // Resized, not cleared: the names' strings keep their room from one
     // dependency to the next.
@@ -218,8 +256,7 @@ void explain_graded(Graded&& graded, ExplanationSink& sink) {
       e.component = *c;
     } else if (prover.derive(k, proof)) {
       e.status = Status::derived;
-      steps_into(e.steps, proof);
-      release_if_large(proof);  // in e.steps now
+      number_lemmas(proof);
     } else {
       e.status = Status::lost;
       preserved = false;
@@ -243,12 +280,12 @@ void explain_graded(Graded&& graded, ExplanationSink& sink) {
       }
       lost.push_back(k);
     }
-    if (e.status != Status::derived) e.steps.clear();
-    sink.dependency(e);
+    if (e.status != Status::derived) proof.clear();
+    sink.dependency(e, DerivationNames(proof, name_into, lemma_number));
     // Room is kept from one dependency to the next, but not a proof's or a
     // side's as large as the file: a later one that needs it again makes
     // it anew at a cost in its own size.
-    release_if_large(e.steps);
+    release_if_large(proof);
     release_if_large(e.left);
     release_if_large(e.right);
     release_if_large(e.closure);
@@ -407,7 +444,12 @@ struct Collect : ExplanationSink {
       for (std::size_t c = 0; c < components.size(); ++c) out.components[c] = components[c];
       out.warnings = warnings;
     }
-    void dependency(const DependencyExplanation& d) override { out.dependencies.push_back(d); }
+    void dependency(const DependencyExplanation& d, const StepList& steps) override {
+      out.dependencies.push_back(d);
+      std::vector<DerivationStep>& kept = out.dependencies.back().steps;
+      kept.reserve(steps.size());
+      for (std::size_t s = 0; s < steps.size(); ++s) kept.push_back(steps[s]);
+    }
     void lemma(std::size_t, const Lemma& lemma) override { out.lemmas.push_back(lemma); }
     void join(const JoinResult& join, const Names& columns) override {
       out.join = join;

@@ -17,7 +17,9 @@ class ForwardingSink : public ExplanationSink {
              const std::vector<Warning>& warnings) override {
     inner_.begin(components, dependencies, warnings);
   }
-  void dependency(const DependencyExplanation& dependency) override { inner_.dependency(dependency); }
+  void dependency(const DependencyExplanation& dependency, const StepList& steps) override {
+    inner_.dependency(dependency, steps);
+  }
   void lemma(std::size_t index, const Lemma& lemma) override { inner_.lemma(index, lemma); }
   void decided(bool preserved, const std::vector<Names>& repair) override { inner_.decided(preserved, repair); }
   void repair_normal_form(std::size_t component, const ComponentNormalForms& grade,
@@ -48,9 +50,9 @@ class TeeSink final : public ExplanationSink {
     if (second_) second_->begin(components, dependencies, warnings);
     first_.begin(components, dependencies, warnings);
   }
-  void dependency(const DependencyExplanation& dependency) override {
-    if (second_) second_->dependency(dependency);
-    first_.dependency(dependency);
+  void dependency(const DependencyExplanation& dependency, const StepList& steps) override {
+    if (second_) second_->dependency(dependency, steps);
+    first_.dependency(dependency, steps);
   }
   void lemma(std::size_t index, const Lemma& lemma) override {
     if (second_) second_->lemma(index, lemma);

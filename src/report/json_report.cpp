@@ -155,19 +155,20 @@ std::string json_error(std::string_view file, std::string_view error) {
 }
 
 // Every kStepsAPiece steps of a proof, `piece` may write `out` away.
-void append_json_steps(std::string& out, const std::vector<DerivationStep>& steps, const std::function<void()>& piece) {
+void append_json_steps(std::string& out, const StepList& steps, const std::function<void()>& piece) {
   out += '[';
   for (std::size_t s = 0; s < steps.size(); ++s) {
     if (s) out += ',';
     if (piece && s % kStepsAPiece == kStepsAPiece - 1) piece();
-    switch (steps[s].by) {
+    const DerivationStep step = steps[s];
+    switch (step.by) {
       case DerivationStep::By::component: out += "{\"component\":"; break;
       case DerivationStep::By::dependency: out += "{\"dependency\":"; break;
       case DerivationStep::By::lemma: out += "{\"lemma\":"; break;
     }
-    append_number(out, steps[s].source);
+    append_number(out, step.source);
     out += ",\"added\":";
-    append_json_names(out, steps[s].added);
+    append_json_names(out, step.added);
     out += '}';
   }
   out += ']';
@@ -179,7 +180,7 @@ void append_json_lemma(std::string& out, const Lemma& lemma, const std::function
   out += ",\"right\":";
   append_json_names(out, lemma.right);
   out += ",\"steps\":";
-  append_json_steps(out, lemma.steps, piece);
+  append_json_steps(out, ListedSteps(lemma.steps), piece);
   out += '}';
 }
 
@@ -205,6 +206,11 @@ void append_json_placed(std::string& out, std::size_t index, const Position& at,
 }  // namespace reporting
 
 void append_json_dependency(std::string& out, const DependencyExplanation& d, const std::function<void()>& piece) {
+  append_json_dependency(out, d, ListedSteps(d.steps), piece);
+}
+
+void append_json_dependency(std::string& out, const DependencyExplanation& d, const StepList& steps,
+                            const std::function<void()>& piece) {
   append_json_placed(out, d.index, d.at, d.left, d.right);
   out += ",\"status\":\"";
   out += status_name(d.status);
@@ -215,7 +221,7 @@ void append_json_dependency(std::string& out, const DependencyExplanation& d, co
   }
   if (d.status == Status::derived) {
     out += ",\"steps\":";
-    append_json_steps(out, d.steps, piece);
+    append_json_steps(out, steps, piece);
   }
   if (d.status == Status::lost) {
     if (d.closure_of) {
@@ -495,9 +501,9 @@ class JsonSink : public Spilling {
     }
     out_ += "],\"dependencies\":[";
   }
-  void dependency(const DependencyExplanation& d) override {
+  void dependency(const DependencyExplanation& d, const StepList& steps) override {
     if (d.index) out_ += ',';
-    append_json_dependency(out_, d, piece_);
+    append_json_dependency(out_, d, steps, piece_);
     spill();
   }
   void lemma(std::size_t index, const Lemma& lemma) override {

@@ -20,7 +20,7 @@ namespace {
 void replay(const Explanation& e, ExplanationSink& sink) {
   sink.graded(e.grading, ListedNames(e.relation));
   sink.begin(ListedComponents(e.components), e.dependencies.size(), e.warnings);
-  for (const DependencyExplanation& d : e.dependencies) sink.dependency(d);
+  for (const DependencyExplanation& d : e.dependencies) sink.dependency(d, ListedSteps(d.steps));
   for (std::size_t l = 0; l < e.lemmas.size(); ++l) sink.lemma(l, e.lemmas[l]);
   sink.decided(e.preserved(), e.repair);
   for (std::size_t r = 0; r < e.repair_normal_forms.size(); ++r) sink.repair_normal_form(r, e.repair_normal_forms[r], ListedHeld(e.repair_normal_forms[r].holding));
@@ -56,8 +56,8 @@ class Progressing : public ForwardingSink {
     total_ = dependencies;
     ForwardingSink::begin(components, dependencies, warnings);
   }
-  void dependency(const DependencyExplanation& d) override {
-    ForwardingSink::dependency(d);
+  void dependency(const DependencyExplanation& d, const StepList& steps) override {
+    ForwardingSink::dependency(d, steps);
     progress_(d.index + 1, total_);
   }
 

@@ -83,7 +83,7 @@ void Scorer::begin(const ComponentList&, std::size_t dependencies, const std::ve
   }
 }
 
-void Scorer::dependency(const DependencyExplanation& d) {
+void Scorer::dependency(const DependencyExplanation& d, const StepList&) {
   if (d.status != Status::lost) return;
   if (++lost_ > kQuoted) return;
   // Graded against a reference, the line would be the reference's.

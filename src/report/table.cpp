@@ -41,7 +41,7 @@ class Tally : public ExplanationSink {
   void begin(const ComponentList&, std::size_t, const std::vector<Warning>& warnings) override {
     for (const Warning& w : warnings) warnings_ += w.count;
   }
-  void dependency(const DependencyExplanation& d) override { lost_ += d.status == Status::lost; }
+  void dependency(const DependencyExplanation& d, const StepList&) override { lost_ += d.status == Status::lost; }
   void join(const JoinResult& join, const Names&) override {
     if (join.answer == JoinResult::Answer::lossless) lossless_ = true;
     if (join.answer == JoinResult::Answer::lossy) lossless_ = false;

@@ -294,7 +294,7 @@ class TextSink : public Spilling {
     // What was read is out before the first check is made.
     spill(true);
   }
-  void dependency(const DependencyExplanation& d) override {
+  void dependency(const DependencyExplanation& d, const StepList& steps) override {
     out_ += "  " + std::to_string(d.index + 1) + ". " + dependency_text(d) + "   (" +
             (against_ ? *against_ + " " : std::string()) + where(d.at) + ")\n";
     switch (d.status) {
@@ -306,7 +306,7 @@ class TextSink : public Spilling {
         break;
       case Status::derived:
         out_ += "     derived:\n";
-        write_steps(d.steps);
+        write_steps(steps);
         break;
       case Status::lost:
         out_ += "     LOST: missing " + listed(d.missing) + "\n";
@@ -319,7 +319,7 @@ class TextSink : public Spilling {
   void lemma(std::size_t index, const Lemma& lemma) override {
     if (index == 0) out_ += "\nLemmas, which the derivations cite:\n";
     out_ += "  " + std::to_string(index + 1) + ". " + braced(lemma.left) + " -> " + braced(lemma.right) + "\n";
-    write_steps(lemma.steps);
+    write_steps(ListedSteps(lemma.steps));
     spill();
   }
   void join(const JoinResult& join, const Names& columns) override {
@@ -435,7 +435,7 @@ class TextSink : public Spilling {
     out_ += "\n";
   }
   // A proof's steps, a line each, written away every kStepsAPiece.
-  void write_steps(const std::vector<DerivationStep>& steps) {
+  void write_steps(const StepList& steps) {
     for (std::size_t s = 0; s < steps.size(); ++s) {
       out_ += "       " + step_text(steps[s]) + "\n";
       if (s % kStepsAPiece == kStepsAPiece - 1) spill();
