@@ -230,90 +230,43 @@ Explanation explain(std::string_view input);
 Explanation explain(std::string_view input, const ReadOptions& read);
 
 // Lists a sink is given whole, each item named as it is asked for: a large
-// file's relation is every name it holds, and its components as many
-// lists, and named all at once they would hold the file's names again, for
-// the one pass that writes them.
-class NameList {
+// file's relation is every name it holds, its components as many lists, a
+// derivation can add every name a step at a time, and a wide component's
+// cover can hold a dependency for each of its names. Named all at once
+// they would hold the file's names again, for the one pass that writes
+// them. An item (a name's view, say) is valid until the event the list
+// came with returns.
+template <class Item>
+class LazyList {
  public:
   virtual std::size_t size() const = 0;
-  // Valid until the event the list came with returns.
-  virtual std::string_view operator[](std::size_t i) const = 0;
+  virtual Item operator[](std::size_t i) const = 0;
 
  protected:
-  ~NameList() = default;
+  ~LazyList() = default;
 };
 
-class ComponentList {
- public:
-  virtual std::size_t size() const = 0;
-  virtual Names operator[](std::size_t c) const = 0;
+using NameList = LazyList<std::string_view>;  // the relation
+using ComponentList = LazyList<Names>;         // the components
+using StepList = LazyList<DerivationStep>;     // a derivation's steps
+using HeldList = LazyList<NamedViolation>;     // what holds in a component
 
- protected:
-  ~ComponentList() = default;
-};
-
-// The same lists over names already held.
-class ListedNames final : public NameList {
+// The same lists over items already held.
+template <class Item, class Held = Item>
+class Listed final : public LazyList<Item> {
  public:
-  explicit ListedNames(const Names& names) : names_(names) {}
-  std::size_t size() const override { return names_.size(); }
-  std::string_view operator[](std::size_t i) const override { return names_[i]; }
+  explicit Listed(const std::vector<Held>& items) : items_(items) {}
+  std::size_t size() const override { return items_.size(); }
+  Item operator[](std::size_t i) const override { return items_[i]; }
 
  private:
-  const Names& names_;
+  const std::vector<Held>& items_;
 };
 
-class ListedComponents final : public ComponentList {
- public:
-  explicit ListedComponents(const std::vector<Names>& components) : components_(components) {}
-  std::size_t size() const override { return components_.size(); }
-  Names operator[](std::size_t c) const override { return components_[c]; }
-
- private:
-  const std::vector<Names>& components_;
-};
-
-// A derivation's steps, each named as it is asked for: one derivation can
-// add every name of the file, a step at a time.
-class StepList {
- public:
-  virtual std::size_t size() const = 0;
-  virtual DerivationStep operator[](std::size_t s) const = 0;
-
- protected:
-  ~StepList() = default;
-};
-
-class ListedSteps final : public StepList {
- public:
-  explicit ListedSteps(const std::vector<DerivationStep>& steps) : steps_(steps) {}
-  std::size_t size() const override { return steps_.size(); }
-  DerivationStep operator[](std::size_t s) const override { return steps_[s]; }
-
- private:
-  const std::vector<DerivationStep>& steps_;
-};
-
-// What holds in a component, each dependency named as it is asked for: a
-// wide component's cover can hold a dependency for every name it has.
-class HeldList {
- public:
-  virtual std::size_t size() const = 0;
-  virtual NamedViolation operator[](std::size_t h) const = 0;
-
- protected:
-  ~HeldList() = default;
-};
-
-class ListedHeld final : public HeldList {
- public:
-  explicit ListedHeld(const std::vector<NamedViolation>& held) : held_(held) {}
-  std::size_t size() const override { return held_.size(); }
-  NamedViolation operator[](std::size_t h) const override { return held_[h]; }
-
- private:
-  const std::vector<NamedViolation>& held_;
-};
+using ListedNames = Listed<std::string_view, std::string>;
+using ListedComponents = Listed<Names>;
+using ListedSteps = Listed<DerivationStep>;
+using ListedHeld = Listed<NamedViolation>;
 
 Names names_of(const NameList& list);
 
