@@ -97,7 +97,10 @@ class Scorer final : public ExplanationSink {
   const Rubric& rubric_;
   FileStatus status_ = FileStatus::graded;
   std::vector<std::string> reasons_, reason_messages_;
-  std::optional<DependencyComparison> comparison_;
+  bool against_ = false;  // graded against a reference
+  DependencyComparison::Answer answer_ = DependencyComparison::Answer::none;
+  std::vector<std::string> differences_quoted_;
+  std::size_t differences_ = 0;
   std::size_t dependencies_ = 0, lost_ = 0;
   std::vector<LostQuote> lost_quoted_;
   std::optional<JoinResult::Answer> join_;

@@ -67,7 +67,19 @@ std::string reason_text(const std::string& kind) {
 void Scorer::graded(const Grading& grading, const NameList&) {
   status_ = grading.status;
   reasons_ = grading.reasons;
-  comparison_ = grading.dependencies;
+  // Of the comparison, only what the feedback quotes: it can list a
+  // difference, closure and all, for every dependency of both files.
+  against_ = grading.dependencies.has_value();
+  if (against_) {
+    const DependencyComparison& c = *grading.dependencies;
+    answer_ = c.answer;
+    differences_ = c.file_only.size() + c.reference_only.size() + c.unlisted;
+    for (const Difference& d : c.file_only)
+      if (differences_quoted_.size() < kQuoted)
+        differences_quoted_.push_back(difference_text(d, "your", "the assignment's dependencies"));
+    for (const Difference& d : c.reference_only)
+      if (differences_quoted_.size() < kQuoted) differences_quoted_.push_back(difference_text(d, "the assignment's", "yours"));
+  }
   uncovered_count_ = grading.uncovered.size();
   uncovered_.assign(grading.uncovered.begin(),
                     grading.uncovered.begin() + static_cast<std::ptrdiff_t>(std::min(kQuotedNames, uncovered_count_)));
@@ -87,7 +99,7 @@ void Scorer::dependency(const DependencyExplanation& d, const StepList&) {
   if (d.status != Status::lost) return;
   if (++lost_ > kQuoted) return;
   // Graded against a reference, the line would be the reference's.
-  std::string item = dependency_text(d.left, d.right) + (comparison_ ? "" : line_of(d.at));
+  std::string item = dependency_text(d.left, d.right) + (against_ ? "" : line_of(d.at));
   // A closure said once for a left side is named by the later ones (always
   // an earlier lost one, so one quoted already).
   std::optional<std::string> closure;
@@ -183,17 +195,10 @@ Score Scorer::score() const {
       }
       case Rubric::Criterion::dependencies: {
         using Answer = DependencyComparison::Answer;
-        const Answer answer = comparison_ ? comparison_->answer : Answer::none;
+        const Answer answer = against_ ? answer_ : Answer::none;
         share = answer == Answer::same || answer == Answer::equivalent || answer == Answer::none ? 1.0 : 0.0;
         if (answer == Answer::changed) {
-          std::vector<std::string> items;
-          for (const Difference& d : comparison_->file_only)
-            if (items.size() < kQuoted) items.push_back(difference_text(d, "your", "the assignment's dependencies"));
-          for (const Difference& d : comparison_->reference_only)
-            if (items.size() < kQuoted) items.push_back(difference_text(d, "the assignment's", "yours"));
-          const std::size_t total = comparison_->file_only.size() + comparison_->reference_only.size() +
-                                    comparison_->unlisted;
-          feedback = "The dependencies were changed: " + quoted_list(items, total);
+          feedback = "The dependencies were changed: " + quoted_list(differences_quoted_, differences_);
         } else if (answer == Answer::undecided) {
           feedback = "The comparison ran past its budget: check by hand.";
         }
