@@ -5,8 +5,12 @@
 include("${CMAKE_CURRENT_LIST_DIR}/../run_or_fail.cmake")
 
 file(REMOVE_RECURSE "${WORK_DIR}")
+# A test build is signed by a test identity, in the reserved .invalid
+# domain: it is never handed to anyone. A real build is signed by whoever
+# makes it (DEBFULLNAME and DEBEMAIL).
+set(maintainer "fdpreserve package test <package-test@fdpreserve.invalid>")
 run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${WORK_DIR}" -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${CXX}"
-    -DFDPRESERVE_STATIC=OFF -DFDPRESERVE_TESTS=OFF)
+    -DFDPRESERVE_STATIC=OFF -DFDPRESERVE_TESTS=OFF "-DFDPRESERVE_MAINTAINER=${maintainer}")
 run("${CMAKE_COMMAND}" --build "${WORK_DIR}")
 execute_process(COMMAND cpack -G DEB WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE status OUTPUT_VARIABLE out
                 ERROR_VARIABLE err)
@@ -34,10 +38,10 @@ endforeach()
 if(NOT contents MATCHES "\\./usr/lib/[a-z0-9_]+-[a-z0-9_]+-[a-z0-9_]+/libfdpreserve\\.a")
   message(FATAL_ERROR "the library is not in the multiarch folder:\n${contents}")
 endif()
-# Whoever builds the package maintains it: no address stands in for one.
+# Whoever builds the package signs it, as the build was told.
 run(dpkg-deb --field "${deb}" Maintainer)
-if(NOT out MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+>" OR out MATCHES "example\\.(org|com|net)")
-  message(FATAL_ERROR "the maintainer is not a builder's name and address: ${out}")
+if(NOT out STREQUAL "${maintainer}\n")
+  message(FATAL_ERROR "the package is not signed by who built it: ${out}")
 endif()
 
 foreach(field Package Version Maintainer Section Description Depends)
