@@ -23,9 +23,11 @@ void replay(const Explanation& e, ExplanationSink& sink) {
   for (const DependencyExplanation& d : e.dependencies) sink.dependency(d, ListedSteps(d.steps));
   for (std::size_t l = 0; l < e.lemmas.size(); ++l) sink.lemma(l, e.lemmas[l]);
   sink.decided(e.preserved(), e.repair);
-  for (std::size_t r = 0; r < e.repair_normal_forms.size(); ++r) sink.repair_normal_form(r, e.repair_normal_forms[r], ListedHeld(e.repair_normal_forms[r].holding));
+  for (std::size_t r = 0; r < e.repair_normal_forms.size(); ++r)
+    sink.repair_normal_form(r, e.repair_normal_forms[r], ListedHeld(e.repair_normal_forms[r].holding));
   sink.join(e.join, e.join_columns);
-  for (std::size_t c = 0; c < e.normal_forms.size(); ++c) sink.normal_form(c, e.normal_forms[c], ListedHeld(e.normal_forms[c].holding));
+  for (std::size_t c = 0; c < e.normal_forms.size(); ++c)
+    sink.normal_form(c, e.normal_forms[c], ListedHeld(e.normal_forms[c].holding));
   sink.end(e.preserved(), e.repair);
 }
 
@@ -49,8 +51,9 @@ namespace {
 // Tells how far the dependencies have got; everything else passes on.
 class Progressing : public ForwardingSink {
  public:
-  Progressing(ExplanationSink& inner, const std::function<void(std::size_t, std::size_t)>& progress)
-      : ForwardingSink(inner), progress_(progress) {}
+  Progressing(ExplanationSink& inner, ExplanationSink* also,
+              const std::function<void(std::size_t, std::size_t)>& progress)
+      : ForwardingSink(inner, also), progress_(progress) {}
   void begin(const ComponentList& components, std::size_t dependencies,
              const std::vector<Warning>& warnings) override {
     total_ = dependencies;
@@ -73,9 +76,9 @@ bool report_with(MakeSink make, std::ostream& out, std::string_view file, std::s
   sink->end_with(extras.json_members);
   // The extra sink hears each event first, so that what it makes of the
   // end is ready when the report asks for its closing members.
-  TeeSink teeing(*sink, extras.also);
-  Progressing progressing(teeing, progress);
-  ExplanationSink& to = progress ? static_cast<ExplanationSink&>(progressing) : teeing;
+  ForwardingSink both(*sink, extras.also);
+  Progressing progressing(*sink, extras.also, progress);
+  ExplanationSink& to = progress ? static_cast<ExplanationSink&>(progressing) : both;
   if (reference) explain(input, *reference, to);
   else explain(input, to, read);
   return sink->preserved();

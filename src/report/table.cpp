@@ -69,10 +69,6 @@ class Tally : public ExplanationSink {
   }
 };
 
-}  // namespace
-
-namespace {
-
 // The score's columns, each with its leading tab.
 std::string score_fields(const Score& score) {
   std::string out = '\t' + (score.gradable ? points_text(score.points) : std::string("-")) + '\t' + points_text(score.max);
@@ -96,7 +92,7 @@ std::string table_line(std::string_view file, std::string_view input, const Assi
   Tally tally;
   std::optional<Scorer> scorer;
   if (rubric) scorer.emplace(*rubric);
-  TeeSink both(tally, scorer ? &*scorer : nullptr);
+  ForwardingSink both(tally, scorer ? &*scorer : nullptr);
   if (reference) explain(input, *reference, both);
   else explain(input, both, read);
   preserved = tally.preserved_;
