@@ -85,10 +85,6 @@ class Scorer final : public ExplanationSink {
   bool preserved() const { return preserved_; }
 
  private:
-  struct Quoted {
-    std::size_t index = 0;
-    std::string text;
-  };
   struct LostQuote {
     std::size_t index = 0;
     std::string text;
@@ -107,7 +103,7 @@ class Scorer final : public ExplanationSink {
   Names uncovered_;  // the first few
   std::size_t uncovered_count_ = 0;
   std::size_t components_ = 0, bcnf_ = 0, third_ = 0, undecided_ = 0;
-  std::vector<Quoted> bcnf_quoted_, third_quoted_;
+  std::vector<std::string> bcnf_quoted_, third_quoted_;  // a sentence a component
   bool preserved_ = true;
 };
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "report.hpp"
+#include "report/json_parts.hpp"
 #include "rubric.hpp"
 #include "text_parts.hpp"
 
@@ -124,16 +125,16 @@ void Scorer::normal_form(std::size_t c, const ComponentNormalForms& g, const Hel
   const std::string where = "component #" + std::to_string(c + 1) + ": ";
   if (g.bcnf == false && g.bcnf_violation && bcnf_quoted_.size() < kQuoted) {
     const NamedViolation& v = *g.bcnf_violation;
-    bcnf_quoted_.push_back({c, where + dependency_text(v.left, v.right) + " holds there and " + quoted_names(v.left) +
-                                   " is not a superkey"});
+    bcnf_quoted_.push_back(where + dependency_text(v.left, v.right) + " holds there and " + quoted_names(v.left) +
+                           " is not a superkey");
   }
   if (g.third == false && g.third_violation && third_quoted_.size() < kQuoted) {
     const NamedViolation& v = *g.third_violation;
-    third_quoted_.push_back({c, where + dependency_text(v.left, v.right) + " holds there, " + quoted_names(v.left) +
-                                    " is not a superkey, and " + quoted_names(v.right) + " is in no key"});
+    third_quoted_.push_back(where + dependency_text(v.left, v.right) + " holds there, " + quoted_names(v.left) +
+                            " is not a superkey, and " + quoted_names(v.right) + " is in no key");
   }
   for (auto [form, quoted] : {std::pair{&g.bcnf, &bcnf_quoted_}, std::pair{&g.third, &third_quoted_}})
-    if (!*form && quoted->size() < kQuoted) quoted->push_back({c, where + "undecided within the budget: check by hand"});
+    if (!*form && quoted->size() < kQuoted) quoted->push_back(where + "undecided within the budget: check by hand");
 }
 
 void Scorer::end(bool preserved, const std::vector<Names>&) { preserved_ = preserved; }
@@ -182,8 +183,7 @@ Score Scorer::score() const {
         share = components_ != 0 && in_form == components_ ? 1.0 : 0.0;
         if (line.partial && components_ != 0)
           share = static_cast<double>(in_form) / static_cast<double>(components_);
-        std::vector<std::string> items;
-        for (const Quoted& q : bcnf ? bcnf_quoted_ : third_quoted_) items.push_back(q.text);
+        const std::vector<std::string>& items = bcnf ? bcnf_quoted_ : third_quoted_;
         if (components_ == 0) feedback = "The file lists no components.";
         else if (in_form != components_)
           feedback = std::to_string(components_ - in_form) + " of " + std::to_string(components_) +
@@ -259,15 +259,14 @@ std::string points_text(double points) { return decimal_text(hundredths(points),
 
 std::string gradescope_results(std::string_view file, const Score& score) {
   std::string out = "{\"score\":" + points_text(score.points) + ",\"output\":" + json_string(score.summary) +
-                    ",\"visibility\":\"visible\",\"tests\":[";
-  for (std::size_t i = 0; i < score.criteria.size(); ++i) {
-    const CriterionScore& c = score.criteria[i];
-    out += (i ? ",{" : "{");
-    out += "\"name\":" + json_string(criterion_title(c.criterion)) + ",\"number\":\"" + std::to_string(i + 1) +
-           "\",\"score\":" + points_text(c.points) + ",\"max_score\":" + points_text(c.max) + ",\"status\":\"" +
-           (c.full ? "passed" : "failed") + "\",\"output\":" + json_string(c.feedback) + ",\"visibility\":\"visible\"}";
-  }
-  out += "],\"extra_data\":{\"file\":" + json_string(file) + ",\"status\":" + json_string(status_name(score.status)) +
+                    ",\"visibility\":\"visible\",\"tests\":";
+  std::size_t number = 0;
+  append_json_array(out, score.criteria, [&](std::string& to, const CriterionScore& c) {
+    to += "{\"name\":" + json_string(criterion_title(c.criterion)) + ",\"number\":\"" + std::to_string(++number) +
+          "\",\"score\":" + points_text(c.points) + ",\"max_score\":" + points_text(c.max) + ",\"status\":\"" +
+          (c.full ? "passed" : "failed") + "\",\"output\":" + json_string(c.feedback) + ",\"visibility\":\"visible\"}";
+  });
+  out += ",\"extra_data\":{\"file\":" + json_string(file) + ",\"status\":" + json_string(status_name(score.status)) +
          ",\"max\":" + points_text(score.max) + "}}\n";
   return out;
 }
@@ -276,31 +275,27 @@ std::string prairielearn_results(std::string_view file, const Score& score) {
   const double fraction = score.max > 0 ? std::min(score.points / score.max, 1.0) : 0;
   std::string out = std::string("{\"gradable\":") + (score.gradable ? "true" : "false") +
                     ",\"score\":" + (score.gradable ? decimal_text(fraction, 4) : "0") +
-                    ",\"message\":" + json_string(score.summary) + ",\"output\":\"\",\"tests\":[";
-  for (std::size_t i = 0; i < score.criteria.size(); ++i) {
-    const CriterionScore& c = score.criteria[i];
-    out += (i ? ",{" : "{");
-    out += "\"name\":" + json_string(criterion_title(c.criterion)) + ",\"description\":" +
-           json_string(std::string(criterion_name(c.criterion)) + " in the rubric") + ",\"points\":" +
-           points_text(c.points) + ",\"max_points\":" + points_text(c.max) + ",\"message\":" + json_string(c.feedback) +
-           ",\"output\":\"\"}";
-  }
-  out += "],\"file\":" + json_string(file) + "}\n";
+                    ",\"message\":" + json_string(score.summary) + ",\"output\":\"\",\"tests\":";
+  append_json_array(out, score.criteria, [](std::string& to, const CriterionScore& c) {
+    to += "{\"name\":" + json_string(criterion_title(c.criterion)) + ",\"description\":" +
+          json_string(std::string(criterion_name(c.criterion)) + " in the rubric") + ",\"points\":" +
+          points_text(c.points) + ",\"max_points\":" + points_text(c.max) + ",\"message\":" + json_string(c.feedback) +
+          ",\"output\":\"\"}";
+  });
+  out += ",\"file\":" + json_string(file) + "}\n";
   return out;
 }
 
 std::string json_score_member(const Score& score) {
   std::string out = ",\"score\":{\"points\":" + points_text(score.points) + ",\"max\":" + points_text(score.max) +
                     ",\"scored\":" + (score.gradable ? "true" : "false") +
-                    ",\"summary\":" + json_string(score.summary) + ",\"criteria\":[";
-  for (std::size_t i = 0; i < score.criteria.size(); ++i) {
-    const CriterionScore& c = score.criteria[i];
-    out += (i ? ",{" : "{");
-    out += "\"criterion\":" + json_string(criterion_name(c.criterion)) + ",\"points\":" + points_text(c.points) +
-           ",\"max\":" + points_text(c.max) + ",\"full\":" + (c.full ? "true" : "false") +
-           ",\"feedback\":" + json_string(c.feedback) + "}";
-  }
-  return out + "]}";
+                    ",\"summary\":" + json_string(score.summary) + ",\"criteria\":";
+  append_json_array(out, score.criteria, [](std::string& to, const CriterionScore& c) {
+    to += "{\"criterion\":" + json_string(criterion_name(c.criterion)) + ",\"points\":" + points_text(c.points) +
+          ",\"max\":" + points_text(c.max) + ",\"full\":" + (c.full ? "true" : "false") +
+          ",\"feedback\":" + json_string(c.feedback) + "}";
+  });
+  return out + "}";
 }
 
 }  // namespace fdpreserve
