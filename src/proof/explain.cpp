@@ -58,6 +58,19 @@ std::string_view answer_name(DependencyComparison::Answer answer) {
   return "";
 }
 
+namespace {
+
+// Every item of a list, named.
+template <class Item>
+std::vector<Item> items_of(const LazyList<Item>& list) {
+  std::vector<Item> out;
+  out.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) out.push_back(list[i]);
+  return out;
+}
+
+}  // namespace
+
 Names names_of(const NameList& list) {
   Names out;
   out.reserve(list.size());
@@ -199,25 +212,10 @@ void explain_graded(Graded&& graded, ExplanationSink& sink) {
       if (step.by == ProofStep::By::lemma && lemma_number.try_emplace(step.source, lemma_id.size()).second)
         lemma_id.push_back(step.source);
   };
+  // A lemma's own steps, named whole: a lemma is written once.
   const auto steps_into = [&](std::vector<DerivationStep>& out, const std::vector<ProofStep>& proof) {
-    // Resized, not cleared: the names' strings keep their room from one
-    // dependency to the next.
-    out.resize(proof.size());
-    for (std::size_t i = 0; i < proof.size(); ++i) {
-      const ProofStep& step = proof[i];
-      out[i].source = step.source;
-      name_into(out[i].added, step.added);
-      switch (step.by) {
-        case ProofStep::By::component: out[i].by = DerivationStep::By::component; break;
-        case ProofStep::By::dependency: out[i].by = DerivationStep::By::dependency; break;
-        case ProofStep::By::lemma:
-          out[i].by = DerivationStep::By::lemma;
-          const auto [numbered, fresh] = lemma_number.try_emplace(step.source, lemma_id.size());
-          if (fresh) lemma_id.push_back(step.source);
-          out[i].source = numbered->second;
-          break;
-      }
-    }
+    number_lemmas(proof);
+    out = items_of(DerivationNames(proof, name_into, lemma_number));
   };
 
   std::vector<std::size_t> lost;
@@ -440,15 +438,12 @@ struct Collect : ExplanationSink {
       out.relation = names_of(relation);
     }
     void begin(const ComponentList& components, std::size_t, const std::vector<Warning>& warnings) override {
-      out.components.resize(components.size());
-      for (std::size_t c = 0; c < components.size(); ++c) out.components[c] = components[c];
+      out.components = items_of(components);
       out.warnings = warnings;
     }
     void dependency(const DependencyExplanation& d, const StepList& steps) override {
       out.dependencies.push_back(d);
-      std::vector<DerivationStep>& kept = out.dependencies.back().steps;
-      kept.reserve(steps.size());
-      for (std::size_t s = 0; s < steps.size(); ++s) kept.push_back(steps[s]);
+      out.dependencies.back().steps = items_of(steps);
     }
     void lemma(std::size_t, const Lemma& lemma) override { out.lemmas.push_back(lemma); }
     void join(const JoinResult& join, const Names& columns) override {
@@ -463,8 +458,7 @@ struct Collect : ExplanationSink {
     }
     static ComponentNormalForms with_holding(const ComponentNormalForms& grade, const HeldList& holding) {
       ComponentNormalForms whole = grade;
-      whole.holding.reserve(holding.size());
-      for (std::size_t h = 0; h < holding.size(); ++h) whole.holding.push_back(holding[h]);
+      whole.holding = items_of(holding);
       return whole;
     }
     void end(bool, const std::vector<Names>& repair) override { out.repair = repair; }
