@@ -1,7 +1,5 @@
 #include "cli/design_modes.hpp"
 
-#include <cerrno>
-#include <cstring>
 #include <ostream>
 
 #include "design.hpp"

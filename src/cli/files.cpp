@@ -62,7 +62,6 @@ std::string why_it_failed(const std::exception& e) {
   return e.what();
 }
 
-// The whole of a file, or standard input for "-"; an errno value on failure.
 int written(std::ostream& out, std::ostream& err, int status, std::string_view what) {
   out.flush();
   if (out) return status;
@@ -70,6 +69,7 @@ int written(std::ostream& out, std::ostream& err, int status, std::string_view w
   return kTrouble;
 }
 
+// The whole of a file, or standard input for "-"; an errno value on failure.
 int read_whole(const std::string& path, std::string& text) {
   const int fd = path == "-" ? ::fcntl(0, F_DUPFD_CLOEXEC, 3) : open_input(path);
   if (fd < 0) return errno;

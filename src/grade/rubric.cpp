@@ -3,7 +3,6 @@
 
 #include "rubric.hpp"
 
-
 namespace fdpreserve {
 
 namespace {
