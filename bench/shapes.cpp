@@ -1,7 +1,9 @@
 #include "shapes.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace fdpreserve::bench {
 namespace {
@@ -623,6 +625,46 @@ std::string wide_hub_of_sinks(std::size_t n) {
   return out;
 }
 
+// Orthogonal vectors: N vectors a and N vectors b of 32 bits, drawn from a
+// fixed generator. Component {ai} + {ck : ai has no bit k} with ai -> those
+// ck; component {ck : bj has bit k} + {g} with those ck -> g; the checks
+// ai -> g, listed first. ai -> g is preserved exactly when some bj has no
+// bit in common with ai, so no engine is known to decide the file in less
+// than about N^2 (the orthogonal vectors conjecture): the shape's aim is
+// quadratic, not linear.
+std::string orthogonal_vectors(std::size_t n) {
+  constexpr unsigned kBits = 32;
+  const std::size_t count = std::max<std::size_t>(n / 8, 2);
+  std::uint64_t state = 0x2545F4914F6CDD1Dull;
+  const auto draw = [&] {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    return static_cast<std::uint32_t>(state >> 11);
+  };
+  std::vector<std::uint32_t> a(count), b(count);
+  for (auto& x : a) x = draw();
+  for (auto& x : b) x = draw();
+  const auto coordinates = [](std::uint32_t bits, bool set) {
+    std::string out;
+    for (unsigned k = 0; k < kBits; ++k)
+      if (((bits >> k) & 1u) == static_cast<unsigned>(set)) out += (out.empty() ? "" : ",") + v('c', k);
+    return out;
+  };
+  std::string out, dependencies;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string zeros = coordinates(a[i], false);
+    out += v('a', i) + (zeros.empty() ? "" : "," + zeros) + "\n";
+    if (!zeros.empty()) dependency(dependencies, v('a', i), zeros);
+  }
+  for (std::size_t j = 0; j < count; ++j) {
+    const std::string ones = coordinates(b[j], true);
+    out += (ones.empty() ? "" : ones + ",") + "g\n";
+    if (!ones.empty()) dependency(dependencies, ones, "g");
+  }
+  out += "\n";
+  for (std::size_t i = 0; i < count; ++i) dependency(out, v('a', i), "g");
+  return out + dependencies;
+}
+
 }  // namespace
 
 std::vector<Shape> worst_case_shapes() {
@@ -665,6 +707,7 @@ std::vector<Shape> worst_case_shapes() {
       {"normal forms: 256 keys a component", many_keys},
       {"normal forms: covers that blow up", blown_up_covers},
       {"one wide component of sinks, checks wanting a few", wide_hub_of_sinks},
+      {"orthogonal vectors (quadratic by nature)", orthogonal_vectors},
   };
 }
 

@@ -228,7 +228,12 @@ std::string normal_forms_fault(const AttributeSet& component, const AttributeSet
 
 std::string certificate_fault(std::string_view input, const Explanation& e) {
   const Schema schema = read_schema(input);
-  if (const std::string fault = join_fault(schema, e.join); !fault.empty()) return "the join: " + fault;
+  // A report shows a lossy tableau of up to two cells per name occurrence
+  // and 4096 more.
+  std::size_t occurrences = schema.components.ids.size();
+  for (const auto& side : dependency_sets(schema)) occurrences += side.size();
+  const std::size_t shown = std::min<std::size_t>(std::size_t{1} << 20, 2 * occurrences + 4096);
+  if (const std::string fault = join_fault(schema, e.join, shown); !fault.empty()) return "the join: " + fault;
   if (const std::string fault = replay_fault(schema, e.join); !fault.empty()) return "the join's replay: " + fault;
   if (!e.join.tableau.empty() && e.join_columns.size() != schema.names.size()) return "the join's columns are not every name";
   const AttributeSetList components = component_sets(schema), dependencies = dependency_sets(schema);

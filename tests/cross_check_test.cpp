@@ -56,8 +56,8 @@ std::optional<std::size_t> first_lost_of_each(const Schema& schema, const Engine
                                          const std::optional<std::size_t>& expected) {
   const std::pair<const char*, std::optional<std::size_t>> runs[] = {
       {"parsed", first_unpreserved(schema)},
-      {"nothing learned", first_unpreserved(schema, EngineLimits{.cache_bytes = 0, .mechanisms = {}})},
-      {"a rule or two learned", first_unpreserved(schema, EngineLimits{.cache_bytes = 96, .mechanisms = {}})},
+      {"nothing learned", first_unpreserved(schema, EngineLimits{.cache_bytes = 0, .mechanisms = {}, .check_bounds_after = SIZE_MAX})},
+      {"a rule or two learned", first_unpreserved(schema, EngineLimits{.cache_bytes = 96, .mechanisms = {}, .check_bounds_after = SIZE_MAX})},
       {"streamed", streamed(input, true)},
       {"streamed, deciding only", streamed(input, false)},
       {"deciding every dependency", first_lost_of_each(schema)},
@@ -215,6 +215,13 @@ TEST(CrossCheck, EngineAgreesWithEachMechanismOff) {
       ASSERT_EQ(first_lost_of_each(schema, limits), expected)
           << "deciding every dependency with " << name << " off, on:\n" << input;
     }
+    // The check bounds start only in long checks, which small files rarely
+    // have: here every check starts them at once.
+    EngineLimits bounded;
+    bounded.check_bounds_after = 0;
+    ASSERT_EQ(first_unpreserved(schema, bounded), expected) << "with check bounds from the start, on:\n" << input;
+    ASSERT_EQ(first_lost_of_each(schema, bounded), expected)
+        << "deciding every dependency with check bounds from the start, on:\n" << input;
   }
 }
 

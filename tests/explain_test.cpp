@@ -54,6 +54,60 @@ TEST(Explain, CertificatesOfTheExamplesAndTextbookCases) {
   for (const std::string& input : inputs) EXPECT_TRUE(certified(input, explain(input)));
 }
 
+// Orthogonal vectors: ai -> its zero bits, each bj's one bits -> g, and
+// the checks ai -> g, preserved exactly when some bj shares no bit with ai.
+// Every check's target sits in every bj's component, so checks run long
+// enough to start their bounds: the steps of their held rules (a
+// dependency inside a component, fired once Z holds its left side) and
+// the visits their outer bound cuts short must certify as any others.
+std::string orthogonal_vectors(std::mt19937& random, int count, int bits) {
+  std::string components, checks, dependencies;
+  const auto coordinates = [&](std::uint32_t word, bool set) {
+    std::string out;
+    for (int k = 0; k < bits; ++k)
+      if (((word >> k) & 1u) == static_cast<std::uint32_t>(set)) out += (out.empty() ? "c" : ",c") + std::to_string(k);
+    return out;
+  };
+  for (int i = 0; i < count; ++i) {
+    const std::string zeros = coordinates(random(), false), a = "a" + std::to_string(i);
+    components += a + (zeros.empty() ? "" : "," + zeros) + "\n";
+    if (!zeros.empty()) dependencies += a + "->" + zeros + "\n";
+    checks += a + "->g\n";
+  }
+  for (int j = 0; j < count; ++j) {
+    const std::string ones = coordinates(random(), true);
+    components += (ones.empty() ? "" : ones + ",") + "g\n";
+    if (!ones.empty()) dependencies += ones + "->g\n";
+  }
+  return components + "\n" + checks + dependencies;
+}
+
+// Long checks start their bounds; small files seldom have one, so here
+// every check starts them at once, on random files and on orthogonal
+// vectors, and every certificate must hold as without them.
+TEST(Explain, CertificatesHoldWithCheckBoundsFromTheStart) {
+  std::mt19937 random(1217);
+  EngineLimits bounded;
+  bounded.check_bounds_after = 0;
+  std::vector<std::string> inputs = {orthogonal_vectors(random, 30, 5), orthogonal_vectors(random, 24, 4)};
+  for (int round = 0; round < 600; ++round) {
+    testing::Shape shape;
+    shape.attributes = 3 + round % 9;
+    shape.max_components = 1 + round % 6;
+    shape.max_dependencies = 2 + round % 12;
+    inputs.push_back(round % 4 == 3 ? testing::random_chained_input(random, 4 + round % 12)
+                                    : testing::random_input(random, shape));
+  }
+  int lost = 0, held = 0;
+  for (const std::string& input : inputs) {
+    const Explanation e = explain(input, ReadOptions{}, bounded);
+    ASSERT_TRUE(certified(input, e));
+    ++(e.preserved() ? held : lost);
+  }
+  EXPECT_GT(held, 100);
+  EXPECT_GT(lost, 100);
+}
+
 // Shapes whose certificates cite: chains checked from several heads
 // (lemmas from learned rules), rings in overlapping windows and stars
 // (lemmas within a unit), runs of one left side (earlier dependencies).

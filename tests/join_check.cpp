@@ -83,7 +83,7 @@ bool lossless_by_textbook(const Schema& schema) {
   return false;
 }
 
-std::string join_fault(const Schema& schema, const JoinResult& result) {
+std::string join_fault(const Schema& schema, const JoinResult& result, std::size_t shown_cells) {
   const Input in = input_of(schema);
   if (in.components.empty())
     return result.answer == JoinResult::Answer::no_components ? "" : "no components, yet an answer";
@@ -118,7 +118,7 @@ std::string join_fault(const Schema& schema, const JoinResult& result) {
   }
   // Lossy: the tableau given, when it is.
   if (result.cells != in.components.size() * in.columns) return "the tableau's size is wrong";
-  if (result.tableau.empty()) return result.cells > (std::size_t{1} << 20) ? "" : "a small tableau is missing";
+  if (result.tableau.empty()) return result.cells > shown_cells ? "" : "a small tableau is missing";
   const auto& t = result.tableau;
   if (t.size() != in.components.size()) return "the tableau has a row per component";
   std::vector<std::vector<std::size_t>> values;

@@ -13,8 +13,10 @@
 
 namespace fdpreserve {
 
-// What is wrong with `result` for `schema`, or empty when nothing is.
-std::string join_fault(const Schema& schema, const JoinResult& result);
+// What is wrong with `result` for `schema`, or empty when nothing is. A
+// lossy tableau of more than `shown_cells` cells may be counted only.
+std::string join_fault(const Schema& schema, const JoinResult& result,
+                       std::size_t shown_cells = std::size_t{1} << 20);
 
 // The textbook chase's answer: whether some row ends distinguished on every
 // name of the components.

@@ -81,7 +81,7 @@ TEST(Engine, RingsOfAnySize) {
       const std::optional<std::size_t> expected =
           broken ? std::optional<std::size_t>(n - 2) : std::nullopt;
       EXPECT_EQ(first_unpreserved(schema), expected);
-      EXPECT_EQ(first_unpreserved(schema, EngineLimits{.cache_bytes = 0, .mechanisms = {}}), expected);
+      EXPECT_EQ(first_unpreserved(schema, EngineLimits{.cache_bytes = 0, .mechanisms = {}, .check_bounds_after = SIZE_MAX}), expected);
       if (n <= 10) {
         EXPECT_EQ(first_unpreserved_by_passes(component_sets(schema), dependency_sets(schema)),
                   expected);

@@ -31,6 +31,7 @@ struct EngineMechanisms {
   bool sparse_components = true;  // a component asked first about the members a right side holds
   bool projection = true;         // names that no dependency holds left out of the components
   bool sink_components = true;    // components that add only names no left side holds visited only for a target
+  bool check_bounds = true;       // a long check fires the dependencies components hold, and bounds its visits
 };
 
 // Every switch of EngineMechanisms with its name, for tests and tools that
@@ -51,6 +52,7 @@ inline constexpr EngineMechanismSwitch kEngineMechanismSwitches[] = {
     {"sparse components", &EngineMechanisms::sparse_components},
     {"projection", &EngineMechanisms::projection},
     {"sink components", &EngineMechanisms::sink_components},
+    {"check bounds", &EngineMechanisms::check_bounds},
 };
 
 struct EngineLimits {
@@ -59,6 +61,10 @@ struct EngineLimits {
   // learn nothing more (the verdicts are the same, only slower).
   std::size_t cache_bytes = std::size_t{256} << 20;
   EngineMechanisms mechanisms;
+  // The work after which a check starts its bounds (check bounds); SIZE_MAX
+  // is the engine's own, about one closure under every dependency. Tests
+  // set 0 to start them in every check.
+  std::size_t check_bounds_after = SIZE_MAX;
 };
 
 // Index (0-based, in input order) of the first dependency that the

@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine.hpp"
 #include "join.hpp"
 #include "normal_forms.hpp"
 
@@ -228,6 +229,9 @@ struct Explanation {
 // this takes the input itself rather than a parsed Schema.
 Explanation explain(std::string_view input);
 Explanation explain(std::string_view input, const ReadOptions& read);
+// The same with the engine's limits and mechanisms chosen (a test turns
+// them off or on to see that every proof still holds).
+Explanation explain(std::string_view input, const ReadOptions& read, const EngineLimits& engine);
 
 // Lists a sink is given whole, each item named as it is asked for: a large
 // file's relation is every name it holds, its components as many lists, a

@@ -106,7 +106,9 @@ void Engine::begin_check() {
   z_units_.clear();
   if (proofs_) proofs_->from_left.clear();
   closure_.forget();
+  bounds_.forget();
   step_mark_ = work_;
+  check_from_ = work_;
 }
 
 void Engine::enter(UnitId u, std::uint32_t step, std::uint32_t via, AttributeId by) {
@@ -121,10 +123,38 @@ void Engine::enter(UnitId u, std::uint32_t step, std::uint32_t via, AttributeId 
   if (proofs_) proofs_->entered(u, via, by);
   if (wanted_.has(u)) --missing_;
   settle_.push_back(u);
+  if (bounds_.started())
+    for (std::uint32_t p = member_begin(u); p != member_end(u); ++p) work_ += bounds_.entered(member_at(p));
+}
+
+void Engine::start_bounds() {
+  bounds_.start(previous_left_);
+  for (UnitId u : z_units_)
+    for (std::uint32_t p = member_begin(u); p != member_end(u); ++p) work_ += bounds_.entered(member_at(p));
+}
+
+void Engine::fire_held() {
+  std::vector<std::uint32_t>& fired = bounds_.fired();
+  while (!fired.empty() && missing_ != 0) {
+    const std::uint32_t k = fired.back();
+    fired.pop_back();
+    // Looking for the rules' components may cost what the check has cost
+    // otherwise, and a few lookups more (a constant per check).
+    constexpr std::size_t kLookupFloor = 64;
+    const std::uint32_t c = bounds_.home(k, work_ - check_from_ + kLookupFloor);
+    if (c == kNone) continue;
+    for (AttributeId t : at(rights_, k))
+      if (!in_z(unit_of(t))) enter_made(t, c, k);
+  }
 }
 
 void Engine::drain() {
-  while (!settle_.empty() && missing_ != 0) {
+  while (missing_ != 0) {
+    if (!bounds_.fired().empty()) {
+      fire_held();
+      continue;
+    }
+    if (settle_.empty()) return;
     const UnitId u = settle_.back();
     settle_.pop_back();
     fire_rules(u);
@@ -206,6 +236,11 @@ bool Engine::goals_closed() const {
 void Engine::grow() {
   drain();
   while (missing_ != 0) {
+    if (use_.check_bounds && !bounds_.started() && work_ - check_from_ >= bounds_after_) {
+      start_bounds();
+      drain();
+      continue;
+    }
     if (goals_due()) {
       goals_seen_ = entered_;
       for (std::uint32_t c : goals_) {

@@ -55,6 +55,8 @@
 //   learned_rules.hpp  the rules kept, found, fired and counted (learned
 //                      rules), within their budget
 //   proof_log.hpp      what a proving engine records, held only when proving
+//   check_bounds.hpp   a long check's held rules and outer bound (check
+//                      bounds), started once it has done a closure's work
 // The check itself, the Engine below, in four files:
 //   engine.cpp         a check: Z grown through the components from the
 //                      units that enter it, toward its target's goals
@@ -81,6 +83,7 @@
 
 #include "core/graph.hpp"
 #include "core/ids.hpp"
+#include "engine/check_bounds.hpp"
 #include "engine/component_lookup.hpp"
 #include "engine/learned_rules.hpp"
 #include "engine/proof_log.hpp"
@@ -118,7 +121,9 @@ class Engine {
         units_(components_, lookup_, n_, lefts_, rights_, used_by_, limits.mechanisms.units),
         closure_(lefts_, rights_, used_by_, units_, label_, n_, limits.mechanisms.resumed_closures,
                  limits.mechanisms.kept_closures),
-        use_(limits.mechanisms) {
+        bounds_(components_, lookup_, lefts_, rights_, used_by_, units_, n_),
+        use_(limits.mechanisms),
+        bounds_after_(limits.check_bounds_after != SIZE_MAX ? limits.check_bounds_after : bounds_.worth_after()) {
     if (tracing) proofs_ = std::make_unique<ProofLog>();
     if (units_.has_classes()) class_member_.assign(n_, kNone);
     const std::size_t occurrences = name_occurrences(components_, lefts_, rights_);
@@ -191,6 +196,11 @@ class Engine {
   void find_goals();
 
   void grow();
+  // A check that has done a closure's work starts its bounds (see
+  // CheckBounds) with what Z holds; the held rules that fire enter their
+  // right sides through the component that holds them.
+  void start_bounds();
+  void fire_held();
   bool goals_closed() const;
   bool goals_due();
   bool list_goals(std::size_t limit);
@@ -453,8 +463,10 @@ class Engine {
   const Units units_;
   std::vector<ReachLabel> label_;
   VisitClosure closure_;  // reads label_, filled by prepare_checks
+  CheckBounds bounds_;
   bool prepared_ = false;
   EngineMechanisms use_;
+  std::size_t bounds_after_;  // the work after which a check starts its bounds
 
   // the check
   // A unit that entered Z and whose components are being visited: the
@@ -503,6 +515,7 @@ class Engine {
   std::size_t goals_due_at_ = 0;   // work_ at which the goals are next listed or visited
   std::size_t work_ = 0;           // members scanned and dependencies counted by visits, ever
   std::size_t step_mark_ = 0;      // work_ when the last step was added
+  std::size_t check_from_ = 0;     // work_ when the check began
   // Components whose makeable members that some left side holds are at
   // most half of them, with those members and the makeable sinks
   // (engine_visit.cpp).

@@ -207,6 +207,14 @@ void Engine::visit(std::uint32_t c) {
   const bool unchanged = visited(c) && seen_size_[c] == start_.size();
   stamp_visit(c, static_cast<std::uint32_t>(start_.size()));
   if (start_.empty() || unchanged) return;
+  // A start outside the left side reaches only the outer bound, which
+  // grows with Z: the visit is stamped with its start, not done.
+  if (bounds_.started() &&
+      std::none_of(start_.begin(), start_.end(), [&](AttributeId a) { return bounds_.in_left(a); })) {
+    work_ += start_.size() + targets_.size();
+    std::erase_if(targets_, [&](AttributeId t) { return !bounds_.in_outer(t); });
+    if (targets_.empty()) return;
+  }
 
   // A member of an F-class that the start meets is in its closure.
   ReachBounds from;

@@ -165,7 +165,7 @@ class HeldNames final : public HeldList {
   NameInto& name_into_;
 };
 
-void explain_graded(Graded&& graded, ExplanationSink& sink) {
+void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& engine = {}) {
   Reading& read = graded.reading;
   Schema& schema = read.schema;
   sink.graded(grading_of(graded), RelationNames(schema.names, graded.relation));
@@ -198,7 +198,7 @@ void explain_graded(Graded&& graded, ExplanationSink& sink) {
   IdSetList unpacked_lefts, unpacked_rights;
   unpack(schema.dependencies, unpacked_lefts, unpacked_rights);
   schema.dependencies = DependencyLog{};
-  Prover prover(schema.components, n, std::move(unpacked_lefts), std::move(unpacked_rights), {}, &lookup);
+  Prover prover(schema.components, n, std::move(unpacked_lefts), std::move(unpacked_rights), engine, &lookup);
   const auto left_of = [&](std::size_t k) { return at(prover.lefts(), k); };
   const auto right_of = [&](std::size_t k) { return at(prover.rights(), k); };
   // Lemmas are numbered as they are first cited; the prover's ids are the
@@ -479,6 +479,12 @@ Explanation explain(std::string_view input) { return explain(input, ReadOptions{
 Explanation explain(std::string_view input, const ReadOptions& read) {
   Collect collect;
   explain(input, collect, read);
+  return std::move(collect.out);
+}
+
+Explanation explain(std::string_view input, const ReadOptions& read, const EngineLimits& engine) {
+  Collect collect;
+  explain_graded(graded_alone(read_file(input, read)), collect, engine);
   return std::move(collect.out);
 }
 

@@ -79,8 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   expected += '\n';
   if (output != expected) fail("the output is not the input, two line ends and the verdict");
 
-  if (first_unpreserved(checked.schema, EngineLimits{.cache_bytes = 0, .mechanisms = {}}) != verdict.first_unpreserved)
-    fail("the verdict depends on learned rules");
+  // Nothing learned, and every check's bounds started at once (small
+  // files seldom have a check long enough to start them).
+  if (first_unpreserved(checked.schema, EngineLimits{.cache_bytes = 0, .mechanisms = {}, .check_bounds_after = 0}) !=
+      verdict.first_unpreserved)
+    fail("the verdict depends on learned rules or on when the check bounds start");
   // Some of the engine's mechanisms off, which ones chosen by the input's
   // last two bytes: none of them may change the verdict.
   if (size > 1) {
