@@ -90,7 +90,9 @@ ChaseReplay replay_chase(const IdSetList& components, std::size_t names, const I
 
 // The chase on the parts of a schema, over the names of the components:
 // names are ids below `names`, and dependency k is lefts[k] -> rights[k].
+// `holding`, when given, lists each name's components in order (as the
+// component lookup holds them), and spares the chase a copy of its own.
 JoinResult chase(const IdSetList& components, std::size_t names, const IdSetList& lefts, const IdSetList& rights,
-                 const JoinLimits& limits = {});
+                 const JoinLimits& limits = {}, const IdSetList* holding = nullptr);
 
 }  // namespace fdpreserve

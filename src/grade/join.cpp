@@ -130,14 +130,14 @@ class CellTable {
 class Chase {
  public:
   Chase(const IdSetList& components, std::size_t names, const IdSetList& lefts, const IdSetList& rights,
-        const JoinLimits& limits)
+        const JoinLimits& limits, const Index* holding)
       : components_(components), n_(names), k_(size(components)), lefts_(lefts), rights_(rights),
-        set_aside_(limits.set_covered_rows_aside) {
+        own_shared_(holding != nullptr ? Index{} : sets_holding(components, names)),
+        shared_(holding != nullptr ? *holding : own_shared_), set_aside_(limits.set_covered_rows_aside) {
     const std::size_t occurrences = name_occurrences(components_, lefts_, rights_);
     budget_ = limits.work != 0 ? limits.work : 8 * occurrences + (std::size_t{1} << 20);
     cell_budget_ = limits.work != 0 ? SIZE_MAX : occurrences / 2 + (std::size_t{1} << 16);
     used_by_ = sets_holding(lefts_, n_);
-    shared_ = sets_holding(components_, n_);
     shared_head_.assign(n_, kNone);
     shared_extra_.assign(n_, 0);
     std::vector<bool> in_union(n_, false);
@@ -169,6 +169,12 @@ class Chase {
     if (k_ == 0) return result;
     for (std::size_t r = 0; r < k_; ++r)
       if (distinguished_[r] == union_size_) return lossless(result, r);
+    // A dependency whose left side has a name that one component at most
+    // holds finds no two rows that agree on it, and none ever will unless
+    // another dependency first makes cells shared: when every dependency is
+    // so (dependencies that each lie inside a component), nothing changes,
+    // and the tableau is as it starts.
+    if (all_idle()) return lossy(result, max_cells);
     queued_.assign(size(lefts_), true);
     first_order();
     // First in, first out: along a chain each dependency is then looked at
@@ -183,6 +189,19 @@ class Chase {
       }
       if (full_row_ != kNone) return lossless(result, full_row_);
     }
+    return lossy(result, max_cells);
+  }
+
+  bool all_idle() const {
+    for (std::size_t d = 0; d < size(lefts_); ++d) {
+      const auto left = at(lefts_, d);
+      if (at(rights_, d).empty()) continue;
+      if (std::all_of(left.begin(), left.end(), [&](AttributeId a) { return shared_count(a) >= 2; })) return false;
+    }
+    return true;
+  }
+
+  JoinResult& lossy(JoinResult& result, std::size_t max_cells) {
     result.answer = JoinResult::Answer::lossy;
     result.cells = k_ * n_;
     if (n_ != 0 && k_ <= max_cells / n_) {
@@ -474,7 +493,11 @@ class Chase {
   std::size_t n_, k_;
   const IdSetList& lefts_;
   const IdSetList& rights_;
-  Index used_by_, shared_;
+  Index used_by_;
+  // Per column, the rows whose component holds it: the caller's index, or
+  // the chase's own.
+  Index own_shared_;
+  const Index& shared_;
   // Per column, the rows that came to be shared there: a list through
   // their cells' symbols (next_shared_), latest first, and its length.
   // Two words a column and one a symbol, where a vector a column took
@@ -533,18 +556,24 @@ JoinResult chase(const Schema& schema, const JoinLimits& limits) {
 }
 
 JoinResult chase(const IdSetList& components, std::size_t names, const IdSetList& lefts, const IdSetList& rights,
-                 const JoinLimits& limits) {
-  Chase first(components, names, lefts, rights, limits);
-  JoinResult result = first.run(limits.max_cells);
+                 const JoinLimits& limits, const IdSetList* holding) {
+  JoinResult result;
+  bool set_aside = false;
+  {
+    // Gone before a second chase makes its own arrays.
+    Chase first(components, names, lefts, rights, limits, holding);
+    result = first.run(limits.max_cells);
+    set_aside = first.set_any_aside();
+  }
   // A lossy answer's tableau with rows set aside gives them their coverers'
   // values: a counterexample, but not the tableau a reader chases by hand.
   // When one is to be shown, the chase of every row gives it, within the
   // same budget (so at most twice the work); past that budget the copy
   // stands.
-  if (result.answer == JoinResult::Answer::lossy && !result.tableau.empty() && first.set_any_aside()) {
+  if (result.answer == JoinResult::Answer::lossy && !result.tableau.empty() && set_aside) {
     JoinLimits every_row = limits;
     every_row.set_covered_rows_aside = false;
-    JoinResult textbook = Chase(components, names, lefts, rights, every_row).run(limits.max_cells);
+    JoinResult textbook = Chase(components, names, lefts, rights, every_row, holding).run(limits.max_cells);
     if (textbook.answer == JoinResult::Answer::lossy) {
       result.tableau = std::move(textbook.tableau);
       result.steps = std::move(textbook.steps);

@@ -407,7 +407,7 @@ void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& 
     JoinLimits limits;
     limits.max_cells = std::min(limits.max_cells,
                                 2 * name_occurrences(schema.components, prover.lefts(), prover.rights()) + 4096);
-    joined = chase(schema.components, n, prover.lefts(), prover.rights(), limits);
+    joined = chase(schema.components, n, prover.lefts(), prover.rights(), limits, &lookup.holding_index());
     // The tableau to start from, and the steps' changes to it, within the
     // same allowance.
     joined.replay = replay_chase(schema.components, n, prover.lefts(), prover.rights(), joined, limits.max_cells);

@@ -88,6 +88,19 @@ void append_json_names(std::string& out, const Names& names) {
   out += ']';
 }
 
+void append_json_names_in_pieces(std::string& out, const Names& names, const std::function<void()>& piece) {
+  // A side or a closure can hold every name of the file: a long list is
+  // handed on in pieces, as steps are, not gathered whole.
+  constexpr std::size_t kNamesAPiece = 4096;
+  if (!piece || names.size() <= kNamesAPiece) return append_json_names(out, names);
+  out += '[';
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i) out += ',';
+    if (i % kNamesAPiece == 0) piece();
+    append_json_string(out, names[i]);
+  }
+  out += ']';
+}
 
 void append_number(std::string& out, std::size_t value) {
   char text[24];
@@ -168,7 +181,7 @@ void append_json_steps(std::string& out, const StepList& steps, const std::funct
     }
     append_number(out, step.source);
     out += ",\"added\":";
-    append_json_names(out, step.added);
+    append_json_names_in_pieces(out, step.added, piece);
     out += '}';
   }
   out += ']';
@@ -189,7 +202,7 @@ void append_json_lemma(std::string& out, const Lemma& lemma, const std::function
 namespace reporting {
 
 void append_json_placed(std::string& out, std::size_t index, const Position& at, const Names& left,
-                        const Names& right) {
+                        const Names& right, const std::function<void()>& piece) {
   // Appended piece by piece: a large file has a million of these.
   out += "{\"index\":";
   append_number(out, index);
@@ -198,9 +211,9 @@ void append_json_placed(std::string& out, std::size_t index, const Position& at,
   out += ",\"column\":";
   append_number(out, at.column);
   out += ",\"left\":";
-  append_json_names(out, left);
+  append_json_names_in_pieces(out, left, piece);
   out += ",\"right\":";
-  append_json_names(out, right);
+  append_json_names_in_pieces(out, right, piece);
 }
 
 }  // namespace reporting
@@ -211,7 +224,7 @@ void append_json_dependency(std::string& out, const DependencyExplanation& d, co
 
 void append_json_dependency(std::string& out, const DependencyExplanation& d, const StepList& steps,
                             const std::function<void()>& piece) {
-  append_json_placed(out, d.index, d.at, d.left, d.right);
+  append_json_placed(out, d.index, d.at, d.left, d.right, piece);
   out += ",\"status\":\"";
   out += status_name(d.status);
   out += '"';
@@ -231,10 +244,10 @@ void append_json_dependency(std::string& out, const DependencyExplanation& d, co
       out += ",\"closure\":null";
     } else {
       out += ",\"closure\":";
-      append_json_names(out, d.closure);
+      append_json_names_in_pieces(out, d.closure, piece);
     }
     out += ",\"missing\":";
-    append_json_names(out, d.missing);
+    append_json_names_in_pieces(out, d.missing, piece);
   }
   out += '}';
 }
