@@ -9,20 +9,17 @@ void CheckBounds::start(std::span<const AttributeId> left) {
     // Made at the first long check only: most files never have one.
     home_.assign(size(lefts_), kUnknown);
     counts_.assign(size(lefts_), Counts{});
-    left_mark_.assign(n_, 0);
-    held_mark_.assign(n_, 0);
-    outer_mark_.assign(n_, 0);
+    mark_epoch_.assign(n_, 0);
+    marks_.assign(n_, 0);
   }
   if (++epoch_ == 0) {
     // Every mark and count is from an earlier epoch once they are all 0.
-    std::fill(left_mark_.begin(), left_mark_.end(), 0);
-    std::fill(held_mark_.begin(), held_mark_.end(), 0);
-    std::fill(outer_mark_.begin(), outer_mark_.end(), 0);
+    std::fill(mark_epoch_.begin(), mark_epoch_.end(), 0);
     std::fill(counts_.begin(), counts_.end(), Counts{});
     epoch_ = 1;
   }
   for (AttributeId a : left)
-    if (a < n_) left_mark_[a] = epoch_;
+    if (a < n_) mark(a, kLeft);
   fired_.clear();
   pending_.clear();
   started_ = true;
@@ -68,8 +65,8 @@ CheckBounds::Counts& CheckBounds::counts(std::uint32_t k) {
 
 std::size_t CheckBounds::entered(AttributeId a) {
   // Names of the closure of the empty set are counted out from the start.
-  if (a >= n_ || units_.in_base(a) || held_mark_[a] == epoch_) return 0;
-  held_mark_[a] = epoch_;
+  if (a >= n_ || units_.in_base(a) || marked(a, kHeld)) return 0;
+  mark(a, kHeld);
   const auto uses = at(used_by_, a);
   for (std::uint32_t k : uses)
     if (home_[k] != kNone && --counts(k).held == 0) fired_.push_back(k);
@@ -77,8 +74,8 @@ std::size_t CheckBounds::entered(AttributeId a) {
 }
 
 std::size_t CheckBounds::reach(AttributeId a) {
-  if (outer_mark_[a] == epoch_) return 0;
-  outer_mark_[a] = epoch_;
+  if (marked(a, kOuter)) return 0;
+  mark(a, kOuter);
   std::size_t work = 0;
   pending_.push_back(a);
   while (!pending_.empty()) {
@@ -92,7 +89,7 @@ std::size_t CheckBounds::reach(AttributeId a) {
       work += right.size();
       for (AttributeId r : right)
         if (!in_outer(r)) {
-          outer_mark_[r] = epoch_;
+          mark(r, kOuter);
           pending_.push_back(r);
         }
     }

@@ -90,10 +90,10 @@ class CheckBounds {
   // this check); it is then looked for again when it next fires.
   std::uint32_t home(std::uint32_t k, std::size_t allowance);
 
-  bool in_left(AttributeId a) const { return left_mark_[a] == epoch_; }
+  bool in_left(AttributeId a) const { return marked(a, kLeft); }
   // Whether `a` may be reached by a visit whose start holds no name of
   // the left side.
-  bool in_outer(AttributeId a) const { return units_.in_base(a) || outer_mark_[a] == epoch_; }
+  bool in_outer(AttributeId a) const { return units_.in_base(a) || marked(a, kOuter); }
 
  private:
   static constexpr std::uint32_t kUnknown = kNone - 1;  // not looked for yet
@@ -104,6 +104,15 @@ class CheckBounds {
   };
   Counts& counts(std::uint32_t k);
   std::size_t reach(AttributeId a);
+  // A name's marks of this check: in the left side, fed to the held
+  // rules, in the outer bound. Five bytes a name: the epoch that last
+  // marked it, and the marks, which older epochs' are not.
+  static constexpr std::uint8_t kLeft = 1, kHeld = 2, kOuter = 4;
+  bool marked(AttributeId a, std::uint8_t mark) const { return mark_epoch_[a] == epoch_ && (marks_[a] & mark) != 0; }
+  void mark(AttributeId a, std::uint8_t mark) {
+    if (mark_epoch_[a] != epoch_) mark_epoch_[a] = epoch_, marks_[a] = 0;
+    marks_[a] |= mark;
+  }
 
   const IdSetList& components_;
   const ComponentLookup& lookup_;
@@ -117,7 +126,8 @@ class CheckBounds {
   std::size_t looked_ = 0;            // names looked up for homes in this check
   std::vector<std::uint32_t> home_;  // per dependency: a component that holds it, kNone, or kUnknown
   std::vector<Counts> counts_;
-  std::vector<std::uint32_t> left_mark_, held_mark_, outer_mark_;  // per name, the epoch that marked it
+  std::vector<std::uint32_t> mark_epoch_;
+  std::vector<std::uint8_t> marks_;
   std::vector<std::uint32_t> fired_;
   std::vector<AttributeId> pending_;
 };
