@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <functional>
 #include <queue>
-#include <unordered_set>
 
 #include "core/ids.hpp"
 
@@ -46,6 +45,45 @@ struct ClauseKey {
     const auto a = store->body(i), b = store->body(j);
     return store->head(i) == store->head(j) && std::equal(a.begin(), a.end(), b.begin(), b.end());
   }
+};
+
+// The clauses kept, each once (by ClauseKey): open addressing over clause
+// numbers, at most half full, four bytes a slot, where a node-based set
+// took about forty bytes a clause (a projection may keep a clause per step
+// of its allowance).
+class ClauseSet {
+ public:
+  explicit ClauseSet(const ClauseStore& store) : key_{&store} {}
+  // Whether clause c is new (it is then kept).
+  bool insert(std::size_t c) {
+    if (2 * (size_ + 1) > slots_.size()) grow();
+    for (std::size_t i = key_(c) & mask_;; i = (i + 1) & mask_) {
+      if (slots_[i] == kFree) {
+        slots_[i] = static_cast<std::uint32_t>(c);
+        ++size_;
+        return true;
+      }
+      if (key_(slots_[i], c)) return false;
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t kFree = UINT32_MAX;
+  void grow() {
+    std::vector<std::uint32_t> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : 2 * old.size(), kFree);
+    mask_ = slots_.size() - 1;
+    for (std::uint32_t c : old)
+      if (c != kFree)
+        for (std::size_t i = key_(c) & mask_;; i = (i + 1) & mask_)
+          if (slots_[i] == kFree) {
+            slots_[i] = c;
+            break;
+          }
+  }
+  ClauseKey key_;
+  std::vector<std::uint32_t> slots_;
+  std::size_t size_ = 0, mask_ = 0;
 };
 
 }  // namespace
@@ -101,11 +139,11 @@ std::optional<ComponentClauses> Projector::project(std::span<const AttributeId> 
   // One clause per fired dependency and name of its right side met.
   const std::size_t n = names.size();
   ClauseStore store;
-  std::unordered_set<std::size_t, ClauseKey, ClauseKey> seen(16, ClauseKey{&store}, ClauseKey{&store});
+  ClauseSet seen(store);
   std::vector<std::uint32_t> body;
   const auto add = [&](std::uint32_t head) {
     const std::size_t c = store.add(body, head);
-    if (!seen.insert(c).second) store.kill(c);
+    if (!seen.insert(c)) store.kill(c);
     return c;
   };
   for (std::size_t i = 0; i < m; ++i)
@@ -124,28 +162,42 @@ std::optional<ComponentClauses> Projector::project(std::span<const AttributeId> 
 
   // Only what leads to R matters: the clauses found backwards from R's
   // names, through their bodies' names.
-  std::vector<std::vector<std::uint32_t>> makes(n), uses(n);
+  // First every name's makers, to find what leads to R (four bytes a name
+  // and a clause); then, for the elimination, only the outside names'
+  // (indexed from m), which a wide component with few names around it
+  // hardly has.
+  std::vector<std::uint32_t> first_maker(n + 1, 0), maker;  // each name's makers, back to back
   for (std::size_t c = 0; c < store.size(); ++c)
-    if (store.alive(c)) makes[store.head(c)].push_back(static_cast<std::uint32_t>(c));
+    if (store.alive(c)) ++first_maker[store.head(c) + 1];
+  for (std::size_t h = 0; h < n; ++h) first_maker[h + 1] += first_maker[h];
+  maker.resize(first_maker[n]);
+  {
+    std::vector<std::uint32_t> next(first_maker.begin(), first_maker.end() - 1);
+    for (std::size_t c = 0; c < store.size(); ++c)
+      if (store.alive(c)) maker[next[store.head(c)]++] = static_cast<std::uint32_t>(c);
+  }
   std::vector<bool> useful(n, false), needed(store.size(), false);
   std::vector<std::uint32_t> stack;
   for (std::uint32_t i = 0; i < m; ++i) useful[i] = true, stack.push_back(i);
   while (!stack.empty()) {
     const std::uint32_t h = stack.back();
     stack.pop_back();
-    for (std::uint32_t c : makes[h]) {
+    for (std::uint32_t i = first_maker[h]; i < first_maker[h + 1]; ++i) {
+      const std::uint32_t c = maker[i];
       if (!pay(1)) return std::nullopt;
       needed[c] = true;
       for (std::uint32_t u : store.body(c))
         if (!useful[u]) useful[u] = true, stack.push_back(u);
     }
   }
-  std::vector<std::size_t> made_count(n, 0), use_count(n, 0);
-  for (auto& list : makes) list.clear();
+  first_maker = {};
+  maker = {};
+  std::vector<std::vector<std::uint32_t>> makes(n - m), uses(n - m);
+  std::vector<std::size_t> made_count(n - m, 0), use_count(n - m, 0);
   const auto enter = [&](std::size_t c) {
-    if (store.head(c) >= m) makes[store.head(c)].push_back(static_cast<std::uint32_t>(c)), ++made_count[store.head(c)];
+    if (const std::uint32_t h = store.head(c); h >= m) makes[h - m].push_back(static_cast<std::uint32_t>(c)), ++made_count[h - m];
     for (std::uint32_t u : store.body(c))
-      if (u >= m) uses[u].push_back(static_cast<std::uint32_t>(c)), ++use_count[u];
+      if (u >= m) uses[u - m].push_back(static_cast<std::uint32_t>(c)), ++use_count[u - m];
   };
   for (std::size_t c = 0; c < store.size(); ++c) {
     if (!needed[c]) store.kill(c);
@@ -156,16 +208,16 @@ std::optional<ComponentClauses> Projector::project(std::span<const AttributeId> 
   // (a heap of counts, refreshed when a count it holds is stale).
   using Entry = std::pair<std::size_t, std::uint32_t>;
   std::priority_queue<Entry, std::vector<Entry>, std::greater<>> order;
-  const auto rank = [&](std::uint32_t o) { return made_count[o] * use_count[o]; };
+  const auto rank = [&](std::uint32_t o) { return made_count[o - m] * use_count[o - m]; };
   for (std::uint32_t o = static_cast<std::uint32_t>(m); o < n; ++o)
     if (useful[o]) order.emplace(rank(o), o);
   std::vector<bool> gone(n, false);
   std::vector<std::uint32_t> made, used;
   const auto leave = [&](std::size_t c) {
     store.kill(c);
-    if (store.head(c) >= m) --made_count[store.head(c)];
+    if (store.head(c) >= m) --made_count[store.head(c) - m];
     for (std::uint32_t u : store.body(c))
-      if (u >= m) --use_count[u];
+      if (u >= m) --use_count[u - m];
   };
   while (!order.empty()) {
     const auto [ranked, o] = order.top();
@@ -177,11 +229,11 @@ std::optional<ComponentClauses> Projector::project(std::span<const AttributeId> 
     }
     gone[o] = true;
     made.clear(), used.clear();
-    for (std::uint32_t c : makes[o])
+    for (std::uint32_t c : makes[o - m])
       if (store.alive(c)) made.push_back(c);
-    for (std::uint32_t c : uses[o])
+    for (std::uint32_t c : uses[o - m])
       if (store.alive(c)) used.push_back(c);
-    if (!pay(makes[o].size() + uses[o].size())) return std::nullopt;
+    if (!pay(makes[o - m].size() + uses[o - m].size())) return std::nullopt;
     for (std::uint32_t c : made) leave(c);
     for (std::uint32_t c : used) leave(c);
     for (std::uint32_t q : used)
@@ -200,7 +252,7 @@ std::optional<ComponentClauses> Projector::project(std::span<const AttributeId> 
         for (std::uint32_t u : body)
           if (u >= m) order.emplace(rank(u), u);
       }
-    makes[o] = {}, uses[o] = {};
+    makes[o - m] = {}, uses[o - m] = {};
     // The counts of the names the dead clauses held fell: their entries
     // are refreshed when they come up.
   }
