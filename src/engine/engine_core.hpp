@@ -133,7 +133,6 @@ class Engine {
     // room for several rules per attribute along the longest chain, which
     // is what makes a chain that every check walks cost one walk; and
     // rules never more than double what the engine holds for the input.
-    // A proving engine's rules pay for their proofs from the same budget.
     learned_ = LearnedRules(std::min(limits.cache_bytes, 8 * occurrences + (std::size_t{1} << 20)));
   }
 
@@ -407,12 +406,8 @@ class Engine {
     return source;
   }
 
-  // Writes the proof of body -> target into the proof log's shown_list,
-  // and returns what keeping it would cost, in bytes.
-  std::size_t write_proof(std::span<const UnitId> body, UnitId target, const ProofPlace& place);
   // Proofs in one pool: the target's root, the body's roots (with their
   // count), and the entries' count and (kind, source, added) for each.
-  // Keeps the proof write_proof wrote last.
   std::uint32_t keep_proof(std::span<const UnitId> body, UnitId target, ProofPlace& place);
 
  public:

@@ -83,21 +83,13 @@ void Engine::shown_into(std::vector<ProofStep>& proof) const {
   proof.resize(used);
 }
 
-std::size_t Engine::write_proof(std::span<const UnitId> body, UnitId target, const ProofPlace& place) {
+std::uint32_t Engine::keep_proof(std::span<const UnitId> body, UnitId target, ProofPlace& place) {
   proofs_->shown.clear();
   proofs_->shown_list.clear();
   for (UnitId u : body) proofs_->shown.add(first_member(u));
   const std::size_t from = place.anchor == kNone ? 0 : place.anchor_at;
   for (std::size_t i = place.at; i-- > from;) show_entered(proofs_->walk[i], false);
   if (place.anchor != kNone) show(Shown::rule, place.anchor, first_member(target));
-  // The pool's words (the target, the body and its count, the entries and
-  // their count), where the proof starts, and its number beside the rule
-  // and each of its entries.
-  const std::size_t words = 3 + body.size() + 3 * proofs_->shown_list.size();
-  return words * sizeof(std::uint32_t) + sizeof(std::size_t) + (body.size() + 1) * sizeof(std::uint32_t);
-}
-
-std::uint32_t Engine::keep_proof(std::span<const UnitId> body, UnitId target, ProofPlace& place) {
   const auto id = static_cast<std::uint32_t>(proofs_->proof_start.size());
   proofs_->proof_start.push_back(proofs_->proof_pool.size());
   proofs_->proof_pool.push_back(first_member(target));

@@ -126,16 +126,8 @@ bool Engine::remember(std::span<const UnitId> body, UnitId target, std::size_t l
     if (!proofs_) return true;
     return found_again(place, learned_.direct(e) ? proofs_->entry_proof[e] : proofs_->rule_proof[learned_.rule(e)]);
   }
-  // A proving engine keeps the rule's proof too, paid from the rules'
-  // budget: a proof is as long as the walk it spares, so rules whose proofs
-  // were free could hold the whole file many times over in proofs.
-  std::size_t proof_bytes = 0;
-  if (proofs_) {
-    proof_bytes = write_proof(sorted, target, place);
-    if (!learned_.fits(sorted.size(), limit, proof_bytes)) return false;
-  }
   const std::uint32_t proof = proofs_ ? keep_proof(sorted, target, place) : kNone;
-  const std::uint32_t first_entry = learned_.keep(sorted, target, proof_bytes);
+  const std::uint32_t first_entry = learned_.keep(sorted, target);
   if (proofs_) {
     // Beside the rule and each of its entries (numbered from first_entry).
     if (sorted.size() > 1) proofs_->rule_proof.push_back(proof);

@@ -23,7 +23,7 @@ std::uint32_t LearnedRules::find(std::span<const UnitId> sorted, UnitId target) 
   return kNone;
 }
 
-std::uint32_t LearnedRules::keep(std::span<const UnitId> sorted, UnitId target, std::size_t beside) {
+std::uint32_t LearnedRules::keep(std::span<const UnitId> sorted, UnitId target) {
   if (entries_.empty()) {
     // Room for the whole budget at once: a growing vector would hold its
     // old copy beside the new one, and pages never written cost nothing.
@@ -32,7 +32,7 @@ std::uint32_t LearnedRules::keep(std::span<const UnitId> sorted, UnitId target, 
     entries_.reserve(budget_ / sizeof(Entry));
   }
   for (UnitId u : sorted) ++on_[u];
-  spent_ += cost(sorted.size()) + beside;
+  spent_ += cost(sorted.size());
   const auto first_entry = static_cast<std::uint32_t>(entries_.size());
   if (sorted.size() == 1) {
     entries_.push_back({kDirect | target.value(), first_[sorted[0]]});

@@ -9,8 +9,7 @@
 // units of its body not yet in Z in the check under way, and is 0 outside
 // it: the rules whose count a check began are listed in counting_ and
 // start afresh at the next check. What is kept is held to a budget in
-// bytes, with what the caller keeps beside each rule (its proof), and no
-// unit is in the bodies of more than kPerUnit rules.
+// bytes, and no unit is in the bodies of more than kPerUnit rules.
 //
 // The cost: a rule of one unit takes an entry (8 bytes), one of k units
 // a Rule and k entries and k units of body; firing costs a count per
@@ -50,10 +49,8 @@ class LearnedRules {
   static std::size_t cost(std::size_t size) {
     return size == 1 ? sizeof(Entry) : sizeof(Rule) + size * (sizeof(std::uint32_t) + sizeof(Entry));
   }
-  // `beside` is what the caller keeps with the rule (a proving engine, its
-  // proof): it is paid from the same budget.
-  bool fits(std::size_t size, std::size_t limit, std::size_t beside = 0) const {
-    return spent_ + cost(size) + beside <= limit && rules_.size() < kDirect;
+  bool fits(std::size_t size, std::size_t limit) const {
+    return spent_ + cost(size) <= limit && rules_.size() < kDirect;
   }
   // Whether a unit of `body` is in as many rules as a unit may be.
   bool capped(std::span<const UnitId> body) const;
@@ -64,7 +61,7 @@ class LearnedRules {
 
   // Keeps sorted -> target (not kept yet, and fits): its entries are
   // numbered from the returned one up, one per unit of the body.
-  std::uint32_t keep(std::span<const UnitId> sorted, UnitId target, std::size_t beside = 0);
+  std::uint32_t keep(std::span<const UnitId> sorted, UnitId target);
 
   // The entries of unit u: e = first(u), then e = next(e) until kNone.
   std::uint32_t first(UnitId u) const { return first_[u]; }
