@@ -32,12 +32,15 @@ class NameTable {
   }
   void push_back(std::string_view name) {
     text_.append(name);
-    ends_.push_back(text_.size());
+    // Four bytes an end, as lists of names take four bytes an offset: more
+    // than 4 GB of distinct names is refused the same way (see offset_of).
+    if (text_.size() > UINT32_MAX) throw std::length_error("more than 4294967295 bytes of distinct names");
+    ends_.push_back(static_cast<std::uint32_t>(text_.size()));
   }
 
  private:
   std::string text_;
-  std::vector<std::uint64_t> ends_;  // where each name ends in text_
+  std::vector<std::uint32_t> ends_;  // where each name ends in text_
 };
 
 // Where a set starts in a list of sets. Four bytes: a list of more than
