@@ -31,6 +31,11 @@
 //    dependency, when the steps it skips are enough to be worth it. Along a
 //    chain that every check walks, the walk is made once. What is kept is
 //    budgeted by the size of the input.
+// 5. Bounds of a long check. A check that has done a closure's work fires
+//    the dependencies that components hold as Z comes to hold their left
+//    sides, and skips the closure of a visit whose start lies outside the
+//    left side when what it could add lies outside the closure of Z
+//    without the left side (see check_bounds.hpp).
 //
 // The bound. A check visits a component only when the component gained a
 // unit since its last visit, so at most s times in all (s = the sum of the
