@@ -58,25 +58,21 @@ std::string_view answer_name(DependencyComparison::Answer answer) {
   return "";
 }
 
+
 namespace {
 
-// Every item of a list, named.
-template <class Item>
-std::vector<Item> items_of(const LazyList<Item>& list) {
-  std::vector<Item> out;
+// Every item of a list, named (as `Out`: a name's view is kept as a string).
+template <class Item, class Out = Item>
+std::vector<Out> items_of(const LazyList<Item>& list) {
+  std::vector<Out> out;
   out.reserve(list.size());
-  for (std::size_t i = 0; i < list.size(); ++i) out.push_back(list[i]);
+  for (std::size_t i = 0; i < list.size(); ++i) out.emplace_back(list[i]);
   return out;
 }
 
 }  // namespace
 
-Names names_of(const NameList& list) {
-  Names out;
-  out.reserve(list.size());
-  for (std::size_t i = 0; i < list.size(); ++i) out.emplace_back(list[i]);
-  return out;
-}
+Names names_of(const NameList& list) { return items_of<std::string_view, std::string>(list); }
 
 namespace {
 
@@ -201,12 +197,11 @@ void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& 
   Prover prover(schema.components, n, std::move(unpacked_lefts), std::move(unpacked_rights), engine, &lookup);
   const auto left_of = [&](std::size_t k) { return at(prover.lefts(), k); };
   const auto right_of = [&](std::size_t k) { return at(prover.rights(), k); };
-  // Lemmas are numbered as they are first cited; the prover's ids are the
+  // Lemmas are numbered in the order they are first cited, whether or not
+  // the sink names the steps that cite them; the prover's ids are the
   // order it learned them in.
   std::unordered_map<std::uint64_t, std::size_t> lemma_number;
   std::vector<std::uint64_t> lemma_id;  // by number
-  // Lemmas are numbered in the order they are first cited, whether or not
-  // the sink names the steps that cite them.
   const auto number_lemmas = [&](const std::vector<ProofStep>& proof) {
     for (const ProofStep& step : proof)
       if (step.by == ProofStep::By::lemma && lemma_number.try_emplace(step.source, lemma_id.size()).second)
@@ -476,11 +471,7 @@ void explain(std::string_view input, const Assignment& reference, ExplanationSin
 
 Explanation explain(std::string_view input) { return explain(input, ReadOptions{}); }
 
-Explanation explain(std::string_view input, const ReadOptions& read) {
-  Collect collect;
-  explain(input, collect, read);
-  return std::move(collect.out);
-}
+Explanation explain(std::string_view input, const ReadOptions& read) { return explain(input, read, EngineLimits{}); }
 
 Explanation explain(std::string_view input, const ReadOptions& read, const EngineLimits& engine) {
   Collect collect;
