@@ -37,16 +37,9 @@ std::uint32_t CheckBounds::home(std::uint32_t k, std::size_t allowance) {
   if (rarest == kNone) return home_[k] = kNone;
   const std::size_t most = fewest * (left.size() + right.size());
   if (looked_ + most > allowance) return kNone;
-  const auto inside = [&](std::span<const AttributeId> component) {
-    const auto holds = [&](AttributeId a) {
-      ++looked_;
-      return std::binary_search(component.begin(), component.end(), a);
-    };
-    return std::all_of(left.begin(), left.end(), holds) && std::all_of(right.begin(), right.end(), holds);
-  };
   home_[k] = kNone;
   for (std::uint32_t c : lookup_.holding(rarest))
-    if (inside(at(components_, c))) {
+    if (holds_all(at(components_, c), left, right, looked_)) {
       home_[k] = c;
       break;
     }

@@ -50,7 +50,8 @@ namespace {
 // Candidates a test may scan before it is paid from the shared budget.
 constexpr std::size_t kScan = 32;
 
-// Whether the component holds both sides; `looked` counts the names looked up.
+}  // namespace
+
 bool holds_all(std::span<const AttributeId> component, std::span<const AttributeId> left,
                std::span<const AttributeId> right, std::size_t& looked) {
   const auto inside = [&](AttributeId id) {
@@ -59,8 +60,6 @@ bool holds_all(std::span<const AttributeId> component, std::span<const Attribute
   };
   return std::all_of(left.begin(), left.end(), inside) && std::all_of(right.begin(), right.end(), inside);
 }
-
-}  // namespace
 
 std::optional<std::uint32_t> ComponentLookup::one_holding(const IdSetList& components,
                                                          std::span<const AttributeId> left,

@@ -65,6 +65,11 @@ class ComponentLookup {
   std::vector<std::uint64_t> masks_;
 };
 
+// Whether a component (sorted) holds both sides; `looked` counts the names
+// looked up.
+bool holds_all(std::span<const AttributeId> component, std::span<const AttributeId> left,
+               std::span<const AttributeId> right, std::size_t& looked);
+
 // Y inside X, or X and Y together inside one component: the dependency
 // then holds in that component's projection.
 bool trivially_preserved(const IdSetList& components, std::span<const AttributeId> left,

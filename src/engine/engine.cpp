@@ -123,14 +123,16 @@ void Engine::enter(UnitId u, std::uint32_t step, std::uint32_t via, AttributeId 
   if (proofs_) proofs_->entered(u, via, by);
   if (wanted_.has(u)) --missing_;
   settle_.push_back(u);
-  if (bounds_.started())
-    for (std::uint32_t p = member_begin(u); p != member_end(u); ++p) work_ += bounds_.entered(member_at(p));
+  if (bounds_.started()) feed_bounds(u);
+}
+
+void Engine::feed_bounds(UnitId u) {
+  for (std::uint32_t p = member_begin(u); p != member_end(u); ++p) work_ += bounds_.entered(member_at(p));
 }
 
 void Engine::start_bounds() {
   bounds_.start(previous_left_);
-  for (UnitId u : z_units_)
-    for (std::uint32_t p = member_begin(u); p != member_end(u); ++p) work_ += bounds_.entered(member_at(p));
+  for (UnitId u : z_units_) feed_bounds(u);
 }
 
 void Engine::fire_held() {

@@ -205,6 +205,7 @@ class Engine {
   // CheckBounds) with what Z holds; the held rules that fire enter their
   // right sides through the component that holds them.
   void start_bounds();
+  void feed_bounds(UnitId u);  // u's members entered Z
   void fire_held();
   bool goals_closed() const;
   bool goals_due();
