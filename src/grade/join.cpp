@@ -56,75 +56,49 @@
 #include <cstdlib>
 
 #include <algorithm>
-#include <bit>
 #include <numeric>
 #include <unordered_map>
 #include <utility>
 
 #include "core/graph.hpp"
+#include "core/id_table.hpp"
 #include "core/ids.hpp"
 
 namespace fdpreserve {
 namespace {
 
-// The cells made, by (row, column): open addressing with linear probes, at
-// most half full. A slot holds only the cell's symbol, whose row and
-// column the chase keeps anyway (row_of_, column_of_): the key is read
-// back from them, so a slot takes four bytes, at most 8 bytes a cell (12
-// while it doubles), where a slot that held its key took twelve and a
-// node-based map about 48. The keys are the program's own row and column
-// numbers, not names from the file, so no input can choose them to
-// collide; the multiplier spreads runs of them.
+// The cells made, by (row, column), in an IdTable of their symbols: a
+// cell's row and column are read back from the arrays the chase keeps
+// anyway (row_of_, column_of_), so a cell takes at most 8 bytes of it (12
+// while it doubles). The keys are the program's own row and column
+// numbers, not names from the file.
 class CellTable {
  public:
   CellTable(const std::vector<std::uint32_t>& row_of, const std::vector<std::uint32_t>& column_of)
-      : row_of_(row_of), column_of_(column_of) {}
+      : row_of_(row_of), column_of_(column_of), table_(KeyOf{this}) {}
 
   static std::uint64_t key(std::uint64_t row, std::uint64_t column) { return (row << 32) | column; }
 
-  std::size_t size() const { return size_; }
+  std::size_t size() const { return table_.size(); }
 
   // The symbol of `key`, or kNone.
   std::uint32_t find(std::uint64_t key) const {
-    if (symbols_.empty()) return kNone;
-    for (std::size_t i = slot(key);; i = (i + 1) & mask_) {
-      const std::uint32_t s = symbols_[i];
-      if (s == kNone || key_of(s) == key) return s;
-    }
+    return table_.find(key, [&](std::uint32_t symbol) { return key_of(symbol) == key; });
   }
 
   // `symbol`'s cell must not be there yet.
-  void insert(std::uint32_t symbol) {
-    if (2 * (size_ + 1) > symbols_.size()) grow();
-    place(symbol);
-    ++size_;
-  }
+  void insert(std::uint32_t symbol) { table_.insert(symbol); }
 
  private:
   std::uint64_t key_of(std::uint32_t symbol) const { return key(row_of_[symbol], column_of_[symbol]); }
-  std::size_t slot(std::uint64_t key) const {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
-  }
-  void place(std::uint32_t symbol) {
-    std::size_t i = slot(key_of(symbol));
-    while (symbols_[i] != kNone) i = (i + 1) & mask_;
-    symbols_[i] = symbol;
-  }
-  void grow() {
-    std::vector<std::uint32_t> symbols = std::move(symbols_);
-    const std::size_t capacity = symbols.empty() ? 64 : 2 * symbols.size();
-    symbols_.assign(capacity, kNone);
-    mask_ = capacity - 1;
-    shift_ = 64 - static_cast<unsigned>(std::countr_zero(capacity));
-    for (std::uint32_t s : symbols)
-      if (s != kNone) place(s);
-  }
+  struct KeyOf {
+    const CellTable* cells;
+    std::uint64_t operator()(std::uint32_t symbol) const { return cells->key_of(symbol); }
+  };
 
   const std::vector<std::uint32_t>& row_of_;
   const std::vector<std::uint32_t>& column_of_;
-  std::vector<std::uint32_t> symbols_;
-  std::size_t size_ = 0, mask_ = 0;
-  unsigned shift_ = 64;
+  IdTable<KeyOf> table_;
 };
 
 class Chase {

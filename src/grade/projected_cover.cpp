@@ -4,6 +4,7 @@
 #include <functional>
 #include <queue>
 
+#include "core/id_table.hpp"
 #include "core/ids.hpp"
 
 namespace fdpreserve {
@@ -47,43 +48,21 @@ struct ClauseKey {
   }
 };
 
-// The clauses kept, each once (by ClauseKey): open addressing over clause
-// numbers, at most half full, four bytes a slot, where a node-based set
-// took about forty bytes a clause (a projection may keep a clause per step
-// of its allowance).
+// The clauses kept, each once (by ClauseKey), in an IdTable of clause
+// numbers: a projection may keep a clause per step of its allowance.
 class ClauseSet {
  public:
-  explicit ClauseSet(const ClauseStore& store) : key_{&store} {}
+  explicit ClauseSet(const ClauseStore& store) : key_{&store}, table_(key_) {}
   // Whether clause c is new (it is then kept).
   bool insert(std::size_t c) {
-    if (2 * (size_ + 1) > slots_.size()) grow();
-    for (std::size_t i = key_(c) & mask_;; i = (i + 1) & mask_) {
-      if (slots_[i] == kFree) {
-        slots_[i] = static_cast<std::uint32_t>(c);
-        ++size_;
-        return true;
-      }
-      if (key_(slots_[i], c)) return false;
-    }
+    if (table_.find(key_(c), [&](std::uint32_t kept) { return key_(kept, c); }) != kNone) return false;
+    table_.insert(static_cast<std::uint32_t>(c));
+    return true;
   }
 
  private:
-  static constexpr std::uint32_t kFree = UINT32_MAX;
-  void grow() {
-    std::vector<std::uint32_t> old = std::move(slots_);
-    slots_.assign(old.empty() ? 64 : 2 * old.size(), kFree);
-    mask_ = slots_.size() - 1;
-    for (std::uint32_t c : old)
-      if (c != kFree)
-        for (std::size_t i = key_(c) & mask_;; i = (i + 1) & mask_)
-          if (slots_[i] == kFree) {
-            slots_[i] = c;
-            break;
-          }
-  }
   ClauseKey key_;
-  std::vector<std::uint32_t> slots_;
-  std::size_t size_ = 0, mask_ = 0;
+  IdTable<ClauseKey> table_;
 };
 
 }  // namespace
