@@ -1,13 +1,19 @@
 #pragma once
 // Building blocks that the engine's units share: "no such id", ids of a
-// kind the compiler keeps apart, arrays indexed by them, and a set of ids
-// that empties in constant time.
+// kind the compiler keeps apart, arrays that cost only what is written of
+// them, arrays indexed by ids, and a set of ids that empties in constant
+// time.
 
 #include <algorithm>
 #include <cassert>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 namespace fdpreserve {
@@ -40,36 +46,86 @@ constexpr std::size_t index_of(Id<Kind> id) {
   return id.value();
 }
 
-// An array with one element per id of one kind, indexed by those ids only.
-template <class Key, class T>
-class IdArray {
+// A fixed number of elements that start as zero bytes. The room comes from
+// calloc, which takes a large block's pages from the system already zero
+// and untouched: a page costs memory only once something is written to
+// it. The engine keeps several arrays per name or unit, of which a file's
+// checks may write a few places only (the closures of few names), and a
+// std::vector would write every element when made.
+template <class T>
+class ZeroedArray {
+  static_assert(std::is_trivially_copyable_v<T>, "zero bytes must be a value of T");
+
  public:
-  void assign(std::size_t n, const T& value) { items_.assign(n, value); }
-  bool empty() const { return items_.empty(); }
-  T& operator[](Key key) {
-    assert(index_of(key) < items_.size());
-    return items_[index_of(key)];
+  explicit ZeroedArray(std::size_t n = 0) : items_(allocate(n)), size_(n) {}
+  ZeroedArray(const ZeroedArray& other) : items_(allocate(other.size_)), size_(other.size_) {
+    if (size_ != 0) std::memcpy(items_.get(), other.items_.get(), size_ * sizeof(T));
   }
-  const T& operator[](Key key) const {
-    assert(index_of(key) < items_.size());
-    return items_[index_of(key)];
+  ZeroedArray& operator=(const ZeroedArray& other) {
+    if (this != &other) *this = ZeroedArray(other);
+    return *this;
+  }
+  ZeroedArray(ZeroedArray&& other) noexcept = default;
+  ZeroedArray& operator=(ZeroedArray&& other) noexcept = default;
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T* begin() { return items_.get(); }
+  T* end() { return items_.get() + size_; }
+  const T* begin() const { return items_.get(); }
+  const T* end() const { return items_.get() + size_; }
+  T& operator[](std::size_t i) {
+    assert(i < size_);
+    return items_.get()[i];
+  }
+  const T& operator[](std::size_t i) const {
+    assert(i < size_);
+    return items_.get()[i];
   }
 
  private:
-  std::vector<T> items_;
+  struct Free {
+    void operator()(T* p) const { std::free(p); }
+  };
+  static T* allocate(std::size_t n) {
+    if (n == 0) return nullptr;
+    void* p = std::calloc(n, sizeof(T));
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+
+  std::unique_ptr<T, Free> items_;
+  std::size_t size_ = 0;
+};
+
+// An array with one element per id of one kind, indexed by those ids only.
+// Made all zero, it costs only the pages written (see ZeroedArray).
+template <class Key, class T>
+class IdArray {
+ public:
+  void assign(std::size_t n, const T& value) {
+    items_ = ZeroedArray<T>(n);
+    if (value != T{}) std::fill(items_.begin(), items_.end(), value);
+  }
+  bool empty() const { return items_.empty(); }
+  T& operator[](Key key) { return items_[index_of(key)]; }
+  const T& operator[](Key key) const { return items_[index_of(key)]; }
+
+ private:
+  ZeroedArray<T> items_;
 };
 
 // A set of ids emptied in constant time: membership is a stamp equal to the
 // current generation. Stamps take two bytes, since the engine keeps several
-// of these per attribute; every 65535 clears they are refilled, which adds
-// n / 65535 to a clear, far below the O(|F| + n) that a visit may cost.
+// of these per attribute; every 65535 clears they are made anew, which adds
+// at most n / 65535 to a clear, far below the O(|F| + n) that a visit may cost.
 template <class Key>
 class BasicMarks {
  public:
-  explicit BasicMarks(std::size_t n = 0) : stamps_(n, 0) {}
+  explicit BasicMarks(std::size_t n = 0) : stamps_(n) {}
   void clear() {
     if (++generation_ == 0) {
-      std::fill(stamps_.begin(), stamps_.end(), 0);
+      stamps_ = ZeroedArray<std::uint16_t>(stamps_.size());
       generation_ = 1;
     }
   }
@@ -89,7 +145,7 @@ class BasicMarks {
   }
 
  private:
-  std::vector<std::uint16_t> stamps_;
+  ZeroedArray<std::uint16_t> stamps_;
   std::uint16_t generation_ = 1;
 };
 
@@ -105,11 +161,11 @@ using Marks = BasicMarks<std::size_t>;
 // reach.
 class SearchMarks {
  public:
-  explicit SearchMarks(std::size_t n = 0) : stamps_(n, 0) {}
+  explicit SearchMarks(std::size_t n = 0) : stamps_(n) {}
   void clear() {
     generation_ += 2;
     if (generation_ == UINT16_MAX) {
-      std::fill(stamps_.begin(), stamps_.end(), 0);
+      stamps_ = ZeroedArray<std::uint16_t>(stamps_.size());
       generation_ = 1;
     }
   }
@@ -134,7 +190,7 @@ class SearchMarks {
   }
 
  private:
-  std::vector<std::uint16_t> stamps_;
+  ZeroedArray<std::uint16_t> stamps_;
   std::uint16_t generation_ = 1;
 };
 

@@ -256,12 +256,12 @@ void Engine::grow() {
     if (frames_.empty()) break;
     Frame& frame = frames_.back();
     const AttributeId a = member_at(frame.member);
-    const auto holding = at(visit_order_, a);
+    const auto holding = visit_order(a);
     const bool last_member = frame.member + 1 == member_end(unit_of(a));
     // At the sink components of `a` (see engine_visit.cpp): only those
     // that hold a wanted name, unless the growth is to the whole closure
     // or finding them costs more than the walk.
-    if (frame.next == useful_count_[a] && frame.next < holding.size() &&
+    if (frame.next == useful_count(a, holding.size()) && frame.next < holding.size() &&
         relevant_.max_component != UINT32_MAX && sink_components_wanted(a, holding.size() - frame.next)) {
       frame.next = static_cast<std::uint32_t>(holding.size());
       const std::vector<std::uint32_t> chosen = beside_;

@@ -239,8 +239,12 @@ class Engine {
   }
   void find_sparse_components();
   // Each name's components, those with another member that some left side
-  // holds first (visit_order_, useful_count_); see engine_visit.cpp.
+  // holds first (visit_order, useful_count); see engine_visit.cpp.
   void order_sink_components();
+  std::span<const std::uint32_t> visit_order(AttributeId a) const;
+  // How many of the first of a's `holding` components in visit order are
+  // not sink ones.
+  std::size_t useful_count(AttributeId a, std::size_t holding) const;
   // At a frame's first sink component of `a`: lists in beside_ those of
   // them that hold a wanted name and returns true, or returns false where
   // finding them would cost more than walking the `rest` of them.
@@ -503,8 +507,8 @@ class Engine {
   std::vector<UnitId> last_cut_;  // the cut nearest the left side that learn has found so far
   std::vector<UnitId> wanted_units_, settle_;
   IdArray<UnitId, std::uint32_t> producer_;  // the step that gave a unit of Z, or kNone
-  std::vector<std::uint32_t> seen_size_;
-  std::vector<std::uint32_t> seen_entered_;
+  ZeroedArray<std::uint32_t> seen_size_;
+  ZeroedArray<std::uint32_t> seen_entered_;
   std::uint32_t entered_ = 0;      // units that entered Z, over all checks (see forget_visits)
   std::uint32_t visits_from_ = 0;  // entered_ when the visits of this growth began
   std::vector<Frame> frames_;
@@ -526,8 +530,11 @@ class Engine {
   // most half of them, with those members and the makeable sinks
   // (engine_visit.cpp).
   std::vector<std::uint32_t> sparse_components_;
-  Index visit_order_;                        // per name, its components, useful ones first
-  std::vector<std::uint32_t> useful_count_;  // per name, how many of them are useful
+  // Per name, its sink components (none for most), and, where the
+  // lookup's list has sink components before others, the place plus one
+  // of its own list in own_orders_ (0: the lookup's list is in order).
+  ZeroedArray<std::uint32_t> sink_count_, own_order_place_;
+  Index own_orders_;
   std::vector<std::uint32_t> beside_;        // scratch: sink components that hold a wanted name
   IdSetList sparse_makeable_;  // a sparse component's makeable members that some left side holds
   IdSetList sparse_sinks_;     // and those that none holds

@@ -41,10 +41,10 @@ void Engine::prepare_checks() {
   const std::size_t units = units_.count();
   in_z_ = UnitMarks(units);
   wanted_ = UnitMarks(units);
-  producer_.assign(units, kNone);
+  producer_.assign(units, 0);  // read only for units of Z, which set it
   learned_.prepare(units);
-  seen_size_.assign(size(components_), 0);
-  seen_entered_.assign(size(components_), 0);
+  seen_size_ = ZeroedArray<std::uint32_t>(size(components_));
+  seen_entered_ = ZeroedArray<std::uint32_t>(size(components_));
   if (proofs_) proofs_->prepare(units_, n_);
   closure_.prepare();
 }

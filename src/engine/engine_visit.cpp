@@ -11,9 +11,10 @@
 // dependencies). A component whose other members only start dependencies
 // (keys listed beside what they determine, say) is therefore first asked
 // whether it has such a member outside Z: the list of those members is
-// kept where it is at most half of the component, so that a visit costs at
-// most twice that list before it knows it has nothing to add, and where
-// it is more, the component's own scan costs at most twice the list.
+// kept where it is at most half of the component (of 8 members or more:
+// a smaller one is scanned at once), so that a visit costs at most twice
+// that list before it knows it has nothing to add, and where it is more,
+// the component's own scan costs at most twice the list.
 // When such a component has a member to make, its members in Z are found
 // from Z itself (a search in the component per name of Z) when Z is small
 // beside the component, and its targets are its makeable members: a wide
@@ -34,6 +35,8 @@
 #include <bit>
 #include <cassert>
 #include <cstdint>
+#include <iterator>
+#include <span>
 #include <stdexcept>
 #include <tuple>
 #include <utility>
@@ -43,6 +46,12 @@
 
 namespace fdpreserve::detail {
 
+// A component of fewer than this many members keeps no lists: its visit
+// scans it in at most kSparseFrom - 1 steps, where the lists would save a
+// few of them, and the lists would take 12 bytes and more beside its 4
+// bytes a member (a file of one-name components would double its size).
+constexpr std::size_t kSparseFrom = 8;
+
 void Engine::find_sparse_components() {
   sparse_components_.clear();
   sparse_makeable_ = {};
@@ -50,6 +59,7 @@ void Engine::find_sparse_components() {
   if (!use_.sparse_components) return;
   std::vector<AttributeId> makeable, sinks;
   for (std::uint32_t c = 0; c < size(components_); ++c) {
+    if (at(components_, c).size() < kSparseFrom) continue;
     makeable.clear();
     sinks.clear();
     for (AttributeId a : at(components_, c))
@@ -73,27 +83,47 @@ void Engine::find_sparse_components() {
 // each check walked all K. A growth to the whole closure visits them all.
 void Engine::order_sink_components() {
   const std::size_t n = n_;
-  std::vector<std::uint32_t> others(size(components_), 0);  // per component, members that some left side holds
+  // Per component, its members that some left side holds: none, one, or
+  // two and more (all that the test below tells apart).
+  std::vector<std::uint8_t> others(size(components_), 0);
   const auto holds_left = [&](AttributeId b) { return !at(used_by_, b).empty(); };
   for (std::uint32_t c = 0; c < size(components_); ++c)
-    for (AttributeId b : at(components_, c)) others[c] += holds_left(b);
-  useful_count_.assign(n, 0);
-  visit_order_ = {};
-  visit_order_.starts.clear();
-  visit_order_.starts.reserve(n + 1);
+    for (AttributeId b : at(components_, c))
+      if (others[c] < 2 && holds_left(b)) ++others[c];
+  sink_count_ = ZeroedArray<std::uint32_t>(use_.sink_components ? n : 0);
+  own_order_place_ = ZeroedArray<std::uint32_t>(use_.sink_components ? n : 0);
+  own_orders_ = {};
+  if (!use_.sink_components) return;
+  // Most names have no sink component, or have them after the others
+  // already in the lookup's order: they keep a count of zero bytes (which
+  // costs no page) and the lookup's list. A name whose sink components
+  // come before another gets a list of its own, which holds no more than
+  // the lookup's.
+  std::vector<std::uint32_t> own;
   for (std::size_t i = 0; i < n; ++i) {
     const auto a = static_cast<AttributeId>(i);
     const auto holding = lookup_.holding(a);
-    const std::uint32_t own = holds_left(a) ? 1 : 0;
-    const std::size_t begin = visit_order_.ids.size();
-    for (std::uint32_t c : holding)
-      if (!use_.sink_components || others[c] > own) visit_order_.ids.push_back(c);
-    useful_count_[a] = static_cast<std::uint32_t>(visit_order_.ids.size() - begin);
-    for (std::uint32_t c : holding)
-      if (use_.sink_components && others[c] <= own) visit_order_.ids.push_back(c);
-    visit_order_.starts.push_back(static_cast<Offset>(begin));
+    const std::uint32_t self = holds_left(a) ? 1 : 0;
+    const auto sink = [&](std::uint32_t c) { return others[c] <= self; };
+    const auto first_sink = std::find_if(holding.begin(), holding.end(), sink);
+    if (first_sink == holding.end()) continue;
+    sink_count_[i] = static_cast<std::uint32_t>(std::count_if(first_sink, holding.end(), sink));
+    if (std::all_of(first_sink, holding.end(), sink)) continue;
+    own.clear();
+    std::copy_if(holding.begin(), holding.end(), std::back_inserter(own), [&](std::uint32_t c) { return !sink(c); });
+    std::copy_if(first_sink, holding.end(), std::back_inserter(own), sink);
+    append(own_orders_, own);
+    own_order_place_[i] = static_cast<std::uint32_t>(size(own_orders_));  // its place plus one
   }
-  visit_order_.starts.push_back(static_cast<Offset>(visit_order_.ids.size()));
+}
+
+std::span<const std::uint32_t> Engine::visit_order(AttributeId a) const {
+  if (own_order_place_.empty() || own_order_place_[a] == 0) return lookup_.holding(a);
+  return at(own_orders_, own_order_place_[a] - 1);
+}
+
+std::size_t Engine::useful_count(AttributeId a, std::size_t holding) const {
+  return sink_count_.empty() ? holding : holding - sink_count_[a];
 }
 
 bool Engine::sink_components_wanted(AttributeId a, std::size_t rest) {

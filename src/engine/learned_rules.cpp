@@ -11,7 +11,7 @@ bool LearnedRules::capped(std::span<const UnitId> body) const {
 std::uint32_t LearnedRules::find(std::span<const UnitId> sorted, UnitId target) const {
   // Bodies are kept sorted, and the rules of a unit are few (kPerUnit),
   // so looking through them costs a constant.
-  for (std::uint32_t e = first_[sorted[0]]; e != kNone; e = entries_[e].next) {
+  for (std::uint32_t e = first(sorted[0]); e != kNone; e = entries_[e].next) {
     const std::uint32_t r = entries_[e].rule;
     if (sorted.size() == 1) {
       if (r == (kDirect | target.value())) return e;
@@ -35,16 +35,16 @@ std::uint32_t LearnedRules::keep(std::span<const UnitId> sorted, UnitId target) 
   spent_ += cost(sorted.size());
   const auto first_entry = static_cast<std::uint32_t>(entries_.size());
   if (sorted.size() == 1) {
-    entries_.push_back({kDirect | target.value(), first_[sorted[0]]});
-    first_[sorted[0]] = first_entry;
+    entries_.push_back({kDirect | target.value(), first(sorted[0])});
+    first_[sorted[0]] = ~first_entry;
     return first_entry;
   }
   const auto r = static_cast<std::uint32_t>(rules_.size());
   rules_.push_back({static_cast<std::uint32_t>(body_.size()), target, 0});
   for (UnitId u : sorted) {
     body_.push_back(u);
-    entries_.push_back({r, first_[u]});
-    first_[u] = static_cast<std::uint32_t>(entries_.size() - 1);
+    entries_.push_back({r, first(u)});
+    first_[u] = ~static_cast<std::uint32_t>(entries_.size() - 1);
   }
   return first_entry;
 }

@@ -38,7 +38,7 @@ class LearnedRules {
 
   // Sizes the arrays by unit, once, before the first rule.
   void prepare(std::size_t units) {
-    first_.assign(units, kNone);
+    first_.assign(units, 0);
     on_.assign(units, 0);
   }
 
@@ -64,7 +64,7 @@ class LearnedRules {
   std::uint32_t keep(std::span<const UnitId> sorted, UnitId target);
 
   // The entries of unit u: e = first(u), then e = next(e) until kNone.
-  std::uint32_t first(UnitId u) const { return first_[u]; }
+  std::uint32_t first(UnitId u) const { return ~first_[u]; }
   std::uint32_t next(std::uint32_t e) const { return entries_[e].next; }
   // Entry e's rule: its target, and whether its body is one unit (then
   // the entry is the whole rule).
@@ -119,7 +119,9 @@ class LearnedRules {
   std::vector<Rule> rules_;
   std::vector<UnitId> body_;
   std::vector<Entry> entries_;
-  IdArray<UnitId, std::uint32_t> first_;  // the unit's first entry, or kNone
+  // The unit's first entry, complemented: all bits set (kNone) is zero, so
+  // the array costs only the units that are in rules (see ZeroedArray).
+  IdArray<UnitId, std::uint32_t> first_;
   IdArray<UnitId, std::uint8_t> on_;      // per unit, the rules it is in (up to kPerUnit)
   std::vector<std::uint32_t> counting_;   // the rules whose count this check has begun
 };

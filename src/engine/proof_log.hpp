@@ -44,16 +44,20 @@ struct ProofLog {
 
   // Sizes the arrays by unit, once, when the first check needs them; the
   // closure of the empty set's members that components hold are listed.
+  // A unit's via and entry are read only once it entered Z in the check
+  // under way, its cited_by and cited_attribute once it was cited there,
+  // and both wrote them then: the arrays start as zero, and cost only the
+  // units that the checks reach (see ZeroedArray).
   void prepare(const Units& units, std::size_t names) {
     const std::size_t count = units.count();
-    via.assign(count, kNone);
-    entry.assign(count, kNone);
-    cited_attribute.assign(count, kNone);
+    via.assign(count, 0);
+    entry.assign(count, 0);
+    cited_attribute.assign(count, 0);
     shown = Marks(names);
     body_units = UnitMarks(count);
     from_left = UnitMarks(count);
     cited = UnitMarks(count);
-    cited_by.assign(count, kNone);
+    cited_by.assign(count, 0);
     needed = UnitMarks(count);
     for (std::size_t a = 0; a < names; ++a)
       if (units.in_base_unit(units.unit_of(static_cast<AttributeId>(a))))
