@@ -1,6 +1,6 @@
 #pragma once
-// Reading an input and deciding it in one streaming pass: the reader, with
-// the screen settling dependencies as they go by, then the engine.
+// Reading an input and deciding it in one streaming pass: the reader, then
+// the engine.
 
 #include <cstddef>
 #include <memory>
@@ -43,7 +43,7 @@ class Checker {
   Verdict decide(const EngineLimits& limits = {});
 
  private:
-  struct State;  // the reader, and the screen it tells of each dependency
+  struct State;  // the reader
   std::unique_ptr<State> state_;
 };
 

@@ -70,7 +70,7 @@ struct EngineLimits {
 // Index (0-based, in input order) of the first dependency that the
 // decomposition does not preserve, or nothing when it preserves them all.
 // `settled` leading dependencies are taken as already known to be
-// preserved (see Screen).
+// preserved.
 std::optional<std::size_t> first_unpreserved(const Schema& schema,
                                              const EngineLimits& limits = {},
                                              std::size_t settled = 0);

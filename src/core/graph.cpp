@@ -4,6 +4,22 @@
 
 namespace fdpreserve {
 
+// Both indexes below are filled without a second array of positions: the
+// counts are summed into each group's end, the items are placed from the
+// last back (each group's end moving down to its start, so the items keep
+// their order), and the starts then move one place down. A copy of the
+// starts as the cursors would cost four more bytes an id at the moment the
+// index is made, which for the components' index is the end of reading,
+// when memory is fullest.
+namespace {
+
+void starts_from_ends(Index& index, std::size_t groups) {
+  std::copy(index.starts.begin() + 1, index.starts.end(), index.starts.begin());
+  index.starts[groups] = static_cast<Offset>(index.ids.size());
+}
+
+}  // namespace
+
 Index group_by(std::span<const std::uint32_t> key, std::size_t groups) {
   Index index;
   index.starts.assign(groups + 1, 0);
@@ -11,8 +27,8 @@ Index group_by(std::span<const std::uint32_t> key, std::size_t groups) {
   for (std::uint32_t g : key) ++index.starts[g + 1];
   for (std::size_t g = 0; g < groups; ++g) index.starts[g + 1] += index.starts[g];
   index.ids.resize(key.size());
-  std::vector<Offset> fill(index.starts.begin(), index.starts.end() - 1);
-  for (std::size_t i = 0; i < key.size(); ++i) index.ids[fill[key[i]]++] = static_cast<std::uint32_t>(i);
+  for (std::size_t i = key.size(); i-- > 0;) index.ids[--index.starts[key[i] + 1]] = static_cast<std::uint32_t>(i);
+  starts_from_ends(index, groups);
   return index;
 }
 
@@ -24,16 +40,16 @@ Index sets_holding(const IdSetList& sets, std::size_t id_count, std::span<const 
   offset_of(sets.ids.size());  // the counts below cannot overflow
   for (std::size_t i = 0; i < id_count; ++i) index.starts[i + 1] += index.starts[i];
   index.ids.resize(index.starts[id_count]);
-  std::vector<Offset> fill(index.starts.begin(), index.starts.end() - 1);
   const auto add = [&](std::uint32_t s) {
     for (AttributeId id : at(sets, s))
-      if (id < id_count) index.ids[fill[id]++] = s;
+      if (id < id_count) index.ids[--index.starts[id + 1]] = s;
   };
   if (order.empty()) {
-    for (std::size_t s = 0; s < size(sets); ++s) add(static_cast<std::uint32_t>(s));
+    for (std::size_t s = size(sets); s-- > 0;) add(static_cast<std::uint32_t>(s));
   } else {
-    for (std::uint32_t s : order) add(s);
+    for (std::size_t i = order.size(); i-- > 0;) add(order[i]);
   }
+  starts_from_ends(index, id_count);
   return index;
 }
 

@@ -7,17 +7,14 @@
 
 namespace fdpreserve {
 
+// Dependencies are not tested as they are read: the index of components
+// that a test needs would then sit beside the name table's hash, which the
+// end of reading frees, at the moment memory is fullest.
 struct Checker::State {
   Reader reader;
-  Screen screen;
 };
 
-Checker::Checker() : state_(std::make_unique<State>()) {
-  state_->reader.on_dependency = [this](const Schema& schema, std::span<const AttributeId> left,
-                                        std::span<const AttributeId> right) {
-    state_->screen.observe(schema, left, right);
-  };
-}
+Checker::Checker() : state_(std::make_unique<State>()) {}
 
 Checker::~Checker() = default;
 
@@ -25,12 +22,12 @@ void Checker::feed(std::string_view chunk) { fdpreserve::feed(state_->reader, ch
 
 Checked Checker::finish(const EngineLimits& limits) {
   Checked checked{fdpreserve::finish(state_->reader), {}};
-  checked.verdict.first_unpreserved = first_unpreserved(checked.schema, limits, std::move(state_->screen));
+  checked.verdict.first_unpreserved = first_unpreserved(checked.schema, limits);
   return checked;
 }
 
 Verdict Checker::decide(const EngineLimits& limits) {
-  return {first_unpreserved(fdpreserve::finish(state_->reader), limits, std::move(state_->screen))};
+  return {first_unpreserved(fdpreserve::finish(state_->reader), limits)};
 }
 
 Verdict check(const Schema& schema, const EngineLimits& limits) {

@@ -295,17 +295,6 @@ namespace fdpreserve {
 
 using detail::Engine;
 
-namespace {
-
-// The largest id in a list of sets, plus one.
-std::size_t id_bound(const IdSetList& sets) {
-  AttributeId largest = 0;
-  for (AttributeId id : sets.ids) largest = std::max(largest, id);
-  return sets.ids.empty() ? 0 : largest + std::size_t{1};
-}
-
-}  // namespace
-
 // The engine is made when the first dependency needs it: many files are
 // explained without one (every dependency inside a component).
 struct Prover::State {
@@ -365,28 +354,10 @@ void Prover::lemma(std::uint64_t id, std::vector<AttributeId>& left, std::vector
   state_->engine().lemma(id, left, right, proof);
 }
 
-struct Screen::State {
-  explicit State(const IdSetList& components) : lookup(components, id_bound(components)) {}
-  ComponentLookup lookup;
-};
-
-Screen::Screen() = default;
-Screen::~Screen() = default;
-Screen::Screen(Screen&&) noexcept = default;
-Screen& Screen::operator=(Screen&&) noexcept = default;
-
-void Screen::observe(const Schema& schema, std::span<const AttributeId> left,
-                     std::span<const AttributeId> right) {
-  if (settled_ != schema.dependencies.count - 1) return;  // past the first hard one
-  if (!state_) state_ = std::make_unique<State>(schema.components);
-  if (trivially_preserved(schema.components, left, right, state_->lookup)) ++settled_;
-}
-
-std::size_t Screen::settled() const { return settled_; }
 
 namespace {
 
-// The first dependency from `settled` on that the screen's test cannot
+// The first dependency from `settled` on that the quick test cannot
 // settle, or nothing when it settles them all.
 std::optional<std::size_t> first_hard(const Schema& schema, std::size_t settled, ComponentLookup& lookup) {
   const std::size_t count = schema.dependencies.count;
@@ -474,31 +445,26 @@ std::vector<bool> preserved_each(const Schema& schema, IdSetList lefts, IdSetLis
   return preserved;
 }
 
-std::optional<std::size_t> first_unpreserved(const Schema& schema, const EngineLimits& limits,
-                                             Screen&& screen) {
-  if (!screen.state_) return first_unpreserved(schema, limits, screen.settled_);
-  return decide(schema, limits, screen.settled_, screen.state_->lookup);
-}
-
-std::optional<std::size_t> first_unpreserved(Schema&& schema, const EngineLimits& limits, Screen&& screen) {
-  if (!screen.state_) screen.state_ = std::make_unique<Screen::State>(schema.components);
-  ComponentLookup& lookup = screen.state_->lookup;
-  const auto first = first_hard(schema, screen.settled_, lookup);
+std::optional<std::size_t> first_unpreserved(Schema&& schema, const EngineLimits& limits) {
+  if (schema.dependencies.count == 0) return std::nullopt;
+  // The names' text is not needed to decide, and goes before the index of
+  // the components takes its room; the packed dependencies go once they
+  // are unpacked. Exchanged, not assigned: a string assigned an empty one
+  // keeps its room.
+  const std::size_t names = schema.names.size();
+  std::exchange(schema.names, NameTable{});
+  std::optional<ComponentLookup> lookup(std::in_place, schema.components, names);
+  const auto first = first_hard(schema, 0, *lookup);
   if (!first) return std::nullopt;
   IdSetList lefts, rights;
   unpack(schema.dependencies, lefts, rights);
-  // The packed copy would only sit beside the unpacked one, and the names'
-  // text is not needed to decide. Exchanged, not assigned: a string
-  // assigned an empty one keeps its room.
   std::exchange(schema.dependencies, DependencyLog{});
-  const std::size_t names = schema.names.size();
-  std::exchange(schema.names, NameTable{});
   if (limits.mechanisms.projection) {
     Renaming renaming = rename_held(names, schema.components, lefts, rights);
     if (!renaming.new_id.empty()) {
       // The whole components and their index are not needed past this:
       // they go before the projected ones take their room.
-      screen.state_.reset();
+      lookup.reset();
       const Projection projected = project(schema.components, std::move(renaming), lefts, rights);
       schema.components = IdSetList{};
       ComponentLookup projected_lookup(projected.components, projected.names);
@@ -506,7 +472,7 @@ std::optional<std::size_t> first_unpreserved(Schema&& schema, const EngineLimits
                          limits, projected_lookup);
     }
   }
-  return decide_from(schema.components, names, std::move(lefts), std::move(rights), *first, limits, lookup);
+  return decide_from(schema.components, names, std::move(lefts), std::move(rights), *first, limits, *lookup);
 }
 
 }  // namespace fdpreserve

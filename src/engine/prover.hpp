@@ -1,8 +1,7 @@
 #pragma once
 // The engine's working parts that the library's own stages use: the
-// prover (the checks with their proofs) and the screen that settles
-// dependencies while the input is read. Not installed: they may change in
-// any version.
+// prover (the checks with their proofs) and the check that consumes what
+// was read. Not installed: they may change in any version.
 
 #include <cstddef>
 #include <cstdint>
@@ -83,42 +82,10 @@ class Prover {
   std::unique_ptr<State> state_;
 };
 
-class Screen;
-
-// The same, after a screen has watched the dependencies go by: its settled
-// dependencies are skipped and its index of the components is reused.
-std::optional<std::size_t> first_unpreserved(const Schema& schema, const EngineLimits& limits,
-                                             Screen&& screen);
-
-// The same, consuming what was read: the schema's dependencies and the
-// names' text are released once the engine has its own copy of what it
-// needs.
-std::optional<std::size_t> first_unpreserved(Schema&& schema, const EngineLimits& limits, Screen&& screen);
-
-// Settles dependencies while the input is still being read: the leading
-// ones that lie inside one component, or whose right side lies in their
-// left, are preserved whatever follows. Files of such dependencies are then
-// decided as they are read; otherwise the engine starts after them.
-class Screen {
- public:
-  Screen();
-  ~Screen();
-  Screen(Screen&&) noexcept;
-  Screen& operator=(Screen&&) noexcept;
-
-  // The next dependency in input order; the components must be complete.
-  void observe(const Schema& schema, std::span<const AttributeId> left,
-               std::span<const AttributeId> right);
-
-  // How many leading dependencies are settled.
-  std::size_t settled() const;
-
- private:
-  friend std::optional<std::size_t> first_unpreserved(const Schema&, const EngineLimits&, Screen&&);
-  friend std::optional<std::size_t> first_unpreserved(Schema&&, const EngineLimits&, Screen&&);
-  struct State;
-  std::unique_ptr<State> state_;
-  std::size_t settled_ = 0;
-};
+// The verdict for an input read already, consuming what was read: the
+// names' text goes first, the packed dependencies once the engine has its
+// own copy of them, so that what reading kept and the engine's state are
+// never held together.
+std::optional<std::size_t> first_unpreserved(Schema&& schema, const EngineLimits& limits);
 
 }  // namespace fdpreserve

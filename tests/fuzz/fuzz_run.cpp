@@ -1,5 +1,5 @@
 // Fuzzes the whole path of a run on in-memory files: the copy of the input,
-// the reader, the screen and the engine. Checks that the output is exactly
+// the reader and the engine. Checks that the output is exactly
 // the input, two line ends and a verdict line; that the verdict does not
 // depend on how the input is cut into chunks or on learned rules; that the
 // explanation agrees; and, for small inputs, that the verdict agrees with
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fail("the verdict depends on which mechanisms of the engine are on");
   }
   if (check(checked.schema).first_unpreserved != verdict.first_unpreserved)
-    fail("the verdict depends on the screen");
+    fail("the streaming check and the check of what was read disagree");
 
   // The explanation reads the same input the same way and comes to the same
   // verdict; its first lost dependency is the engine's; its JSON is one line.
