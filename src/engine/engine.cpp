@@ -324,7 +324,7 @@ Prover::Prover(const IdSetList& components, std::size_t names, IdSetList lefts, 
     : state_(std::make_unique<State>(components, names, std::move(lefts), std::move(rights), limits, lookup)) {}
 Prover::~Prover() = default;
 
-bool Prover::derive(std::size_t k, std::vector<ProofStep>& proof) {
+bool Prover::derive(std::size_t k, Proof& proof) {
   Engine& engine = state_->engine();
   if (!engine.preserved(k)) return false;
   engine.prove(k, proof);
@@ -350,7 +350,7 @@ void Prover::finish() {
 }
 
 void Prover::lemma(std::uint64_t id, std::vector<AttributeId>& left, std::vector<AttributeId>& right,
-                   std::vector<ProofStep>& proof) {
+                   Proof& proof) {
   state_->engine().lemma(id, left, right, proof);
 }
 

@@ -406,7 +406,7 @@ class Engine {
   // row make one step.
   // The steps are reused from one proof to the next, with the room of
   // their lists: a proof is written for every dependency.
-  void shown_into(std::vector<ProofStep>& proof) const;
+  void shown_into(Proof& proof) const;
 
   // The prover's id of a lemma: a rule's proof, an up lemma (by its
   // member) or a down lemma (by its unit); other sources as they are.
@@ -425,13 +425,13 @@ class Engine {
   // the units its right side needed, back to its left side, each with what
   // added it, in the order they entered. A unit of the right side of an
   // earlier dependency of the same left side is taken from that one.
-  void prove(std::size_t k, std::vector<ProofStep>& proof);
+  void prove(std::size_t k, Proof& proof);
 
   // The proof of a check that ended before any growth, its right side
   // covered by the units of its left side and of the closure of the empty
   // set (see units_cover): the member of the left side in each unit gives
   // the root, which gives the member wanted.
-  void prove_covered(std::size_t k, std::vector<ProofStep>& proof);
+  void prove_covered(std::size_t k, Proof& proof);
 
   // After a check that failed: Z grown to the whole closure of the left
   // side through the components (the check grew it only toward its
@@ -450,7 +450,7 @@ class Engine {
 
   // Lemma `id` (see lemma_id): its left side, its right side and its proof.
   void lemma(std::uint64_t id, std::vector<AttributeId>& left, std::vector<AttributeId>& right,
-             std::vector<ProofStep>& proof);
+             Proof& proof);
 
   // The tree by which a unit's members reach one another from its root:
   // for each member other than the root, its parent and a component that

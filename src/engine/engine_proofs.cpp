@@ -64,23 +64,16 @@ void Engine::start_proof(std::span<const AttributeId> given) {
   for (AttributeId x : given) show_root(x);
 }
 
-void Engine::shown_into(std::vector<ProofStep>& proof) const {
-  std::size_t used = 0;
+void Engine::shown_into(Proof& proof) const {
+  proof.clear();
   for (const Shown& entry : proofs_->shown_list) {
     const ProofStep::By by = entry.kind == Shown::component    ? ProofStep::By::component
                              : entry.kind == Shown::dependency ? ProofStep::By::dependency
                                                                : ProofStep::By::lemma;
     const std::uint64_t source = lemma_id(entry.kind, entry.source);
-    if (used == 0 || proof[used - 1].by != by || proof[used - 1].source != source) {
-      if (used == proof.size()) proof.emplace_back();
-      ProofStep& step = proof[used++];
-      step.by = by;
-      step.source = source;
-      step.added.clear();
-    }
-    proof[used - 1].added.push_back(entry.added);
+    if (!proof.last_is(by, source)) proof.add_step(by, source);
+    proof.add_name(entry.added);
   }
-  proof.resize(used);
 }
 
 std::uint32_t Engine::keep_proof(std::span<const UnitId> body, UnitId target, ProofPlace& place) {
@@ -102,7 +95,7 @@ std::uint32_t Engine::keep_proof(std::span<const UnitId> body, UnitId target, Pr
   return id;
 }
 
-void Engine::prove(std::size_t k, std::vector<ProofStep>& proof) {
+void Engine::prove(std::size_t k, Proof& proof) {
   assert(proofs_ && "only a proving engine keeps what proofs need");
   if (covered_) return prove_covered(k, proof);
   std::vector<Need>& needs = proofs_->needs;
@@ -140,7 +133,7 @@ void Engine::prove(std::size_t k, std::vector<ProofStep>& proof) {
   }
 }
 
-void Engine::prove_covered(std::size_t k, std::vector<ProofStep>& proof) {
+void Engine::prove_covered(std::size_t k, Proof& proof) {
   const auto left = at(lefts_, k);
   start_proof(left);
   std::vector<UnitId>& units = unit_scratch_;
@@ -179,7 +172,7 @@ void Engine::complete(std::vector<AttributeId>& z) {
 }
 
 void Engine::lemma(std::uint64_t id, std::vector<AttributeId>& left, std::vector<AttributeId>& right,
-    std::vector<ProofStep>& proof) {
+    Proof& proof) {
   left.clear();
   right.clear();
   proofs_->shown_list.clear();

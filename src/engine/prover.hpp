@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "engine.hpp"
@@ -23,7 +24,52 @@ struct ProofStep {
   enum class By : std::uint8_t { component, dependency, lemma };
   By by;
   std::uint64_t source;  // the component, the dependency, or the lemma's id
-  std::vector<AttributeId> added;
+  std::span<const AttributeId> added;
+};
+
+// A proof's steps, in order. Invariant: step i adds names_[start of i,
+// start of i + 1). A proof along a chain takes a step per link, and most
+// steps add one name: kept flat, a step costs 16 bytes and a name 4, where
+// a list of names per step would take some 70 bytes a step.
+class Proof {
+ public:
+  std::size_t size() const { return steps_.size(); }
+  bool empty() const { return steps_.empty(); }
+  ProofStep operator[](std::size_t i) const {
+    const std::size_t end = i + 1 < steps_.size() ? steps_[i + 1].start : names_.size();
+    return {steps_[i].by, steps_[i].source, {names_.data() + steps_[i].start, end - steps_[i].start}};
+  }
+  void clear() {
+    steps_.clear();
+    names_.clear();
+  }
+  // A new step, which the names added next belong to.
+  void add_step(ProofStep::By by, std::uint64_t source) {
+    steps_.push_back({source, static_cast<std::uint32_t>(names_.size()), by});
+  }
+  void add_name(AttributeId a) {
+    if (names_.size() == UINT32_MAX) throw std::length_error("a proof of more than 2^32 names");
+    names_.push_back(a);
+  }
+  // Whether the last step is by `by` from `source`.
+  bool last_is(ProofStep::By by, std::uint64_t source) const {
+    return !steps_.empty() && steps_.back().by == by && steps_.back().source == source;
+  }
+  // Room kept from one proof to the next, but not a proof's as large as
+  // the file: a later one that needs it makes it anew.
+  void release_if_large() {
+    if (steps_.capacity() > 4096) std::vector<Step>().swap(steps_);
+    if (names_.capacity() > 4096) std::vector<AttributeId>().swap(names_);
+  }
+
+ private:
+  struct Step {
+    std::uint64_t source;
+    std::uint32_t start;
+    ProofStep::By by;
+  };
+  std::vector<Step> steps_;
+  std::vector<AttributeId> names_;
 };
 
 // The engine with its proofs: the same checks, with what each one did kept
@@ -47,7 +93,7 @@ class Prover {
   // left side to cover its right side. A lemma step cites a rule learned
   // by an earlier check; a dependency step, an earlier dependency that was
   // proved and has the same left side.
-  bool derive(std::size_t k, std::vector<ProofStep>& proof);
+  bool derive(std::size_t k, Proof& proof);
 
   // The dependencies, as given. The lists keep their place while the
   // prover lives, so spans into them stay valid.
@@ -69,7 +115,7 @@ class Prover {
   // that determine each other and share components) give one another,
   // proved through their components alone.
   void lemma(std::uint64_t id, std::vector<AttributeId>& left, std::vector<AttributeId>& right,
-             std::vector<ProofStep>& proof);
+             Proof& proof);
 
   // Frees the engine's working state (its rules, kept closures and
   // indexes) once no more proofs, closures or lemmas will be asked for;

@@ -117,12 +117,12 @@ class ComponentNames final : public ComponentList {
 template <class NameInto>
 class DerivationNames final : public StepList {
  public:
-  DerivationNames(const std::vector<ProofStep>& proof, NameInto& name_into,
+  DerivationNames(const Proof& proof, NameInto& name_into,
                   const std::unordered_map<std::uint64_t, std::size_t>& lemma_number)
       : proof_(proof), name_into_(name_into), lemma_number_(lemma_number) {}
   std::size_t size() const override { return proof_.size(); }
   DerivationStep operator[](std::size_t s) const override {
-    const ProofStep& step = proof_[s];
+    const ProofStep step = proof_[s];
     DerivationStep out;
     out.source = step.source;
     name_into_(out.added, step.added);
@@ -138,7 +138,7 @@ class DerivationNames final : public StepList {
   }
 
  private:
-  const std::vector<ProofStep>& proof_;
+  const Proof& proof_;
   NameInto& name_into_;
   const std::unordered_map<std::uint64_t, std::size_t>& lemma_number_;
 };
@@ -202,13 +202,15 @@ void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& 
   // order it learned them in.
   std::unordered_map<std::uint64_t, std::size_t> lemma_number;
   std::vector<std::uint64_t> lemma_id;  // by number
-  const auto number_lemmas = [&](const std::vector<ProofStep>& proof) {
-    for (const ProofStep& step : proof)
+  const auto number_lemmas = [&](const Proof& proof) {
+    for (std::size_t s = 0; s < proof.size(); ++s) {
+      const ProofStep step = proof[s];
       if (step.by == ProofStep::By::lemma && lemma_number.try_emplace(step.source, lemma_id.size()).second)
         lemma_id.push_back(step.source);
+    }
   };
   // A lemma's own steps, named whole: a lemma is written once.
-  const auto steps_into = [&](std::vector<DerivationStep>& out, const std::vector<ProofStep>& proof) {
+  const auto steps_into = [&](std::vector<DerivationStep>& out, const Proof& proof) {
     number_lemmas(proof);
     out = items_of(DerivationNames(proof, name_into, lemma_number));
   };
@@ -230,7 +232,7 @@ void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& 
   constexpr std::size_t kUnlisted = SIZE_MAX;  // a left side whose closure was not listed
   bool preserved = true;
   DependencyExplanation e;
-  std::vector<ProofStep> proof;
+  Proof proof;
   std::vector<AttributeId> z, missing;
   for (std::size_t k = 0; k < count; ++k) {
     const auto left = left_of(k), right = right_of(k);
@@ -278,7 +280,7 @@ void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& 
     // Room is kept from one dependency to the next, but not a proof's or a
     // side's as large as the file: a later one that needs it again makes
     // it anew at a cost in its own size.
-    release_if_large(proof);
+    proof.release_if_large();
     release_if_large(e.left);
     release_if_large(e.right);
     release_if_large(e.closure);
@@ -292,7 +294,7 @@ void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& 
     name_into(lemma.left, lemma_left);
     name_into(lemma.right, lemma_right);
     steps_into(lemma.steps, proof);
-    release_if_large(proof);
+    proof.release_if_large();
     sink.lemma(number, lemma);
     release_if_large(lemma.steps);
   }
