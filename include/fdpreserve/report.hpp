@@ -28,12 +28,16 @@ std::string json_report(std::string_view file, const Explanation& explanation);
 // `progress`, when given, is told after each dependency how many are
 // decided, of how many.
 // `read` says how the input is read (see ReadOptions).
-// `extras`: a sink also told every event (a Scorer, say), and the members
-// the JSON object ends with, asked for once everything else is out (each
-// with its leading comma).
+// `extras`: a sink also told every event (a Scorer, say), the members the
+// JSON object ends with, asked for once everything else is out (each with
+// its leading comma), and what to call once the input is read, before it
+// is explained: `input` is not read past that, so its text may go then
+// (a large file's text would otherwise sit beside everything the
+// explanation makes).
 struct ReportExtras {
   ExplanationSink* also = nullptr;
   std::function<std::string()> json_members;
+  std::function<void()> read;
 };
 bool write_report(std::ostream& out, std::string_view file, std::string_view input, bool json,
                   const std::function<void(std::size_t decided, std::size_t total)>& progress = {},

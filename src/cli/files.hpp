@@ -42,7 +42,7 @@ struct Assigned {
 
 // Every file, in order, whatever happens to the others: `grade(file,
 // text)` reports a file read whole and says whether it preserves its
-// dependencies; `failed(file, what, why, error)` reports one that could not
+// dependencies (it may let the text go once it has read it); `failed(file, what, why, error)` reports one that could not
 // be read (`error` the errno value) or explained (0; `doing` says what
 // failed). The status follows diff and cmp: `grade` says false for a file
 // that fails what the mode asks.

@@ -347,7 +347,7 @@ class Progress {
 // --explain and --json: every file's report, one after the other.
 int explain_files(const std::vector<std::string>& files, bool json, const Assigned& assignment, const Rubric* rubric,
                   std::ostream& out, std::ostream& err) {
-  const auto grade = [&](const std::string& file, const std::string& text) {
+  const auto grade = [&](const std::string& file, std::string& text) {
     Progress progress(err, file);
     // A JSON line is whole or absent: it is held until the file is
     // explained to the end. The text report streams.
@@ -360,8 +360,9 @@ int explain_files(const std::vector<std::string>& files, bool json, const Assign
     ReportExtras extras;
     if (rubric) {
       scorer.emplace(*rubric);
-      extras = {&*scorer, [&] { return json_score_member(scorer->score()); }};
+      extras = {&*scorer, [&] { return json_score_member(scorer->score()); }, {}};
     }
+    extras.read = [&text] { std::string().swap(text); };
     const bool preserved =
         assignment.file ? write_report(to, file, text, json, *assignment.reference, *assignment.file, told, extras)
                         : write_report(to, file, text, json, told, assignment.read, extras);

@@ -69,6 +69,19 @@ class Progressing : public ForwardingSink {
   std::size_t total_ = 0;
 };
 
+// Tells when the input has been read: the first event comes once it is.
+class Reading : public ForwardingSink {
+ public:
+  Reading(ExplanationSink& inner, const std::function<void()>& read) : ForwardingSink(inner), read_(read) {}
+  void graded(const Grading& grading, const NameList& relation) override {
+    read_();
+    ForwardingSink::graded(grading, relation);
+  }
+
+ private:
+  const std::function<void()>& read_;
+};
+
 bool report_with(MakeSink make, std::ostream& out, std::string_view file, std::string_view input,
                  const std::function<void(std::size_t, std::size_t)>& progress, const Assignment* reference,
                  const std::string* reference_file, const ReadOptions& read, const ReportExtras& extras) {
@@ -78,7 +91,9 @@ bool report_with(MakeSink make, std::ostream& out, std::string_view file, std::s
   // end is ready when the report asks for its closing members.
   ForwardingSink both(*sink, extras.also);
   Progressing progressing(*sink, extras.also, progress);
-  ExplanationSink& to = progress ? static_cast<ExplanationSink&>(progressing) : both;
+  ExplanationSink& told = progress ? static_cast<ExplanationSink&>(progressing) : both;
+  Reading reading(told, extras.read);
+  ExplanationSink& to = extras.read ? static_cast<ExplanationSink&>(reading) : told;
   if (reference) explain(input, *reference, to);
   else explain(input, to, read);
   return sink->preserved();
