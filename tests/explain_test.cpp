@@ -440,6 +440,28 @@ TEST(Explain, ProgressPassesEveryEventOn) {
     }
 }
 
+// The caller is told when the input has been read, and may let its text go
+// then: the text is overwritten at that call, so a report that still read
+// it would differ from the one made without the call.
+TEST(Explain, InputIsNotReadAfterTheReadCall) {
+  for (const char* name : {"street-city-zip.txt", "citations.txt", "outside.txt"})
+    for (const bool json : {false, true}) {
+      const std::string input = testing::read_file(fs::path(FDPRESERVE_EXPLAIN_DIR) / name);
+      std::string text = input;
+      std::ostringstream plain, released;
+      std::size_t calls = 0;
+      write_report(plain, "f", input, json);
+      ReportExtras extras;
+      extras.read = [&] {
+        ++calls;
+        std::fill(text.begin(), text.end(), '#');
+      };
+      write_report(released, "f", text, json, {}, {}, extras);
+      EXPECT_EQ(released.str(), plain.str()) << name;
+      EXPECT_EQ(calls, 1u) << name;
+    }
+}
+
 // The streamed report (events written as the explanation is made) and the
 // one rendered from the whole explanation afterwards are the same bytes,
 // on every fixture and example: a section added to one path and not the

@@ -1,6 +1,5 @@
 // The stamped sets that the engine empties in constant time: across the
-// refill when their two-byte generation comes round, nothing they held
-// comes back.
+// wrap of their two-byte generation, nothing they held comes back.
 
 #include <gtest/gtest.h>
 
@@ -40,6 +39,22 @@ TEST(SearchMarks, ReachedAndSoughtIdsStayApartAcrossEveryGeneration) {
     }
     marks.reach(0);
     marks.seek(3);
+  }
+}
+
+// The marks are made anew (zero) when their generation comes round: no
+// mark of the generations before comes back.
+TEST(Marks, NothingComesBackAcrossTheWrap) {
+  Marks marks(3);
+  marks.add(1);
+  for (int clears = 1; clears <= 70000; ++clears) {
+    marks.clear();
+    ASSERT_FALSE(marks.has(1)) << "after " << clears << " clears";
+    ASSERT_FALSE(marks.has(2)) << "after " << clears << " clears";
+    marks.add(2);
+    ASSERT_TRUE(marks.insert(0));
+    ASSERT_FALSE(marks.insert(0));
+    marks.add(0);
   }
 }
 
