@@ -90,11 +90,26 @@ std::vector<std::uint32_t> one_name_classes(const IdSetList& lefts, const IdSetL
     if (at(lefts, k).size() == 1) edges.starts[at(lefts, k)[0] + 1] += static_cast<Offset>(at(rights, k).size());
   for (std::size_t a = 0; a < attributes; ++a) edges.starts[a + 1] += edges.starts[a];
   edges.ids.resize(edges.starts[attributes]);
-  std::vector<Offset> fill(edges.starts.begin(), edges.starts.end() - 1);
-  for (std::size_t k = 0; k < size(lefts); ++k)
-    if (at(lefts, k).size() == 1)
-      for (AttributeId r : at(rights, k)) edges.ids[fill[at(lefts, k)[0]]++] = r;
+  for (std::size_t k = size(lefts); k-- > 0;)
+    if (at(lefts, k).size() == 1) {
+      const auto right = at(rights, k);
+      for (std::size_t i = right.size(); i-- > 0;) edges.ids[--edges.starts[at(lefts, k)[0] + 1]] = right[i];
+    }
+  starts_from_ends(edges, attributes);
   return strongly_connected(IndexGraph{edges}).of;
+}
+
+bool may_have_one_name_cycle(const IdSetList& lefts, const IdSetList& rights, std::size_t attributes) {
+  // A name on a cycle both starts a one-name dependency and is on the
+  // right of one.
+  constexpr std::uint8_t kStarts = 1, kMade = 2;
+  std::vector<std::uint8_t> role(attributes, 0);
+  for (std::size_t k = 0; k < size(lefts); ++k) {
+    if (at(lefts, k).size() != 1 || at(rights, k).empty()) continue;
+    role[at(lefts, k)[0]] |= kStarts;
+    for (AttributeId r : at(rights, k)) role[r] |= kMade;
+  }
+  return std::find(role.begin(), role.end(), kStarts | kMade) != role.end();
 }
 
 void ReachBounds::add(const ReachLabel& label) {

@@ -198,6 +198,12 @@ struct IndexGraph {
 std::vector<std::uint32_t> one_name_classes(const IdSetList& lefts, const IdSetList& rights,
                                             std::size_t attributes);
 
+// False when no attribute both starts a dependency of a one-name left side
+// and is on the right of one: then no such cycle exists, and every class
+// is one attribute. A pass over the dependencies and a byte an attribute,
+// where the classes take an index of the edges and a search.
+bool may_have_one_name_cycle(const IdSetList& lefts, const IdSetList& rights, std::size_t attributes);
+
 // What the condensation of a graph says about reachability: u can reach v
 // only if they share a component, or u's component has a higher number, a
 // smaller depth (longest path from a source) and a larger height (longest

@@ -64,7 +64,7 @@ void Units::find_base(const IdSetList& lefts, const IdSetList& rights, const Ind
 
 void Units::form_units(const IdSetList& components, ComponentLookup& lookup, const IdSetList& lefts,
                        const IdSetList& rights, bool merge) {
-  if (merge) class_ = one_name_classes(lefts, rights, n_);
+  if (merge && may_have_one_name_cycle(lefts, rights, n_)) class_ = one_name_classes(lefts, rights, n_);
   // Often no two attributes determine each other through one-name
   // dependencies (the classes are numbered densely, so there are n_ of
   // them): every unit is then one attribute, and arrays of classes and
