@@ -1,9 +1,16 @@
 #pragma once
 // A set of ids whose keys live elsewhere: open addressing with linear
-// probes, at most half full, a slot holding only an id (four bytes), its
-// key read back by the caller (`HashOf` gives an id's hash, a `matches`
-// test compares). A node-based set of the same ids took about forty bytes
-// an id, and a slot that held its key twelve or more.
+// probes, a slot holding only an id (four bytes), its key read back by the
+// caller (`HashOf` gives an id's hash, a `matches` test compares). A
+// node-based set of the same ids took about forty bytes an id, and a slot
+// that held its key twelve or more.
+//
+// The table is at most three quarters full: a lookup that finds its id
+// then reads about 2.5 slots and one that does not about 8.5 (Knuth's
+// estimates for linear probing at that load, fewer below it), and an id
+// takes 5.3 to 10.7 bytes of slots (16 while the table doubles and the old
+// one is still held), where at most half full it took 8 to 16 (24). The
+// chase's cells are its largest use, and its memory is mostly theirs.
 //
 // The hash's high bits place an id (multiplied by the golden ratio first),
 // so runs of keys spread; callers hash their own numbers, never names from
@@ -37,7 +44,7 @@ class IdTable {
 
   // Keeps `id`, whose key no kept id has.
   void insert(std::uint32_t id) {
-    if (2 * (size_ + 1) > slots_.size()) grow();
+    if (4 * (size_ + 1) > 3 * slots_.size()) grow();
     place(id);
     ++size_;
   }

@@ -42,8 +42,10 @@
 // in memory, half a cell outside its row's component per name occurrence
 // plus 2^16. Symbols are made only for cells outside the row's component
 // (a column's distinguished value is one symbol for all its components'
-// cells, at most one per column); such a cell takes about 52 bytes (up to
-// 24 in the cell table and seven words), so the chase holds at most 26
+// cells, at most one per column); such a cell takes at most 52 bytes: up
+// to 16 in the cell table (the old table's room while it grows included),
+// six words, and twelve for a step (each step unites two classes, so
+// there are fewer steps than symbols). The chase so holds at most 26
 // bytes per name occurrence plus 4 MB, whatever the file, besides two
 // words a column and five a row. A chain costs about 25 (two
 // symbols, one of them a column's value, a look at three rows and a test
@@ -57,6 +59,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <stdexcept>
 #include <unordered_map>
 #include <utility>
 
@@ -69,8 +72,8 @@ namespace {
 
 // The cells made, by (row, column), in an IdTable of their symbols: a
 // cell's row and column are read back from the arrays the chase keeps
-// anyway (row_of_, column_of_), so a cell takes at most 8 bytes of it (12
-// while it doubles). The keys are the program's own row and column
+// anyway (row_of_, column_of_), so a cell takes at most 11 bytes of it
+// (16 while it doubles). The keys are the program's own row and column
 // numbers, not names from the file.
 class CellTable {
  public:
@@ -131,9 +134,7 @@ class Chase {
     // written, so a small file pays nothing for it).
     if (cell_budget_ != SIZE_MAX) {
       const std::size_t most = cell_budget_ + n_ + 1;
-      for (auto* array : {&parent_, &next_, &size_, &row_of_, &column_of_, &next_in_row_, &next_shared_})
-        array->reserve(most);
-      marked_.reserve(most);
+      for (auto* array : {&link_, &next_, &row_of_, &column_of_, &next_in_row_, &next_shared_}) array->reserve(most);
       steps_.reserve(most);
     }
   }
@@ -222,14 +223,13 @@ class Chase {
   static std::uint64_t key(std::size_t row, AttributeId a) { return CellTable::key(row, a); }
 
   std::uint32_t new_symbol(std::uint32_t row, AttributeId a, bool distinguished) {
-    const auto symbol = static_cast<std::uint32_t>(parent_.size());
+    if (link_.size() >= kSizeMask) throw std::length_error("a chase of more than 2^30 cells");
+    const auto symbol = static_cast<std::uint32_t>(link_.size());
     work_ += kCellWork;
-    parent_.push_back(symbol);
+    link_.push_back(kRoot | (distinguished ? kMarked : 0) | 1);
     next_.push_back(symbol);
-    size_.push_back(1);
     row_of_.push_back(row);
     column_of_.push_back(a);
-    marked_.push_back(distinguished ? 1 : 0);
     next_in_row_.push_back(kNone);
     next_shared_.push_back(kNone);
     if (row != kNone) {
@@ -262,13 +262,21 @@ class Chase {
     const std::uint32_t found = cells_.find(key(row, a));
     if (found == kNone) return kNone;
     const std::uint32_t root = find(found);
-    return marked_[root] || size_[root] > 1 ? found : kNone;
+    return marked(root) || class_size(root) > 1 ? found : kNone;
   }
 
+  // Path halving: each symbol on the way is linked to its grandparent.
   std::uint32_t find(std::uint32_t x) {
-    while (parent_[x] != x) x = parent_[x] = parent_[parent_[x]];
+    while (!is_root(x)) {
+      const std::uint32_t parent = link_[x];
+      if (is_root(parent)) return parent;
+      x = link_[x] = link_[parent];
+    }
     return x;
   }
+  bool is_root(std::uint32_t x) const { return (link_[x] & kRoot) != 0; }
+  bool marked(std::uint32_t root) const { return (link_[root] & kMarked) != 0; }
+  std::uint32_t class_size(std::uint32_t root) const { return link_[root] & kSizeMask; }
 
   // Joins the classes of two cells of column a; whether they were apart.
   bool unite(std::uint32_t x, std::uint32_t y, AttributeId a) {
@@ -276,9 +284,9 @@ class Chase {
     if (rx == ry) return false;
     // Cells that become shared join their column's shared rows.
     for (std::uint32_t r : {rx, ry})
-      if (size_[r] == 1 && !marked_[r]) become_shared(r, a);
-    if (marked_[rx] != marked_[ry]) {
-      const std::uint32_t plain = marked_[rx] ? ry : rx;
+      if (class_size(r) == 1 && !marked(r)) become_shared(r, a);
+    if (marked(rx) != marked(ry)) {
+      const std::uint32_t plain = marked(rx) ? ry : rx;
       std::uint32_t c = plain;
       do {
         work_ += 1;
@@ -286,10 +294,9 @@ class Chase {
         c = next_[c];
       } while (c != plain);
     }
-    if (size_[rx] < size_[ry]) std::swap(rx, ry);
-    parent_[ry] = rx;
-    size_[rx] += size_[ry];
-    marked_[rx] = marked_[rx] | marked_[ry];
+    if (class_size(rx) < class_size(ry)) std::swap(rx, ry);
+    link_[rx] = kRoot | ((link_[rx] | link_[ry]) & kMarked) | (class_size(rx) + class_size(ry));
+    link_[ry] = rx;
     std::swap(next_[rx], next_[ry]);  // splices the two circular lists
     if (!column_changed_[a]) column_changed_[a] = true, changed_columns_.push_back(a);
     return true;
@@ -410,7 +417,7 @@ class Chase {
   bool distinguished_at(std::uint32_t row, AttributeId a) {
     if (in_component(row, a)) return true;
     const std::uint32_t found = cells_.find(key(row, a));
-    return found != kNone && marked_[find(found)];
+    return found != kNone && marked(find(found));
   }
 
   // Sets row s aside when row r covers it (see the top).
@@ -422,10 +429,10 @@ class Chase {
     for (std::uint32_t c = first_in_row_[s]; c != kNone; c = next_in_row_[c]) {
       work_ += 1;
       const std::uint32_t root = find(c);
-      if (!marked_[root] && size_[root] == 1) continue;  // a value of its own
+      if (!marked(root) && class_size(root) == 1) continue;  // a value of its own
       const AttributeId a = column_of_[c];
       if (in_component(r, a)) {
-        if (!marked_[root]) return;
+        if (!marked(root)) return;
         continue;
       }
       const std::uint32_t theirs = cells_.find(key(r, a));
@@ -453,7 +460,7 @@ class Chase {
           continue;
         }
         const std::uint32_t root = find(found);
-        if (marked_[root]) continue;
+        if (marked(root)) continue;
         const auto [value, fresh] = number.try_emplace(root, next);
         if (fresh) ++next;
         rows[r][a] = value->second;
@@ -482,8 +489,13 @@ class Chase {
   std::vector<std::uint32_t> distinguished_;  // per row, its distinguished cells among the components' names
   std::uint32_t full_row_ = kNone;
   std::vector<std::uint32_t> distinguished_root_;  // per column, a distinguished cell, once one is seen
-  std::vector<std::uint32_t> parent_, next_, size_, row_of_, next_shared_;
-  std::vector<std::uint8_t> marked_;  // per root: distinguished
+  // Per symbol, its class: a symbol that is no root holds its parent; a
+  // root holds kRoot, kMarked when its class is distinguished, and its
+  // class's size (one word where a parent, a size and a mark took nine
+  // bytes: the chase's memory is mostly words per cell).
+  static constexpr std::uint32_t kRoot = 1u << 31, kMarked = 1u << 30, kSizeMask = kMarked - 1;
+  std::vector<std::uint32_t> link_;
+  std::vector<std::uint32_t> next_, row_of_, next_shared_;
   struct Step {
     std::uint32_t dependency, rows[2];
   };
