@@ -8,7 +8,10 @@
 // The cost. A report is a few to a few tens of bytes per input byte, so
 // held in memory it could outgrow the input by far: past kInMemory bytes
 // it moves to an unnamed temporary file (gone when the holder is), and
-// memory stays at kInMemory (1 MB) whatever the report's size.
+// memory stays at kInMemory (256 KB) whatever the report's size. Most
+// reports of class files are a few KB and never touch the file; a large
+// one is written to the file and read back once, which costs far less
+// than making it did.
 
 #include <cstdio>
 #include <memory>
@@ -20,7 +23,7 @@ namespace fdpreserve {
 
 class HeldOutput : private std::streambuf, public std::ostream {
  public:
-  static constexpr std::size_t kInMemory = std::size_t{1} << 20;
+  static constexpr std::size_t kInMemory = std::size_t{1} << 18;
 
   HeldOutput();
   // Sends everything held to `destination`; false if the temporary file
