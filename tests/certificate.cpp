@@ -314,6 +314,12 @@ std::string certificate_fault(std::string_view input, const Explanation& e) {
   std::size_t lost = 0;
   for (const DependencyExplanation& d : e.dependencies) lost += d.status == Status::lost;
   if (e.repair.size() > lost || (lost_any && e.repair.empty())) return "a repair of the wrong size";
+  {
+    std::vector<AttributeSet> seen;
+    for (const Names& component : e.repair) seen.push_back(as_set(component));
+    std::sort(seen.begin(), seen.end());
+    if (std::adjacent_find(seen.begin(), seen.end()) != seen.end()) return "a component twice in the repair";
+  }
   AttributeSetList repaired = components;
   for (const Names& component : e.repair) repaired.push_back(as_set(component));
   if (first_unpreserved_by_passes(repaired, dependencies)) return "a repair that does not repair";

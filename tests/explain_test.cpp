@@ -54,6 +54,19 @@ TEST(Explain, CertificatesOfTheExamplesAndTextbookCases) {
   for (const std::string& input : inputs) EXPECT_TRUE(certified(input, explain(input)));
 }
 
+// Past a few hundred lost dependencies the repair adds one component per
+// lost dependency without testing whether an earlier one saves it: equal
+// components are still added once, in the order of their first loss.
+TEST(Explain, RepairHoldsEachComponentOnce) {
+  std::string input = "A\nB\nC\nD\n\n";
+  for (int i = 0; i < 300; ++i) input += i % 2 == 0 ? "C->D\nA,B->A,B\n" : "A->B\n";
+  const Explanation e = explain(input);
+  ASSERT_EQ(e.repair.size(), 2u);
+  EXPECT_EQ(e.repair[0], (Names{"C", "D"}));
+  EXPECT_EQ(e.repair[1], (Names{"A", "B"}));
+  EXPECT_TRUE(certified(input, e));
+}
+
 // Orthogonal vectors: ai -> its zero bits, each bj's one bits -> g, and
 // the checks ai -> g, preserved exactly when some bj shares no bit with ai.
 // Every check's target sits in every bj's component, so checks run long

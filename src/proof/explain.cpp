@@ -6,7 +6,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
-#include <set>
+#include <numeric>
 #include <unordered_map>
 #include <utility>
 
@@ -75,6 +75,27 @@ std::vector<Out> items_of(const LazyList<Item>& list) {
 Names names_of(const NameList& list) { return items_of<std::string_view, std::string>(list); }
 
 namespace {
+
+// Keeps the first of each group of equal sets, in their order: a sort of
+// their places by content, where a set of the sets took some forty bytes
+// a set beside them.
+void keep_first_of_each(IdSetList& sets) {
+  std::vector<std::uint32_t> order(size(sets));
+  std::iota(order.begin(), order.end(), 0u);
+  const auto less = [&](std::uint32_t a, std::uint32_t b) {
+    const auto x = at(sets, a), y = at(sets, b);
+    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+  };
+  std::stable_sort(order.begin(), order.end(), less);
+  std::vector<bool> again(size(sets), false);
+  for (std::size_t i = 1; i < order.size(); ++i)
+    if (!less(order[i - 1], order[i])) again[order[i]] = true;  // equal to one before it in the file
+  if (std::find(again.begin(), again.end(), true) == again.end()) return;
+  IdSetList kept;
+  for (std::size_t s = 0; s < size(sets); ++s)
+    if (!again[s]) append(kept, at(sets, s));
+  sets = std::move(kept);
+}
 
 // Lists longer than this are let go after use rather than kept for reuse.
 template <class T>
@@ -317,36 +338,41 @@ void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& 
   // and past that (or a few hundred lost dependencies) every one gets its
   // component. A repair is then larger than it need be, never wrong.
   constexpr std::size_t kTested = 256;
-  std::vector<std::vector<AttributeId>> added;
-  // The components added, by their names: indices into `added`, not
-  // copies (a file of many lost dependencies adds as many components).
-  const auto by_names = [&](std::size_t a, std::size_t b) { return added[a] < added[b]; };
-  std::set<std::size_t, decltype(by_names)> already_added(by_names);
+  // The components added, each once, in the order they were first added:
+  // ids in one list (a file of many lost dependencies adds as many
+  // components), named only while a sink is told of them.
+  IdSetList added;
   if (!lost.empty()) {
     const IdSetList& lefts = prover.lefts();
     const IdSetList& rights = prover.rights();
     Growth growth(schema.components, lookup.holding_index(), lefts, rights, n, one_name_classes(lefts, rights, n));
     growth.set_budget(4 * name_occurrences(schema.components, lefts, rights) + 4096);
     std::vector<char> in(n, 0);
+    std::vector<std::vector<AttributeId>> tested;  // the same, for the growths (a few hundred at most)
+    std::vector<AttributeId> both;
     for (std::size_t k : lost) {
       const auto left = at(lefts, k), right = at(rights, k);
-      if (lost.size() <= kTested && !added.empty() && !growth.exhausted()) {
-        growth.grow(left, &right, added);
+      if (lost.size() <= kTested && !tested.empty() && !growth.exhausted()) {
+        growth.grow(left, &right, tested);
         for (AttributeId id : growth.z()) in[id] = 1;
         const bool saved = std::all_of(right.begin(), right.end(), [&](AttributeId y) { return in[y] != 0; });
         for (AttributeId id : growth.z()) in[id] = 0;
         if (saved) continue;
       }
-      std::vector<AttributeId> both(left.begin(), left.end());
+      both.assign(left.begin(), left.end());
       both.insert(both.end(), right.begin(), right.end());
       make_set(both);
-      added.push_back(std::move(both));
-      if (!already_added.insert(added.size() - 1).second) added.pop_back();
+      append(added, both);
+      if (lost.size() <= kTested) tested.push_back(both);
     }
+    keep_first_of_each(added);
   }
-  std::vector<Names> repair(added.size());
-  for (std::size_t r = 0; r < added.size(); ++r) name_into(repair[r], added[r]);
-  sink.decided(preserved, repair);
+  const auto repair_named = [&] {
+    std::vector<Names> repair(size(added));
+    for (std::size_t r = 0; r < size(added); ++r) name_into(repair[r], at(added, r));
+    return repair;
+  };
+  sink.decided(preserved, repair_named());
   ComponentNormalForms named;
   const auto violation = [&](const std::optional<Violation>& v) -> std::optional<NamedViolation> {
     if (!v) return std::nullopt;
@@ -378,10 +404,8 @@ void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& 
   // The repair's components graded as the file's are: a component that
   // saves a dependency may break BCNF, which is the price of preserving it
   // (a grader of its own, with its own budget in the repair's size).
-  if (!added.empty()) {
-    IdSetList repair_components;
-    for (const std::vector<AttributeId>& component : added) append(repair_components, component);
-    grade_each(repair_components, n, prover.lefts(), prover.rights(), [&](std::size_t r, const ComponentGrade& g) {
+  if (size(added) != 0) {
+    grade_each(added, n, prover.lefts(), prover.rights(), [&](std::size_t r, const ComponentGrade& g) {
       name_grade(g);
       sink.repair_normal_form(r, named, HeldNames(g, name_into));
     });
@@ -425,7 +449,7 @@ void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& 
     name_grade(g);
     sink.normal_form(c, named, HeldNames(g, name_into));
   });
-  sink.end(preserved, repair);
+  sink.end(preserved, repair_named());
 }
 
 struct Collect : ExplanationSink {

@@ -361,14 +361,23 @@ class TextSink : public Spilling {
         spill();
       }
     }
-    repair_ = repair;
+    // The notes under the repair name its components again: kept as the
+    // text they are written in, one string for all (a name held as a
+    // string of its own takes 32 bytes and more).
+    repair_text_.clear();
+    repair_ends_.clear();
+    for (const Names& component : repair) {
+      repair_text_ += braced(component);
+      repair_ends_.push_back(repair_text_.size());
+    }
     spill();
   }
   // A repair component that breaks BCNF says so under the repair: saving
   // the dependency costs BCNF there.
   void repair_normal_form(std::size_t r, const ComponentNormalForms& g, const HeldList&) override {
-    if (g.bcnf != false || r >= repair_.size()) return;
-    out_ += "  note: " + braced(repair_[r]) + " is not in BCNF: " + braced(g.bcnf_violation->left) + " -> " +
+    if (g.bcnf != false || r >= repair_ends_.size()) return;
+    const std::size_t begin = r == 0 ? 0 : repair_ends_[r - 1];
+    out_ += "  note: " + repair_text_.substr(begin, repair_ends_[r] - begin) + " is not in BCNF: " + braced(g.bcnf_violation->left) + " -> " +
             braced(g.bcnf_violation->right) + " holds there and " + braced(g.bcnf_violation->left) +
             " is not a superkey; this repair keeps the dependencies at the cost of BCNF\n";
     spill();
@@ -495,7 +504,8 @@ class TextSink : public Spilling {
   HeldOutput lost_text_;
   std::string lost_entry_;
   std::size_t lost_count_ = 0;
-  std::vector<Names> repair_;
+  std::string repair_text_;                // the repair's components, braced, back to back
+  std::vector<std::size_t> repair_ends_;   // where each ends in repair_text_
 };
 
 }  // namespace
