@@ -57,7 +57,8 @@ class ZeroedArray {
   static_assert(std::is_trivially_copyable_v<T>, "zero bytes must be a value of T");
 
  public:
-  explicit ZeroedArray(std::size_t n = 0) : items_(allocate(n)), size_(n) {}
+  ZeroedArray() = default;
+  explicit ZeroedArray(std::size_t n) : items_(allocate(n)), size_(n) {}
   ZeroedArray(const ZeroedArray& other) : items_(allocate(other.size_)), size_(other.size_) {
     if (size_ != 0) std::memcpy(items_.get(), other.items_.get(), size_ * sizeof(T));
   }

@@ -4,13 +4,14 @@
 #include <tuple>
 #include <cctype>
 #include <cstring>
-#include <map>
 #include <optional>
+#include <stdexcept>
 #include <numeric>
 #include <unordered_map>
 #include <utility>
 
 #include "core/graph.hpp"
+#include "core/ids.hpp"
 #include "engine/component_lookup.hpp"
 #include "engine/prover.hpp"
 #include "format/reader.hpp"
@@ -76,10 +77,10 @@ Names names_of(const NameList& list) { return items_of<std::string_view, std::st
 
 namespace {
 
-// Keeps the first of each group of equal sets, in their order: a sort of
-// their places by content, where a set of the sets took some forty bytes
-// a set beside them.
-void keep_first_of_each(IdSetList& sets) {
+// For each set, the first of the sets equal to it: one sort of their
+// places by content, where a set or a map of the sets themselves took
+// some forty to a hundred bytes a set beside them.
+std::vector<std::uint32_t> first_equal(const IdSetList& sets) {
   std::vector<std::uint32_t> order(size(sets));
   std::iota(order.begin(), order.end(), 0u);
   const auto less = [&](std::uint32_t a, std::uint32_t b) {
@@ -87,13 +88,21 @@ void keep_first_of_each(IdSetList& sets) {
     return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
   };
   std::stable_sort(order.begin(), order.end(), less);
-  std::vector<bool> again(size(sets), false);
-  for (std::size_t i = 1; i < order.size(); ++i)
-    if (!less(order[i - 1], order[i])) again[order[i]] = true;  // equal to one before it in the file
-  if (std::find(again.begin(), again.end(), true) == again.end()) return;
+  std::vector<std::uint32_t> first(size(sets));
+  for (std::size_t i = 0; i < order.size(); ++i)
+    first[order[i]] = i > 0 && !less(order[i - 1], order[i]) ? first[order[i - 1]] : order[i];
+  return first;
+}
+
+// Keeps the first of each group of equal sets, in their order.
+void keep_first_of_each(IdSetList& sets) {
+  const std::vector<std::uint32_t> first = first_equal(sets);
+  bool any = false;
+  for (std::size_t s = 0; s < first.size(); ++s) any = any || first[s] != s;
+  if (!any) return;
   IdSetList kept;
-  for (std::size_t s = 0; s < size(sets); ++s)
-    if (!again[s]) append(kept, at(sets, s));
+  for (std::size_t s = 0; s < first.size(); ++s)
+    if (first[s] == s) append(kept, at(sets, s));
   sets = std::move(kept);
 }
 
@@ -246,11 +255,18 @@ void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& 
   // both grow as the square of the input. Past that, a lost dependency
   // gets no closure (the report says so) and what it misses is read from
   // the check itself, which costs nothing more.
-  std::map<std::vector<AttributeId>, std::size_t> lost_left;
+  // Left sides are told apart by class: each dependency's is the first
+  // dependency with the same left side, found at the first loss by one
+  // sort of the dependencies (a map of left sides took some hundred bytes
+  // a lost left side); per class, the first lost one's index, complemented
+  // (zero: none lost yet).
+  std::vector<std::uint32_t> same_left;
+  ZeroedArray<std::uint32_t> first_lost;
   const std::size_t closure_allowance = 2 * name_occurrences(schema.components, prover.lefts(), prover.rights()) +
                                         (std::size_t{1} << 16);
   std::size_t closure_names = 0;
-  constexpr std::size_t kUnlisted = SIZE_MAX;  // a left side whose closure was not listed
+  constexpr std::uint32_t kUnlisted = UINT32_MAX - 1;  // a left side whose closure was not listed
+  if (count >= kUnlisted) throw std::length_error("more than 4294967293 dependencies");
   bool preserved = true;
   DependencyExplanation e;
   Proof proof;
@@ -282,12 +298,17 @@ void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& 
       for (AttributeId y : right)
         if (!prover.reached(y)) missing.push_back(y);
       name_into(e.missing, missing);
-      const auto [first, fresh] = lost_left.try_emplace(std::vector<AttributeId>(left.begin(), left.end()), k);
-      if (fresh && closure_names >= closure_allowance) first->second = kUnlisted;
-      if (first->second == kUnlisted) {
+      if (same_left.empty()) {
+        same_left = first_equal(prover.lefts());
+        first_lost = ZeroedArray<std::uint32_t>(count);
+      }
+      std::uint32_t& first = first_lost[same_left[k]];
+      const bool fresh = first == 0;
+      if (fresh) first = ~(closure_names >= closure_allowance ? kUnlisted : static_cast<std::uint32_t>(k));
+      if (~first == kUnlisted) {
         e.closure_listed = false;
       } else if (!fresh) {
-        e.closure_of = first->second;
+        e.closure_of = ~first;
       } else {
         prover.closure(z);
         std::sort(z.begin(), z.end());
@@ -329,7 +350,8 @@ void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& 
   proof = {};
   z = {};
   missing = {};
-  lost_left.clear();
+  same_left = {};
+  first_lost = {};
   sorted = {};
 
   // The repair: X ∪ Y for each lost X -> Y, unless a component added for an
