@@ -7,10 +7,10 @@
 #include <optional>
 #include <stdexcept>
 #include <numeric>
-#include <unordered_map>
 #include <utility>
 
 #include "core/graph.hpp"
+#include "core/id_table.hpp"
 #include "core/ids.hpp"
 #include "engine/component_lookup.hpp"
 #include "engine/prover.hpp"
@@ -142,13 +142,46 @@ class ComponentNames final : public ComponentList {
   NameInto& name_into_;
 };
 
+// Lemmas by number, in the order they are first cited: their ids by
+// number, and the numbers in a table keyed by those ids (the engine's own
+// numbers; about 8 bytes a lemma, where a map took some 50, and a file
+// whose checks cite a hundred thousand rules has as many lemmas).
+class LemmaNumbers {
+ public:
+  LemmaNumbers() : numbers_(IdOf{&ids_}) {}
+  LemmaNumbers(const LemmaNumbers&) = delete;
+  LemmaNumbers& operator=(const LemmaNumbers&) = delete;
+  const std::vector<std::uint64_t>& ids() const { return ids_; }
+  void add(std::uint64_t id) {
+    if (find(id) != kNone) return;
+    ids_.push_back(id);
+    numbers_.insert(static_cast<std::uint32_t>(ids_.size() - 1));
+  }
+  std::size_t number_of(std::uint64_t id) const {
+    const std::uint32_t number = find(id);
+    if (number == kNone) throw std::logic_error("a lemma cited before it was numbered");
+    return number;
+  }
+
+ private:
+  struct IdOf {
+    const std::vector<std::uint64_t>* ids;
+    std::uint64_t operator()(std::uint32_t number) const { return (*ids)[number]; }
+  };
+  std::uint32_t find(std::uint64_t id) const {
+    return numbers_.find(id, [&](std::uint32_t number) { return ids_[number] == id; });
+  }
+  std::vector<std::uint64_t> ids_;
+  IdTable<IdOf> numbers_;
+};
+
 // A derivation's steps, each named when asked for; lemmas by the numbers
 // given them as they were first cited.
 template <class NameInto>
 class DerivationNames final : public StepList {
  public:
   DerivationNames(const Proof& proof, NameInto& name_into,
-                  const std::unordered_map<std::uint64_t, std::size_t>& lemma_number)
+                  const LemmaNumbers& lemma_number)
       : proof_(proof), name_into_(name_into), lemma_number_(lemma_number) {}
   std::size_t size() const override { return proof_.size(); }
   DerivationStep operator[](std::size_t s) const override {
@@ -161,7 +194,7 @@ class DerivationNames final : public StepList {
       case ProofStep::By::dependency: out.by = DerivationStep::By::dependency; break;
       case ProofStep::By::lemma:
         out.by = DerivationStep::By::lemma;
-        out.source = lemma_number_.at(step.source);
+        out.source = lemma_number_.number_of(step.source);
         break;
     }
     return out;
@@ -170,7 +203,7 @@ class DerivationNames final : public StepList {
  private:
   const Proof& proof_;
   NameInto& name_into_;
-  const std::unordered_map<std::uint64_t, std::size_t>& lemma_number_;
+  const LemmaNumbers& lemma_number_;
 };
 
 // What holds in a component, each dependency named when asked for.
@@ -230,13 +263,12 @@ void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& 
   // Lemmas are numbered in the order they are first cited, whether or not
   // the sink names the steps that cite them; the prover's ids are the
   // order it learned them in.
-  std::unordered_map<std::uint64_t, std::size_t> lemma_number;
-  std::vector<std::uint64_t> lemma_id;  // by number
+  LemmaNumbers lemma_number;
+  const std::vector<std::uint64_t>& lemma_id = lemma_number.ids();  // by number
   const auto number_lemmas = [&](const Proof& proof) {
     for (std::size_t s = 0; s < proof.size(); ++s) {
       const ProofStep step = proof[s];
-      if (step.by == ProofStep::By::lemma && lemma_number.try_emplace(step.source, lemma_id.size()).second)
-        lemma_id.push_back(step.source);
+      if (step.by == ProofStep::By::lemma) lemma_number.add(step.source);
     }
   };
   // A lemma's own steps, named whole: a lemma is written once.
