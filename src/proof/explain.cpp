@@ -78,8 +78,8 @@ Names names_of(const NameList& list) { return items_of<std::string_view, std::st
 namespace {
 
 // For each set, the first of the sets equal to it: one sort of their
-// places by content, where a set or a map of the sets themselves took
-// some forty to a hundred bytes a set beside them.
+// places by content, where a map of the sets themselves took some hundred
+// bytes a set beside them.
 std::vector<std::uint32_t> first_equal(const IdSetList& sets) {
   std::vector<std::uint32_t> order(size(sets));
   std::iota(order.begin(), order.end(), 0u);
@@ -94,16 +94,27 @@ std::vector<std::uint32_t> first_equal(const IdSetList& sets) {
   return first;
 }
 
-// Keeps the first of each group of equal sets, in their order.
-void keep_first_of_each(IdSetList& sets) {
-  const std::vector<std::uint32_t> first = first_equal(sets);
-  bool any = false;
-  for (std::size_t s = 0; s < first.size(); ++s) any = any || first[s] != s;
-  if (!any) return;
-  IdSetList kept;
-  for (std::size_t s = 0; s < first.size(); ++s)
-    if (first[s] == s) append(kept, at(sets, s));
-  sets = std::move(kept);
+// Whether a ∪ b comes before c ∪ d in the order of sorted lists (all four
+// sorted sets), read one name at a time without making either union.
+bool union_before(std::span<const AttributeId> a, std::span<const AttributeId> b, std::span<const AttributeId> c,
+                  std::span<const AttributeId> d) {
+  struct Reader {
+    std::span<const AttributeId> x, y;
+    std::size_t i = 0, j = 0;
+    bool done() const { return i == x.size() && j == y.size(); }
+    AttributeId next() {
+      if (j == y.size() || (i < x.size() && x[i] < y[j])) return x[i++];
+      if (i == x.size() || y[j] < x[i]) return y[j++];
+      ++j;
+      return x[i++];
+    }
+  };
+  Reader first{a, b}, second{c, d};
+  while (!first.done() && !second.done()) {
+    const AttributeId p = first.next(), q = second.next();
+    if (p != q) return p < q;
+  }
+  return first.done() && !second.done();
 }
 
 // Lists longer than this are let go after use rather than kept for reuse.
@@ -396,30 +407,52 @@ void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& 
   // ids in one list (a file of many lost dependencies adds as many
   // components), named only while a sink is told of them.
   IdSetList added;
-  if (!lost.empty()) {
-    const IdSetList& lefts = prover.lefts();
-    const IdSetList& rights = prover.rights();
+  const IdSetList& lefts = prover.lefts();
+  const IdSetList& rights = prover.rights();
+  const auto both_of = [&](std::size_t k, std::vector<AttributeId>& both) {
+    both.clear();
+    std::set_union(at(lefts, k).begin(), at(lefts, k).end(), at(rights, k).begin(), at(rights, k).end(),
+                   std::back_inserter(both));
+  };
+  std::vector<AttributeId> both;
+  if (lost.size() > kTested) {
+    // Every lost dependency adds its component, each once: equal ones are
+    // found by a sort of the lost dependencies by X ∪ Y, read from the
+    // dependencies themselves, so no component is held twice.
+    const auto union_less = [&](std::size_t j, std::size_t k) {
+      return union_before(at(lefts, j), at(rights, j), at(lefts, k), at(rights, k));
+    };
+    std::vector<std::uint32_t> order(lost.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t i, std::uint32_t j) { return union_less(lost[i], lost[j]); });
+    std::vector<bool> again(lost.size(), false);
+    for (std::size_t i = 1; i < order.size(); ++i)
+      if (!union_less(lost[order[i - 1]], lost[order[i]])) again[order[i]] = true;
+    for (std::size_t i = 0; i < lost.size(); ++i)
+      if (!again[i]) {
+        both_of(lost[i], both);
+        append(added, both);
+      }
+  } else if (!lost.empty()) {
     Growth growth(schema.components, lookup.holding_index(), lefts, rights, n, one_name_classes(lefts, rights, n));
     growth.set_budget(4 * name_occurrences(schema.components, lefts, rights) + 4096);
     std::vector<char> in(n, 0);
-    std::vector<std::vector<AttributeId>> tested;  // the same, for the growths (a few hundred at most)
-    std::vector<AttributeId> both;
+    std::vector<std::vector<AttributeId>> tested;  // the same, for the growths
     for (std::size_t k : lost) {
       const auto left = at(lefts, k), right = at(rights, k);
-      if (lost.size() <= kTested && !tested.empty() && !growth.exhausted()) {
+      if (!tested.empty() && !growth.exhausted()) {
         growth.grow(left, &right, tested);
         for (AttributeId id : growth.z()) in[id] = 1;
         const bool saved = std::all_of(right.begin(), right.end(), [&](AttributeId y) { return in[y] != 0; });
         for (AttributeId id : growth.z()) in[id] = 0;
         if (saved) continue;
       }
-      both.assign(left.begin(), left.end());
-      both.insert(both.end(), right.begin(), right.end());
-      make_set(both);
+      both_of(k, both);
+      if (std::find(tested.begin(), tested.end(), both) != tested.end()) continue;
       append(added, both);
-      if (lost.size() <= kTested) tested.push_back(both);
+      tested.push_back(both);
     }
-    keep_first_of_each(added);
   }
   const auto repair_named = [&] {
     std::vector<Names> repair(size(added));
