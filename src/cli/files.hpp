@@ -42,10 +42,11 @@ struct Assigned {
 
 // Every file, in order, whatever happens to the others: `grade(file,
 // text)` reports a file read whole and says whether it preserves its
-// dependencies (it may let the text go once it has read it); `failed(file, what, why, error)` reports one that could not
-// be read (`error` the errno value) or explained (0; `doing` says what
-// failed). The status follows diff and cmp: `grade` says false for a file
-// that fails what the mode asks.
+// dependencies (it may let the text go once it has read it); `failed(file,
+// what, why, error)` reports one that could not be read (`error` the errno
+// value) or explained (0; `doing` says what failed). The status follows
+// diff and cmp: `grade` says false for a file that fails what the mode
+// asks.
 template <class Grade, class Failed>
 int each_file(const std::vector<std::string>& files, Grade grade, Failed failed,
               std::string_view doing = "cannot explain") {

@@ -354,7 +354,6 @@ void Prover::lemma(std::uint64_t id, std::vector<AttributeId>& left, std::vector
   state_->engine().lemma(id, left, right, proof);
 }
 
-
 namespace {
 
 // The first dependency from `settled` on that the quick test cannot

@@ -59,7 +59,6 @@ std::string_view answer_name(DependencyComparison::Answer answer) {
   return "";
 }
 
-
 namespace {
 
 // Every item of a list, named (as `Out`: a name's view is kept as a string).
@@ -77,18 +76,16 @@ Names names_of(const NameList& list) { return items_of<std::string_view, std::st
 
 namespace {
 
-// For each set, the first of the sets equal to it: one sort of their
-// places by content, where a map of the sets themselves took some hundred
-// bytes a set beside them.
-std::vector<std::uint32_t> first_equal(const IdSetList& sets) {
-  std::vector<std::uint32_t> order(size(sets));
+// For each of `count` items, the first item equal to it under the order
+// `less`: one sort of their places, where a map or a set of the items
+// themselves (lists of names) took some forty to a hundred bytes an item
+// beside them.
+template <class Less>
+std::vector<std::uint32_t> first_equal(std::size_t count, Less less) {
+  std::vector<std::uint32_t> order(count);
   std::iota(order.begin(), order.end(), 0u);
-  const auto less = [&](std::uint32_t a, std::uint32_t b) {
-    const auto x = at(sets, a), y = at(sets, b);
-    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
-  };
   std::stable_sort(order.begin(), order.end(), less);
-  std::vector<std::uint32_t> first(size(sets));
+  std::vector<std::uint32_t> first(count);
   for (std::size_t i = 0; i < order.size(); ++i)
     first[order[i]] = i > 0 && !less(order[i - 1], order[i]) ? first[order[i - 1]] : order[i];
   return first;
@@ -342,7 +339,10 @@ void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& 
         if (!prover.reached(y)) missing.push_back(y);
       name_into(e.missing, missing);
       if (same_left.empty()) {
-        same_left = first_equal(prover.lefts());
+        same_left = first_equal(count, [&](std::uint32_t a, std::uint32_t b) {
+          const auto x = left_of(a), y = left_of(b);
+          return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+        });
         first_lost = ZeroedArray<std::uint32_t>(count);
       }
       std::uint32_t& first = first_lost[same_left[k]];
@@ -419,18 +419,11 @@ void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& 
     // Every lost dependency adds its component, each once: equal ones are
     // found by a sort of the lost dependencies by X ∪ Y, read from the
     // dependencies themselves, so no component is held twice.
-    const auto union_less = [&](std::size_t j, std::size_t k) {
-      return union_before(at(lefts, j), at(rights, j), at(lefts, k), at(rights, k));
-    };
-    std::vector<std::uint32_t> order(lost.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t i, std::uint32_t j) { return union_less(lost[i], lost[j]); });
-    std::vector<bool> again(lost.size(), false);
-    for (std::size_t i = 1; i < order.size(); ++i)
-      if (!union_less(lost[order[i - 1]], lost[order[i]])) again[order[i]] = true;
+    const std::vector<std::uint32_t> first = first_equal(lost.size(), [&](std::uint32_t i, std::uint32_t j) {
+      return union_before(at(lefts, lost[i]), at(rights, lost[i]), at(lefts, lost[j]), at(rights, lost[j]));
+    });
     for (std::size_t i = 0; i < lost.size(); ++i)
-      if (!again[i]) {
+      if (first[i] == i) {
         both_of(lost[i], both);
         append(added, both);
       }

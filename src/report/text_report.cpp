@@ -354,21 +354,17 @@ class TextSink : public Spilling {
       spill(true);
       if (!lost_text_.commit(stream_)) throw std::runtime_error("cannot hold the lost dependencies in a temporary file");
     }
-    if (!repair.empty()) {
-      out_ += "\nRepair: adding these components preserves every dependency:\n";
-      for (const Names& component : repair) {
-        out_ += "  " + braced(component) + "\n";
-        spill();
-      }
-    }
     // The notes under the repair name its components again: kept as the
     // text they are written in, one string for all (a name held as a
     // string of its own takes 32 bytes and more).
     repair_text_.clear();
     repair_ends_.clear();
+    if (!repair.empty()) out_ += "\nRepair: adding these components preserves every dependency:\n";
     for (const Names& component : repair) {
       repair_text_ += braced(component);
       repair_ends_.push_back(repair_text_.size());
+      out_ += "  " + repair_component(repair_ends_.size() - 1) + "\n";
+      spill();
     }
     spill();
   }
@@ -376,8 +372,7 @@ class TextSink : public Spilling {
   // the dependency costs BCNF there.
   void repair_normal_form(std::size_t r, const ComponentNormalForms& g, const HeldList&) override {
     if (g.bcnf != false || r >= repair_ends_.size()) return;
-    const std::size_t begin = r == 0 ? 0 : repair_ends_[r - 1];
-    out_ += "  note: " + repair_text_.substr(begin, repair_ends_[r] - begin) + " is not in BCNF: " + braced(g.bcnf_violation->left) + " -> " +
+    out_ += "  note: " + repair_component(r) + " is not in BCNF: " + braced(g.bcnf_violation->left) + " -> " +
             braced(g.bcnf_violation->right) + " holds there and " + braced(g.bcnf_violation->left) +
             " is not a superkey; this repair keeps the dependencies at the cost of BCNF\n";
     spill();
@@ -506,6 +501,10 @@ class TextSink : public Spilling {
   std::size_t lost_count_ = 0;
   std::string repair_text_;                // the repair's components, braced, back to back
   std::vector<std::size_t> repair_ends_;   // where each ends in repair_text_
+  std::string repair_component(std::size_t r) const {
+    const std::size_t begin = r == 0 ? 0 : repair_ends_[r - 1];
+    return repair_text_.substr(begin, repair_ends_[r] - begin);
+  }
 };
 
 }  // namespace
