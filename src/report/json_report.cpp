@@ -283,22 +283,36 @@ void append_json_grade(std::string& out, const ComponentNormalForms& g) {
 
 void append_json_grade(std::string& out, const ComponentNormalForms& g, const HeldList& holding,
                        const std::function<void()>& piece) {
+  // A key, the prime names or a violation's side can hold every name of a
+  // wide component: each is written into `out` in pieces, where a list
+  // made apart and then added would hold it twice more.
+  const auto names = [&](const Names& list) { append_json_names_in_pieces(out, list, piece); };
   const auto optional = [](const std::optional<bool>& b) { return b ? (*b ? "true" : "false") : "null"; };
-  const auto violation = [](const char* name, const std::optional<NamedViolation>& v) {
-    return v ? ",\"" + std::string(name) + "\":{\"left\":" + json_names(v->left) + ",\"right\":" + json_names(v->right) + "}"
-             : std::string();
+  const auto violation = [&](const char* member, const std::optional<NamedViolation>& v) {
+    if (!v) return;
+    out += member;
+    out += "{\"left\":";
+    names(v->left);
+    out += ",\"right\":";
+    names(v->right);
+    out += '}';
   };
   out += "{\"keys\":[";
-  for (std::size_t k = 0; k < g.keys.size(); ++k) out += (k ? "," : "") + json_names(g.keys[k]);
+  for (std::size_t k = 0; k < g.keys.size(); ++k) {
+    if (k) out += ',';
+    names(g.keys[k]);
+    if (piece) piece();
+  }
   out += "],\"keys_complete\":";
   out += g.keys_complete ? "true" : "false";
-  out += ",\"prime\":" + json_names(g.prime);
+  out += ",\"prime\":";
+  names(g.prime);
   out += ",\"bcnf\":";
   out += optional(g.bcnf);
-  out += violation("bcnf_violation", g.bcnf_violation);
+  violation(",\"bcnf_violation\":", g.bcnf_violation);
   out += ",\"third\":";
   out += optional(g.third);
-  out += violation("third_violation", g.third_violation);
+  violation(",\"third_violation\":", g.third_violation);
   out += ",\"bcnf_violating\":";
   append_json_numbers(out, g.bcnf_violating);
   out += ",\"third_violating\":";
@@ -312,7 +326,11 @@ void append_json_grade(std::string& out, const ComponentNormalForms& g, const He
     out += '[';
     for (std::size_t h = 0; h < holding.size(); ++h) {
       const NamedViolation held = holding[h];
-      out += (h ? ",{\"left\":" : "{\"left\":") + json_names(held.left) + ",\"right\":" + json_names(held.right) + "}";
+      out += h ? ",{\"left\":" : "{\"left\":";
+      names(held.left);
+      out += ",\"right\":";
+      names(held.right);
+      out += '}';
       if (piece) piece();
     }
     out += ']';
