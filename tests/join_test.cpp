@@ -83,6 +83,39 @@ TEST(Join, RowsSetAsideKeepTheTextbookAnswer) {
   }
 }
 
+// Where no tableau can be shown, a chase keeps no steps until it knows the
+// answer is lossless, then chases again with them: the same answer, row
+// and steps as a chase that keeps them throughout.
+TEST(Join, StepsKeptOnlyWhenNeededAreTheSameSteps) {
+  std::mt19937 random(517);
+  int lossless = 0;
+  for (int round = 0; round < 1200; ++round) {
+    testing::Shape shape;
+    shape.attributes = 4 + round % 9;
+    shape.max_components = 4 + round % 9;
+    shape.max_dependencies = 2 + round % 12;
+    shape.max_side = 1 + round % 3;
+    const std::string input = round % 2 == 0 ? testing::random_chained_input(random, 3 + round % 12)
+                                             : testing::random_input(random, shape);
+    const Schema schema = parse(input);
+    const JoinResult when_needed = chase(schema, {.max_cells = 0});
+    const JoinResult always = chase(schema, {.max_cells = 0, .steps_when_needed = false});
+    ASSERT_EQ(when_needed.answer, always.answer) << input;
+    ASSERT_EQ(when_needed.row, always.row) << input;
+    ASSERT_EQ(when_needed.steps.size(), always.steps.size()) << input;
+    for (std::size_t s = 0; s < always.steps.size(); ++s) {
+      ASSERT_EQ(when_needed.steps[s].dependency, always.steps[s].dependency) << input;
+      ASSERT_EQ(when_needed.steps[s].rows[0], always.steps[s].rows[0]) << input;
+      ASSERT_EQ(when_needed.steps[s].rows[1], always.steps[s].rows[1]) << input;
+    }
+    if (always.answer == JoinResult::Answer::lossless) {
+      ++lossless;
+      ASSERT_EQ(join_fault(schema, when_needed), "") << input;
+    }
+  }
+  EXPECT_GT(lossless, 100);
+}
+
 // A chain is decided whatever order it is written in: the head row takes
 // each link's name and sets the row behind it aside.
 TEST(Join, ALongChainIsDecidedInEitherOrder) {

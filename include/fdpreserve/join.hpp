@@ -33,6 +33,10 @@ struct JoinLimits {
   // chase keeps every row, as the textbook does, and long chains run past
   // the budget.
   bool set_covered_rows_aside = true;
+  // Steps are kept only where they may be given: a chase whose tableau is
+  // too large to show keeps none until it is known to be lossless, then
+  // chases again with them (see join.cpp). Off, every chase keeps them.
+  bool steps_when_needed = true;
 };
 
 // The chase as a student replays it by hand, on the tableau it starts from:

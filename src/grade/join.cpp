@@ -45,7 +45,9 @@
 // cells, at most one per column); such a cell takes at most 52 bytes: up
 // to 16 in the cell table (the old table's room while it grows included),
 // six words, and twelve for a step (each step unites two classes, so
-// there are fewer steps than symbols). The chase so holds at most 26
+// there are fewer steps than symbols; steps are kept only where they may
+// be given, see chase() below, so that a chase whose tableau is too large
+// to show and which runs to its budget holds 40 bytes a cell at most). The chase so holds at most 26
 // bytes per name occurrence plus 4 MB, whatever the file, besides two
 // words a column and five a row. A chain costs about 25 (two
 // symbols, one of them a column's value, a look at three rows and a test
@@ -106,11 +108,14 @@ class CellTable {
 
 class Chase {
  public:
+  // Without `record_steps`, the answer comes without its steps (see
+  // chase() below).
   Chase(const IdSetList& components, std::size_t names, const IdSetList& lefts, const IdSetList& rights,
-        const JoinLimits& limits, const Index* holding)
+        const JoinLimits& limits, const Index* holding, bool record_steps = true)
       : components_(components), n_(names), k_(size(components)), lefts_(lefts), rights_(rights),
         own_shared_(holding != nullptr ? Index{} : sets_holding(components, names)),
-        shared_(holding != nullptr ? *holding : own_shared_), set_aside_(limits.set_covered_rows_aside) {
+        shared_(holding != nullptr ? *holding : own_shared_), set_aside_(limits.set_covered_rows_aside),
+        record_steps_(record_steps) {
     const std::size_t occurrences = name_occurrences(components_, lefts_, rights_);
     budget_ = limits.work != 0 ? limits.work : 8 * occurrences + (std::size_t{1} << 20);
     cell_budget_ = limits.work != 0 ? SIZE_MAX : occurrences / 2 + (std::size_t{1} << 16);
@@ -135,7 +140,7 @@ class Chase {
     if (cell_budget_ != SIZE_MAX) {
       const std::size_t most = cell_budget_ + n_ + 1;
       for (auto* array : {&link_, &next_, &row_of_, &column_of_, &next_in_row_, &next_shared_}) array->reserve(most);
-      steps_.reserve(most);
+      if (record_steps_) steps_.reserve(most);
     }
   }
 
@@ -381,7 +386,7 @@ class Chase {
         const std::uint32_t before_first = distinguished_[first], before_other = distinguished_[other];
         bool changed = false;
         for (AttributeId a : right) changed = unite(cell(first, a), cell(other, a), a) || changed;
-        if (changed) steps_.push_back({d, {first, other}});
+        if (changed && record_steps_) steps_.push_back({d, {first, other}});
         if (full_row_ != kNone) return true;
         if (spent()) return false;
         // A row that has just taken distinguished cells may now cover its
@@ -515,6 +520,7 @@ class Chase {
   std::size_t work_ = 0, budget_ = 0;
   std::size_t cell_budget_ = SIZE_MAX;  // cells outside their row's component (a hash entry each)
   bool set_aside_ = true;
+  bool record_steps_ = true;
 };
 
 }  // namespace
@@ -545,12 +551,24 @@ JoinResult chase(const IdSetList& components, std::size_t names, const IdSetList
                  const JoinLimits& limits, const IdSetList* holding) {
   JoinResult result;
   bool set_aside = false;
+  // Steps are given with a lossless answer, and with a lossy one whose
+  // tableau is shown; a chase that runs to its budget, or whose tableau is
+  // too large to show, gives none. Where no tableau can be shown, the
+  // steps (twelve bytes a pair of rows made to agree, about a quarter of
+  // a chase's memory at its budget) are kept only once the answer is known
+  // to be lossless, by chasing again: the same chase, so the same answer,
+  // at most twice the work.
+  const std::size_t rows = size(components);
+  const bool tableau_shown = names != 0 && rows <= limits.max_cells / names;
+  const bool steps_first = tableau_shown || !limits.steps_when_needed;
   {
     // Gone before a second chase makes its own arrays.
-    Chase first(components, names, lefts, rights, limits, holding);
+    Chase first(components, names, lefts, rights, limits, holding, steps_first);
     result = first.run(limits.max_cells);
     set_aside = first.set_any_aside();
   }
+  if (!steps_first && result.answer == JoinResult::Answer::lossless)
+    result = Chase(components, names, lefts, rights, limits, holding).run(limits.max_cells);
   // A lossy answer's tableau with rows set aside gives them their coverers'
   // values: a counterexample, but not the tableau a reader chases by hand.
   // When one is to be shown, the chase of every row gives it, within the
