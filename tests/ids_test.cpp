@@ -1,9 +1,11 @@
 // The stamped sets that the engine empties in constant time: across the
-// wrap of their two-byte generation, nothing they held comes back.
+// wrap of their two-byte generation, nothing they held comes back; and the
+// numbers that logs and kept proofs write in as few bytes as they need.
 
 #include <gtest/gtest.h>
 
 #include "core/ids.hpp"
+#include "core/varint.hpp"
 
 namespace fdpreserve {
 namespace {
@@ -56,6 +58,29 @@ TEST(Marks, NothingComesBackAcrossTheWrap) {
     ASSERT_FALSE(marks.insert(0));
     marks.add(0);
   }
+}
+
+}  // namespace
+}  // namespace fdpreserve
+
+namespace fdpreserve {
+namespace {
+
+// Numbers and signed gaps come back as they went in, at the edges of each
+// byte count and of the widest values.
+TEST(Varint, NumbersAndGapsComeBackWhole) {
+  const std::uint64_t numbers[] = {0, 1, 127, 128, 16383, 16384, UINT32_MAX, std::uint64_t{UINT32_MAX} << 3 | 7,
+                                   UINT64_MAX};
+  std::uint8_t bytes[kMostVarintBytes * std::size(numbers)];
+  std::uint8_t* out = bytes;
+  for (std::uint64_t n : numbers) out = put_varint(out, n);
+  const std::uint8_t* in = bytes;
+  for (std::uint64_t n : numbers) EXPECT_EQ(get_varint(in), n);
+  EXPECT_EQ(in, out);
+  for (std::int64_t gap : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{1}, std::int64_t{-4294967295},
+                           std::int64_t{4294967295}, INT64_MIN, INT64_MAX})
+    EXPECT_EQ(unzigzag(zigzag(gap)), gap);
+  EXPECT_LT(zigzag(-1), 2u);  // small either way
 }
 
 }  // namespace

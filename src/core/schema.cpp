@@ -6,6 +6,7 @@
 #include <random>
 
 #include "core/interner.hpp"
+#include "core/varint.hpp"
 
 namespace fdpreserve {
 namespace detail {
@@ -134,14 +135,7 @@ std::uint8_t* reserve_bytes(DependencyLog& log, std::size_t bytes) {
   return block.bytes.get() + block.used;
 }
 
-std::uint8_t* put_number(std::uint8_t* out, std::uint64_t value) {
-  while (value >= 0x80) {
-    *out++ = static_cast<std::uint8_t>(value | 0x80);
-    value >>= 7;
-  }
-  *out++ = static_cast<std::uint8_t>(value);
-  return out;
-}
+std::uint8_t* put_number(std::uint8_t* out, std::uint64_t value) { return put_varint(out, value); }
 
 std::uint8_t* put_set(std::uint8_t* out, std::span<const AttributeId> ids) {
   out = put_number(out, ids.size());

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/varint.hpp"
 #include "engine/engine_core.hpp"
 
 namespace fdpreserve::detail {
@@ -84,12 +85,28 @@ std::uint32_t Engine::keep_proof(std::span<const UnitId> body, UnitId target, Pr
   for (std::size_t i = place.at; i-- > from;) show_entered(proofs_->walk[i], false);
   if (place.anchor != kNone) show(Shown::rule, place.anchor, first_member(target));
   const auto id = static_cast<std::uint32_t>(proofs_->proof_start.size());
-  proofs_->proof_start.push_back(proofs_->proof_pool.size());
-  proofs_->proof_pool.push_back(first_member(target));
-  proofs_->proof_pool.push_back(static_cast<std::uint32_t>(body.size()));
-  for (UnitId u : body) proofs_->proof_pool.push_back(first_member(u));
-  proofs_->proof_pool.push_back(static_cast<std::uint32_t>(proofs_->shown_list.size()));
-  for (const Shown& entry : proofs_->shown_list) proofs_->proof_pool.insert(proofs_->proof_pool.end(), {entry.kind, entry.source, entry.added});
+  // Every number in as few bytes as it needs: the target, the body's size
+  // and members, the entries' count, and for each entry its source and
+  // kind in one number and what it added as the gap from the entry before
+  // (a walk adds neighbours). Some four bytes an entry where three words
+  // took twelve: over a file of long checks the kept proofs are most of
+  // what the engine holds.
+  std::vector<std::uint8_t>& pool = proofs_->proof_pool;
+  proofs_->proof_start.push_back(pool.size());
+  const auto put = [&pool](std::uint64_t value) {
+    std::uint8_t bytes[kMostVarintBytes];
+    pool.insert(pool.end(), bytes, put_varint(bytes, value));
+  };
+  put(first_member(target));
+  put(body.size());
+  for (UnitId u : body) put(first_member(u));
+  put(proofs_->shown_list.size());
+  AttributeId previous = 0;
+  for (const Shown& entry : proofs_->shown_list) {
+    put(std::uint64_t{entry.source} << 3 | entry.kind);
+    put(zigzag(std::int64_t{entry.added} - std::int64_t{previous}));
+    previous = entry.added;
+  }
   place.anchor = id;
   place.anchor_at = place.at;
   return id;
@@ -177,11 +194,16 @@ void Engine::lemma(std::uint64_t id, std::vector<AttributeId>& left, std::vector
   right.clear();
   proofs_->shown_list.clear();
   if (id >> 32 == 0) {
-    const std::uint32_t* p = proofs_->proof_pool.data() + proofs_->proof_start[id];
-    right.push_back(*p++);
-    for (std::uint32_t i = *p++; i > 0; --i) left.push_back(*p++);
-    for (std::uint32_t i = *p++; i > 0; --i, p += 3)
-      proofs_->shown_list.push_back({static_cast<Shown::Kind>(p[0]), p[1], p[2]});
+    const std::uint8_t* p = proofs_->proof_pool.data() + proofs_->proof_start[id];
+    right.push_back(static_cast<AttributeId>(get_varint(p)));
+    for (std::uint64_t i = get_varint(p); i > 0; --i) left.push_back(static_cast<AttributeId>(get_varint(p)));
+    AttributeId previous = 0;
+    for (std::uint64_t i = get_varint(p); i > 0; --i) {
+      const std::uint64_t source_and_kind = get_varint(p);
+      previous = static_cast<AttributeId>(std::int64_t{previous} + unzigzag(get_varint(p)));
+      proofs_->shown_list.push_back(
+          {static_cast<Shown::Kind>(source_and_kind & 7), static_cast<std::uint32_t>(source_and_kind >> 3), previous});
+    }
   } else if (id >> 32 == 1) {
     // up: member m gives its parent through a component that holds both,
     // and the parent's own up lemma gives the root.

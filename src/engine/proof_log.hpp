@@ -14,7 +14,8 @@
 // by which member). The rest is scratch for the proof being written.
 //
 // The cost: four words a unit and a mark a name, made when the first check
-// needs them (prepare), and each kept proof's entries once.
+// needs them (prepare), and each kept proof's entries once, some four
+// bytes an entry (see Engine::keep_proof).
 
 #include <cstdint>
 #include <vector>
@@ -80,8 +81,10 @@ struct ProofLog {
   std::vector<AttributeId> base_held;  // the closure of the empty set, where components hold it
   std::vector<UnitId> walk;            // see Engine::ProofPlace
   std::vector<std::uint32_t> entry_proof, rule_proof;  // beside the rules' entries and rules
+  // Each kept proof where it starts in the pool, as bytes (see
+  // Engine::keep_proof): a proof is written once and read from its start.
   std::vector<std::size_t> proof_start;
-  std::vector<std::uint32_t> proof_pool;
+  std::vector<std::uint8_t> proof_pool;
   std::vector<Need> needs;
   Marks shown;           // attributes the proof being written has added
   UnitMarks body_units;  // the units of a step being shown
