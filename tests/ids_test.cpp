@@ -60,11 +60,6 @@ TEST(Marks, NothingComesBackAcrossTheWrap) {
   }
 }
 
-}  // namespace
-}  // namespace fdpreserve
-
-namespace fdpreserve {
-namespace {
 
 // Numbers and signed gaps come back as they went in, at the edges of each
 // byte count and of the widest values.

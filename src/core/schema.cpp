@@ -135,13 +135,11 @@ std::uint8_t* reserve_bytes(DependencyLog& log, std::size_t bytes) {
   return block.bytes.get() + block.used;
 }
 
-std::uint8_t* put_number(std::uint8_t* out, std::uint64_t value) { return put_varint(out, value); }
-
 std::uint8_t* put_set(std::uint8_t* out, std::span<const AttributeId> ids) {
-  out = put_number(out, ids.size());
+  out = put_varint(out, ids.size());
   AttributeId previous = 0;
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    out = put_number(out, i == 0 ? ids[i] : ids[i] - previous);
+    out = put_varint(out, i == 0 ? ids[i] : ids[i] - previous);
     previous = ids[i];
   }
   return out;
@@ -216,8 +214,7 @@ void append(IdSetList& list, std::span<const AttributeId> set) {
 
 void append(DependencyLog& log, std::span<const AttributeId> left,
             std::span<const AttributeId> right) {
-  // A number takes at most 10 bytes.
-  std::uint8_t* const start = reserve_bytes(log, 10 * (2 + left.size() + right.size()));
+  std::uint8_t* const start = reserve_bytes(log, kMostVarintBytes * (2 + left.size() + right.size()));
   const std::uint8_t* const end = put_set(put_set(start, left), right);
   log.blocks.back().used += static_cast<std::size_t>(end - start);
   ++log.count;

@@ -101,6 +101,7 @@ std::uint32_t Engine::keep_proof(std::span<const UnitId> body, UnitId target, Pr
   put(body.size());
   for (UnitId u : body) put(first_member(u));
   put(proofs_->shown_list.size());
+  static_assert(Shown::down < 8, "a kind takes the three low bits of an entry's first number");
   AttributeId previous = 0;
   for (const Shown& entry : proofs_->shown_list) {
     put(std::uint64_t{entry.source} << 3 | entry.kind);

@@ -47,9 +47,9 @@
 // six words, and twelve for a step (each step unites two classes, so
 // there are fewer steps than symbols; steps are kept only where they may
 // be given, see chase() below, so that a chase whose tableau is too large
-// to show and which runs to its budget holds 40 bytes a cell at most). The chase so holds at most 26
-// bytes per name occurrence plus 4 MB, whatever the file, besides two
-// words a column and five a row. A chain costs about 25 (two
+// to show and which runs to its budget holds 40 bytes a cell at most).
+// The chase so holds at most 26 bytes per name occurrence plus 4 MB,
+// whatever the file, besides two words a column and five a row. A chain costs about 25 (two
 // symbols, one of them a column's value, a look at three rows and a test
 // of cover) and one cell per link of four name occurrences, so chains of
 // any length are decided, as are textbook tableaux (a few hundred cells);
