@@ -145,24 +145,16 @@ std::uint8_t* put_set(std::uint8_t* out, std::span<const AttributeId> ids) {
   return out;
 }
 
-std::uint8_t get_byte(DependencyCursor& cursor) {
+// A dependency is written whole into one block (reserve_bytes), so no
+// number runs across two: the cursor moves to the next block only between
+// numbers.
+std::uint64_t get_number(DependencyCursor& cursor) {
   if (cursor.p == cursor.end) {
     const DependencyLog::Block& block = cursor.log->blocks[++cursor.block];
     cursor.p = block.bytes.get();
     cursor.end = cursor.p + block.used;
   }
-  return *cursor.p++;
-}
-
-std::uint64_t get_number(DependencyCursor& cursor) {
-  std::uint8_t byte = get_byte(cursor);
-  if (byte < 0x80) return byte;
-  std::uint64_t value = byte & 0x7fu;
-  for (unsigned shift = 7;; shift += 7) {
-    byte = get_byte(cursor);
-    value |= std::uint64_t{byte & 0x7fu} << shift;
-    if (byte < 0x80) return value;
-  }
+  return get_varint(cursor.p);
 }
 
 void get_set(DependencyCursor& cursor, std::vector<AttributeId>& set) {
