@@ -431,20 +431,19 @@ void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& 
     Growth growth(schema.components, lookup.holding_index(), lefts, rights, n, one_name_classes(lefts, rights, n));
     growth.set_budget(4 * name_occurrences(schema.components, lefts, rights) + 4096);
     std::vector<char> in(n, 0);
-    std::vector<std::vector<AttributeId>> tested;  // the same, for the growths
     for (std::size_t k : lost) {
       const auto left = at(lefts, k), right = at(rights, k);
-      if (!tested.empty() && !growth.exhausted()) {
-        growth.grow(left, &right, tested);
+      if (size(added) != 0 && !growth.exhausted()) {
+        growth.grow(left, &right, added);
         for (AttributeId id : growth.z()) in[id] = 1;
         const bool saved = std::all_of(right.begin(), right.end(), [&](AttributeId y) { return in[y] != 0; });
         for (AttributeId id : growth.z()) in[id] = 0;
         if (saved) continue;
       }
       both_of(k, both);
-      if (std::find(tested.begin(), tested.end(), both) != tested.end()) continue;
-      append(added, both);
-      tested.push_back(both);
+      bool held = false;
+      for (std::size_t r = 0; r < size(added) && !held; ++r) held = std::ranges::equal(at(added, r), both);
+      if (!held) append(added, both);
     }
   }
   const auto repair_named = [&] {

@@ -5,15 +5,15 @@
 namespace fdpreserve {
 
 void Growth::grow(std::span<const AttributeId> start, const std::span<const AttributeId>* target,
-          const std::vector<std::vector<AttributeId>>& extra) {
+          const IdSetList& extra) {
   ++z_generation_;
   z_.clear();
   std::vector<std::uint32_t>& work = work_;
   work.clear();
   // Queued components carry this growth's stamp.
   const std::size_t own = size(components_);
-  if (queued_.size() < own + extra.size()) queued_.resize(own + extra.size(), 0);
-  if (goal_.size() < own + extra.size()) goal_.resize(own + extra.size(), 0);
+  if (queued_.size() < own + size(extra)) queued_.resize(own + size(extra), 0);
+  if (goal_.size() < own + size(extra)) goal_.resize(own + size(extra), 0);
   const std::size_t stamp = z_generation_ + 1;
   // A goal (see below) is waiting for Z to gain one of its members, or
   // listed to be tried.
@@ -23,13 +23,13 @@ void Growth::grow(std::span<const AttributeId> start, const std::span<const Attr
   };
   const auto component = [&](std::size_t c) -> std::span<const AttributeId> {
     if (c < own) return at(components_, c);
-    return extra[c - own];
+    return at(extra, c - own);
   };
   std::vector<std::vector<std::uint32_t>> extra_holding;
-  if (!extra.empty()) {
+  if (size(extra) != 0) {
     extra_holding.resize(n_);
-    for (std::size_t e = 0; e < extra.size(); ++e)
-      for (AttributeId id : extra[e]) extra_holding[id].push_back(static_cast<std::uint32_t>(own + e));
+    for (std::size_t e = 0; e < size(extra); ++e)
+      for (AttributeId id : at(extra, e)) extra_holding[id].push_back(static_cast<std::uint32_t>(own + e));
   }
   const auto add = [&](AttributeId id) {
     if (in_z_[id] == z_generation_) return;
@@ -51,8 +51,8 @@ void Growth::grow(std::span<const AttributeId> start, const std::span<const Attr
   // spends the growths' budget here, and the repair then gives each lost
   // dependency its component, never a wrong one).
   if (!empty_left_.empty()) {
-    spent_ += own + extra.size();
-    for (std::size_t c = 0; c < own + extra.size(); ++c) queue(static_cast<std::uint32_t>(c));
+    spent_ += own + size(extra);
+    for (std::size_t c = 0; c < own + size(extra); ++c) queue(static_cast<std::uint32_t>(c));
   }
   const auto visit = [&](std::uint32_t c) {
     const auto members = component(c);
@@ -94,7 +94,7 @@ void Growth::grow(std::span<const AttributeId> start, const std::span<const Attr
   // growth, and a target a step away is found without a walk.
   constexpr std::size_t kGoalSize = 256;
   dirty_goals_.clear();
-  if (target && extra.empty()) {
+  if (target && size(extra) == 0) {
     std::size_t total = 0;
     for (AttributeId y : *target)
       for (std::uint32_t c : at(holding_, y)) total += at(components_, c).size();

@@ -37,7 +37,7 @@ class Growth {
   // added ones), until `target` is covered or, without a target, to the
   // end. Z is left in z().
   void grow(std::span<const AttributeId> start, const std::span<const AttributeId>* target,
-            const std::vector<std::vector<AttributeId>>& extra = {});
+            const IdSetList& extra = {});
 
   // Work (members scanned, dependencies counted) that growths may take in
   // all; past it a growth stops short and says so (exhausted), its Z
