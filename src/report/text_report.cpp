@@ -11,6 +11,7 @@
 #include "report.hpp"
 #include "report/report_parts.hpp"
 #include "report/text_parts.hpp"
+#include "schema.hpp"
 #include "verdict.hpp"
 
 namespace fdpreserve {
@@ -355,15 +356,15 @@ class TextSink : public Spilling {
       if (!lost_text_.commit(stream_)) throw std::runtime_error("cannot hold the lost dependencies in a temporary file");
     }
     // The notes under the repair name its components again: kept as the
-    // text they are written in, one string for all (a name held as a
-    // string of its own takes 32 bytes and more).
-    repair_text_.clear();
-    repair_ends_.clear();
+    // text they are written in, back to back in one table (a name held as
+    // a string of its own takes 32 bytes and more).
+    repair_ = NameTable{};
     if (!repair.empty()) out_ += "\nRepair: adding these components preserves every dependency:\n";
     for (const Names& component : repair) {
-      repair_text_ += braced(component);
-      repair_ends_.push_back(repair_text_.size());
-      out_ += "  " + repair_component(repair_ends_.size() - 1) + "\n";
+      repair_.push_back(braced(component));
+      out_ += "  ";
+      out_ += repair_[repair_.size() - 1];
+      out_ += "\n";
       spill();
     }
     spill();
@@ -371,8 +372,8 @@ class TextSink : public Spilling {
   // A repair component that breaks BCNF says so under the repair: saving
   // the dependency costs BCNF there.
   void repair_normal_form(std::size_t r, const ComponentNormalForms& g, const HeldList&) override {
-    if (g.bcnf != false || r >= repair_ends_.size()) return;
-    out_ += "  note: " + repair_component(r) + " is not in BCNF: " + braced(g.bcnf_violation->left) + " -> " +
+    if (g.bcnf != false || r >= repair_.size()) return;
+    out_ += "  note: " + std::string(repair_[r]) + " is not in BCNF: " + braced(g.bcnf_violation->left) + " -> " +
             braced(g.bcnf_violation->right) + " holds there and " + braced(g.bcnf_violation->left) +
             " is not a superkey; this repair keeps the dependencies at the cost of BCNF\n";
     spill();
@@ -499,12 +500,7 @@ class TextSink : public Spilling {
   HeldOutput lost_text_;
   std::string lost_entry_;
   std::size_t lost_count_ = 0;
-  std::string repair_text_;                // the repair's components, braced, back to back
-  std::vector<std::size_t> repair_ends_;   // where each ends in repair_text_
-  std::string repair_component(std::size_t r) const {
-    const std::size_t begin = r == 0 ? 0 : repair_ends_[r - 1];
-    return repair_text_.substr(begin, repair_ends_[r] - begin);
-  }
+  NameTable repair_;  // the repair's components, braced
 };
 
 }  // namespace
