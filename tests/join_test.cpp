@@ -62,19 +62,25 @@ TEST(Join, AgreesWithTheTextbookChaseOnRandomFiles) {
   EXPECT_GT(lossy, 300);
 }
 
+// A file for round `round` of the tests on larger tableaux: a chain, or
+// random components and dependencies, each larger as the round goes on.
+std::string larger_tableau(std::mt19937& random, int round, bool chained) {
+  if (chained) return testing::random_chained_input(random, 3 + round % 12);
+  testing::Shape shape;
+  shape.attributes = 4 + round % 9;
+  shape.max_components = 4 + round % 9;
+  shape.max_dependencies = 2 + round % 12;
+  shape.max_side = 1 + round % 3;
+  return testing::random_input(random, shape);
+}
+
 // Larger tableaux, where rows come to cover others and are set aside: the
 // answer, the replay and a lossy tableau (covered rows take their
 // coverer's values) are checked as above.
 TEST(Join, RowsSetAsideKeepTheTextbookAnswer) {
   std::mt19937 random(131);
   for (int round = 0; round < 2000; ++round) {
-    testing::Shape shape;
-    shape.attributes = 4 + round % 9;
-    shape.max_components = 4 + round % 9;
-    shape.max_dependencies = 2 + round % 12;
-    shape.max_side = 1 + round % 3;
-    const std::string input = round % 3 == 0 ? testing::random_chained_input(random, 3 + round % 12)
-                                             : testing::random_input(random, shape);
+    const std::string input = larger_tableau(random, round, round % 3 == 0);
     const Schema schema = parse(input);
     const JoinResult result = chase(schema);
     ASSERT_NE(result.answer, JoinResult::Answer::undecided) << input;
@@ -90,13 +96,7 @@ TEST(Join, StepsKeptOnlyWhenNeededAreTheSameSteps) {
   std::mt19937 random(517);
   int lossless = 0;
   for (int round = 0; round < 1200; ++round) {
-    testing::Shape shape;
-    shape.attributes = 4 + round % 9;
-    shape.max_components = 4 + round % 9;
-    shape.max_dependencies = 2 + round % 12;
-    shape.max_side = 1 + round % 3;
-    const std::string input = round % 2 == 0 ? testing::random_chained_input(random, 3 + round % 12)
-                                             : testing::random_input(random, shape);
+    const std::string input = larger_tableau(random, round, round % 2 == 0);
     const Schema schema = parse(input);
     const JoinResult when_needed = chase(schema, {.max_cells = 0});
     const JoinResult always = chase(schema, {.max_cells = 0, .steps_when_needed = false});
