@@ -314,14 +314,13 @@ std::string certificate_fault(std::string_view input, const Explanation& e) {
   std::size_t lost = 0;
   for (const DependencyExplanation& d : e.dependencies) lost += d.status == Status::lost;
   if (e.repair.size() > lost || (lost_any && e.repair.empty())) return "a repair of the wrong size";
-  {
-    std::vector<AttributeSet> seen;
-    for (const Names& component : e.repair) seen.push_back(as_set(component));
-    std::sort(seen.begin(), seen.end());
-    if (std::adjacent_find(seen.begin(), seen.end()) != seen.end()) return "a component twice in the repair";
-  }
   AttributeSetList repaired = components;
   for (const Names& component : e.repair) repaired.push_back(as_set(component));
+  {
+    AttributeSetList added(repaired.begin() + static_cast<std::ptrdiff_t>(components.size()), repaired.end());
+    std::sort(added.begin(), added.end());
+    if (std::adjacent_find(added.begin(), added.end()) != added.end()) return "a component twice in the repair";
+  }
   if (first_unpreserved_by_passes(repaired, dependencies)) return "a repair that does not repair";
   // Each repair component graded as a component of the file is.
   if (e.repair_normal_forms.size() != e.repair.size()) return "not a grade per repair component";
