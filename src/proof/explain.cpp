@@ -520,10 +520,17 @@ void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& 
   } else {
     joined.answer = JoinResult::Answer::lossy;
   }
-  Names columns;
-  if (!joined.tableau.empty() || joined.replay.given)
-    for (std::size_t id = 0; id < n; ++id) columns.emplace_back(schema.names[id]);
-  sink.join(joined, columns);
+  {
+    Names columns;
+    if (!joined.tableau.empty() || joined.replay.given) {
+      columns.reserve(n);
+      for (std::size_t id = 0; id < n; ++id) columns.emplace_back(schema.names[id]);
+    }
+    sink.join(joined, columns);
+  }
+  // The tableau, its replay and its columns (a string per name) go before
+  // the normal forms build their state.
+  joined = JoinResult{};
   grade_each(schema.components, n, prover.lefts(), prover.rights(), [&](std::size_t c, const ComponentGrade& g) {
     name_grade(g);
     sink.normal_form(c, named, HeldNames(g, name_into));
