@@ -1,6 +1,7 @@
 // The stamped sets that the engine empties in constant time: across the
-// wrap of their two-byte generation, nothing they held comes back; and the
-// numbers that logs and kept proofs write in as few bytes as they need.
+// wrap of their two-byte generation, nothing they held comes back; the
+// numbers that logs and kept proofs write in as few bytes as they need;
+// and the arrays of numbers that start as "no such id".
 
 #include <gtest/gtest.h>
 
@@ -78,5 +79,22 @@ TEST(Varint, NumbersAndGapsComeBackWhole) {
   EXPECT_LT(zigzag(-1), 2u);  // small either way
 }
 
+// Kept as the number plus one: the ends of the range are where that could
+// slip (0 read back as kNone, kNone - 1 as a wrap, kNone not stored as 0).
+TEST(NumberOrNone, StartsAsNoneAndGivesBackEveryNumber) {
+  NumberOrNone numbers(5);
+  for (std::size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], kNone);
+  numbers.set(0, 0);
+  numbers.set(1, kNone - 1);
+  numbers.set(2, 7);
+  EXPECT_EQ(numbers[0], 0u);
+  EXPECT_EQ(numbers[1], kNone - 1);
+  EXPECT_EQ(numbers[2], 7u);
+  EXPECT_EQ(numbers[3], kNone);
+  numbers.set(2, kNone);
+  EXPECT_EQ(numbers[2], kNone);
+}
+
 }  // namespace
 }  // namespace fdpreserve
+

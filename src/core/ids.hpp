@@ -1,8 +1,8 @@
 #pragma once
 // Building blocks that the engine's units share: "no such id", ids of a
 // kind the compiler keeps apart, arrays that cost only what is written of
-// them, arrays indexed by ids, and a set of ids that empties in constant
-// time.
+// them (of numbers that start as "no such id", too), arrays indexed by
+// ids, and a set of ids that empties in constant time.
 
 #include <algorithm>
 #include <cassert>
@@ -97,6 +97,26 @@ class ZeroedArray {
 
   std::unique_ptr<T, Free> items_;
   std::size_t size_ = 0;
+};
+
+// One number (or kNone) per element, every one kNone at first, for the
+// arrays that map each name of the file to a place in what is being
+// looked at (a component's member, a projection's name): kept as the
+// number plus one, so that kNone is the zero that ZeroedArray starts with,
+// and a file of many names whose work sets few of them costs the pages
+// set, not four bytes a name.
+class NumberOrNone {
+ public:
+  NumberOrNone() = default;
+  explicit NumberOrNone(std::size_t n) : items_(n) {}
+  std::size_t size() const { return items_.size(); }
+  // Unsigned arithmetic wraps: a stored 0 reads as kNone, and kNone is
+  // stored as 0.
+  std::uint32_t operator[](std::size_t i) const { return items_[i] - 1; }
+  void set(std::size_t i, std::uint32_t number) { items_[i] = number + 1; }
+
+ private:
+  ZeroedArray<std::uint32_t> items_;
 };
 
 // An array with one element per id of one kind, indexed by those ids only.

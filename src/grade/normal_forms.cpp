@@ -74,9 +74,9 @@ class Grader {
         made_by_(makers_by_left(lefts, rights, names)),
         labels_(reach_labels(DependencyGraph{used_by_, lefts, rights, names}, names)),
         class_(one_name_classes(lefts, rights, names)),
-        class_owner_(names, kNone),
+        class_owner_(names),
         class_reached_(names),
-        position_(names, kNone),
+        position_(names),
         closure_(lefts, rights, used_by_, names) {
     const std::size_t occurrences = name_occurrences(components, lefts, rights);
     budget_ = limits.work != 0 ? limits.work : 16 * occurrences + (std::size_t{1} << 22);
@@ -97,13 +97,13 @@ class Grader {
     ComponentGrade out;
     const auto members = at(components_, c);
     members_.assign(members.begin(), members.end());
-    for (std::size_t i = 0; i < members_.size(); ++i) position_[members_[i]] = static_cast<std::uint32_t>(i);
+    for (std::size_t i = 0; i < members_.size(); ++i) position_.set(members_[i], static_cast<std::uint32_t>(i));
     closures_ = 0;
     component_ = static_cast<std::uint32_t>(c);
     by_class_.clear();
     for (std::uint32_t i = 0; i < members_.size(); ++i) {
       by_class_.emplace_back(class_[members_[i]], i);
-      class_owner_[class_[members_[i]]] = static_cast<std::uint32_t>(c);
+      class_owner_.set(class_[members_[i]], static_cast<std::uint32_t>(c));
     }
     std::sort(by_class_.begin(), by_class_.end());
     wanted_.clear();
@@ -124,7 +124,7 @@ class Grader {
     }
     given_violations(out);
     holding_violations(out);
-    for (AttributeId a : members_) position_[a] = kNone;
+    for (AttributeId a : members_) position_.set(a, kNone);
     return out;
   }
 
@@ -692,11 +692,11 @@ class Grader {
   Index used_by_, made_by_;
   std::vector<ReachLabel> labels_;
   std::vector<std::uint32_t> class_;        // per name, its one-name class
-  std::vector<std::uint32_t> class_owner_;  // per class, the last component with a member in it
+  NumberOrNone class_owner_;  // per class, the last component with a member in it
   Marks class_reached_;                     // the classes a closure has met
   std::vector<std::pair<std::uint32_t, std::uint32_t>> by_class_;  // R's (class, position), sorted
   std::uint32_t component_ = kNone;
-  std::vector<std::uint32_t> position_;  // per name, its place in the component being graded, or kNone
+  NumberOrNone position_;  // per name, its place in the component being graded, or kNone
   std::vector<AttributeId> members_, start_;
   std::vector<AttributeId> wanted_;  // R's members outside the closure of the empty set
   std::vector<AttributeId> from_;    // a closure's start, and what it takes in at once

@@ -68,7 +68,7 @@ class ClauseSet {
 }  // namespace
 
 Projector::Projector(const ProjectionSource& source, std::size_t names)
-    : source_(source), local_of_(names, kNone), counters_(size(source.lefts), 0), stamps_(size(source.lefts), 0) {}
+    : source_(source), local_of_(names), counters_(size(source.lefts)), stamps_(size(source.lefts)) {}
 
 std::optional<ComponentClauses> Projector::project(std::span<const AttributeId> members, std::size_t allowance,
                                                    std::size_t& work) {
@@ -81,12 +81,12 @@ std::optional<ComponentClauses> Projector::project(std::span<const AttributeId> 
   };
   // Local numbers; local_of_ is put back to kNone on every way out.
   std::vector<AttributeId> names(members.begin(), members.end());
-  for (std::size_t i = 0; i < m; ++i) local_of_[members[i]] = static_cast<std::uint32_t>(i);
+  for (std::size_t i = 0; i < m; ++i) local_of_.set(members[i], static_cast<std::uint32_t>(i));
   struct Restore {
-    std::vector<std::uint32_t>& local_of;
+    NumberOrNone& local_of;
     const std::vector<AttributeId>& names;
     ~Restore() {
-      for (AttributeId a : names) local_of[a] = kNone;
+      for (AttributeId a : names) local_of.set(a, kNone);
     }
   } restore{local_of_, names};
 
@@ -108,7 +108,7 @@ std::optional<ComponentClauses> Projector::project(std::span<const AttributeId> 
       if (!pay(at(source_.rights, k).size())) return std::nullopt;
       for (AttributeId b : at(source_.rights, k)) {
         if (source_.base_in[b] || local_of_[b] != kNone || !may_reach_some(source_.labels[b], toward)) continue;
-        local_of_[b] = static_cast<std::uint32_t>(names.size());
+        local_of_.set(b, static_cast<std::uint32_t>(names.size()));
         names.push_back(b);
         queue.push_back(b);
       }

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "core/graph.hpp"
+#include "core/ids.hpp"
 #include "schema.hpp"
 
 namespace fdpreserve {
@@ -68,8 +69,10 @@ class Projector {
 
  private:
   ProjectionSource source_;
-  std::vector<std::uint32_t> local_of_;  // per name: its number in this projection, or kNone
-  std::vector<std::uint32_t> counters_, stamps_;
+  // Per name, and per dependency: what a projection touches only (a file
+  // of many names and small components touches few of them).
+  NumberOrNone local_of_;  // per name: its number in this projection, or kNone
+  ZeroedArray<std::uint32_t> counters_, stamps_;
   std::uint32_t stamp_ = 0;
 };
 
