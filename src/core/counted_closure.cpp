@@ -32,15 +32,15 @@ EmptySetClosure close_empty_set(const IdSetList& lefts, const IdSetList& rights,
 }
 
 CountedClosure::CountedClosure(const IdSetList& lefts, const IdSetList& rights, std::size_t names, Start from)
-    : rights_(rights), own_users_(sets_holding(lefts, names)), users_(own_users_), stamp_(names, 0),
-      wanted_(names, 0) {
+    : rights_(rights), own_users_(sets_holding(lefts, names)), users_(own_users_), stamp_(names),
+      wanted_(names) {
   assert(size(lefts) == size(rights));
   take_base(lefts, rights, names, from);
 }
 
 CountedClosure::CountedClosure(const IdSetList& lefts, const IdSetList& rights, const Index& users,
                                std::size_t names)
-    : rights_(rights), users_(users), stamp_(names, 0), wanted_(names, 0) {
+    : rights_(rights), users_(users), stamp_(names), wanted_(names) {
   assert(size(lefts) == size(rights));
   take_base(lefts, rights, names, Start::empty_set_closure);
 }
@@ -53,16 +53,16 @@ void CountedClosure::take_base(const IdSetList& lefts, const IdSetList& rights, 
       base_left_[d] = static_cast<std::uint32_t>(at(lefts, d).size());
       if (base_left_[d] == 0) empty_left_.push_back(static_cast<std::uint32_t>(d));
     }
-    left_.assign(size(lefts), 0);
-    left_stamp_.assign(size(lefts), 0);
+    left_ = ZeroedArray<std::uint32_t>(size(lefts));
+    left_stamp_ = ZeroedArray<std::uint32_t>(size(lefts));
     return;
   }
   EmptySetClosure base = close_empty_set(lefts, rights, users_, names);
   base_in_ = std::move(base.in);
   base_ = std::move(base.names);
   base_left_ = std::move(base.left);
-  left_.assign(size(lefts), 0);
-  left_stamp_.assign(size(lefts), 0);
+  left_ = ZeroedArray<std::uint32_t>(size(lefts));
+  left_stamp_ = ZeroedArray<std::uint32_t>(size(lefts));
 }
 
 void CountedClosure::reach(AttributeId a) {

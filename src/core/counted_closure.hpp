@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "core/graph.hpp"
+#include "core/ids.hpp"
 #include "schema.hpp"
 
 namespace fdpreserve {
@@ -123,10 +124,12 @@ class CountedClosure {
   std::vector<AttributeId> base_;          // the closure of the empty set
   std::vector<std::uint32_t> base_left_;   // by dependency, after it
   std::vector<std::uint32_t> empty_left_;  // starting from nothing: the dependencies with empty left sides
-  std::vector<std::uint32_t> left_;        // by dependency, in this closure
-  std::vector<std::uint32_t> left_stamp_;  // which closure left_ counts for
-  std::vector<std::uint32_t> stamp_;       // by name: the closure that reached it
-  std::vector<std::uint32_t> wanted_;      // by name: the closure that wants it
+  // Stamped by closure, all zero at first: a page of them costs memory
+  // only once a closure reaches a name or dependency on it.
+  ZeroedArray<std::uint32_t> left_;        // by dependency, in this closure
+  ZeroedArray<std::uint32_t> left_stamp_;  // which closure left_ counts for
+  ZeroedArray<std::uint32_t> stamp_;       // by name: the closure that reached it
+  ZeroedArray<std::uint32_t> wanted_;      // by name: the closure that wants it
   std::size_t missing_ = 0;                // wanted names not reached yet
   std::vector<AttributeId> added_;  // the names reached, in order: the queue too (first in, first out)
   std::uint32_t closure_ = 0;
