@@ -22,7 +22,6 @@
 #include "check.hpp"
 #include "cli/design_modes.hpp"
 #include "cli/files.hpp"
-#include "cli/memory.hpp"
 #include "core/held_output.hpp"
 #include "design.hpp"
 #include "explain.hpp"
@@ -463,7 +462,6 @@ bool taken_as_option(std::string_view arg) {
 // and the FILEs. "--" ends the options; any other option is a mistake,
 // said as such rather than taken for a file.
 int option_mode(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
-  give_large_blocks_back();
   std::optional<std::string_view> mode;  // --explain, --table, --design or --closure
   std::optional<Names> start;            // --closure's names
   bool json = false;
