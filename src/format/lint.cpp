@@ -22,8 +22,6 @@
 namespace fdpreserve {
 namespace {
 
-constexpr AttributeId kNoSlip = UINT32_MAX;
-
 // Keeps at most this many warnings of one kind, then says how many more.
 constexpr std::size_t kWarningsPerKind = 20;
 
@@ -390,9 +388,15 @@ Reading read_with_positions(std::string_view text, const LintOptions& options) {
   }
   const std::size_t n = names.size();
   std::vector<bool> in_component(n, false), in_dependency(n, false);
-  std::vector<AttributeId> component_names;
-  for (AttributeId id : components.ids)
-    if (!in_component[id]) in_component[id] = true, component_names.push_back(id);
+  for (AttributeId id : components.ids) in_component[id] = true;
+  // The component names once each, in the order the components first
+  // hold them (where a message picks the first of several, it is the
+  // first the file shows).
+  const auto each_component_name = [&](auto&& visit) {
+    std::vector<bool> seen(n, false);
+    for (AttributeId id : components.ids)
+      if (!seen[id]) seen[id] = true, visit(id);
+  };
   {
     DependencyCursor cursor = begin(r.schema.dependencies);
     std::vector<AttributeId> left, right;
@@ -401,35 +405,58 @@ Reading read_with_positions(std::string_view text, const LintOptions& options) {
         for (AttributeId id : *side) in_dependency[id] = true;
   }
   // Component names that differ only in case: two attributes, where one
-  // was meant. Each distinct name is hashed once, case aside, and only
-  // names whose hashes meet are compared: no string is made.
+  // was meant. Of two such names one at least has a capital letter, so
+  // only names that hash, case aside, as some capitalised name does are
+  // looked at (a file without capitals, most, looks at none); their ids
+  // are sorted by their bytes case aside, and each run of equal ones is
+  // one name spelt several ways, told against the spelling first met (the
+  // smallest id). No string is made, and the room taken is a few bytes per
+  // name looked at, not per name of the file.
   {
-    std::vector<std::pair<std::uint64_t, AttributeId>> folded;
-    folded.reserve(component_names.size());
-    for (AttributeId id : component_names) {
+    const auto folded_hash = [&](AttributeId id) {
       std::uint64_t h = 14695981039346656037ull;
       for (const char b : names[id]) h = (h ^ static_cast<unsigned char>(b >= 'A' && b <= 'Z' ? b | 0x20 : b)) * 1099511628211ull;
-      folded.emplace_back(h, id);
-    }
-    std::sort(folded.begin(), folded.end());
-    std::vector<AttributeId> slip(n, kNoSlip);  // a name: the other spelling first met
-    for (std::size_t i = 0, j; i < folded.size(); i = j) {
-      for (j = i + 1; j < folded.size() && folded[j].first == folded[i].first; ++j) {}
-      for (std::size_t a = i; a < j; ++a)
-        for (std::size_t b = i; b < j; ++b)
-          if (a != b && folded[a].second < folded[b].second && slip[folded[b].second] == kNoSlip &&
-              same_but_case(names[folded[a].second], names[folded[b].second]))
-            slip[folded[b].second] = folded[a].second;
-    }
-    std::vector<bool> told(n, false);
-    for (std::size_t c = 0; c < size(components); ++c)
-      for (AttributeId id : fdpreserve::at(components, c)) {
-        if (slip[id] == kNoSlip || told[id]) continue;
-        told[id] = true;
-        warnings.add(r.component_at[c], WarningKind::letter_case,
-                     "the component names " + shown(names[slip[id]]) + " and " + shown(names[id]) +
-                         " differ only in case, and are two attributes: names are case-sensitive");
+      return h;
+    };
+    std::vector<std::uint64_t> capitalised;
+    for (std::size_t id = 0; id < n; ++id)
+      if (in_component[id] && std::any_of(names[id].begin(), names[id].end(), [](char b) { return b >= 'A' && b <= 'Z'; }))
+        capitalised.push_back(folded_hash(static_cast<AttributeId>(id)));
+    std::vector<std::pair<AttributeId, AttributeId>> slips;  // (a name, the other spelling first met), by name
+    if (!capitalised.empty()) {
+      std::sort(capitalised.begin(), capitalised.end());
+      std::vector<AttributeId> looked;
+      for (std::size_t id = 0; id < n; ++id)
+        if (in_component[id] && std::binary_search(capitalised.begin(), capitalised.end(), folded_hash(static_cast<AttributeId>(id))))
+          looked.push_back(static_cast<AttributeId>(id));
+      capitalised = {};
+      const auto folded_less = [&](AttributeId a, AttributeId b) {
+        const std::string_view x = names[a], y = names[b];
+        const auto fold = [](char c) { return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c | 0x20 : c); };
+        const auto [i, j] = std::mismatch(x.begin(), x.end(), y.begin(), y.end(),
+                                          [&](char c, char d) { return fold(c) == fold(d); });
+        if (i == x.end() || j == y.end()) return j != y.end() || (i == x.end() && a < b);
+        return fold(*i) < fold(*j);
+      };
+      std::sort(looked.begin(), looked.end(), folded_less);
+      for (std::size_t i = 0, j; i < looked.size(); i = j) {
+        for (j = i + 1; j < looked.size() && same_but_case(names[looked[i]], names[looked[j]]); ++j)
+          slips.emplace_back(looked[j], looked[i]);
       }
+      std::sort(slips.begin(), slips.end());
+    }
+    if (!slips.empty()) {
+      std::vector<bool> told(n, false);
+      for (std::size_t c = 0; c < size(components); ++c)
+        for (AttributeId id : fdpreserve::at(components, c)) {
+          const auto slip = std::lower_bound(slips.begin(), slips.end(), std::pair<AttributeId, AttributeId>{id, 0});
+          if (slip == slips.end() || slip->first != id || told[id]) continue;
+          told[id] = true;
+          warnings.add(r.component_at[c], WarningKind::letter_case,
+                       "the component names " + shown(names[slip->second]) + " and " + shown(names[id]) +
+                           " differ only in case, and are two attributes: names are case-sensitive");
+        }
+    }
   }
   // Components written as run-together one-letter names (AB for A,B), when
   // the dependencies name one-letter attributes only.
@@ -456,24 +483,23 @@ Reading read_with_positions(std::string_view text, const LintOptions& options) {
   // name that looks like what was meant; and sides written as run-together
   // one-letter names.
   std::vector<bool> letter(256, false);
-  const bool one_letter_names = !component_names.empty() && std::all_of(component_names.begin(), component_names.end(), [&](AttributeId id) {
-    const bool single = one_letter(names[id]);
-    if (single) letter[static_cast<unsigned char>(names[id][0])] = true;
-    return single;
-  });
+  bool one_letter_names = !components.ids.empty();
+  for (std::size_t id = 0; id < n && one_letter_names; ++id) {
+    if (!in_component[id]) continue;
+    one_letter_names = one_letter(names[id]);
+    if (one_letter_names) letter[static_cast<unsigned char>(names[id][0])] = true;
+  }
   // What a misspelt name may have meant: the component names, listed the
   // first time a name outside them asks (most files have none).
   std::vector<std::string_view> candidates;
   const auto meant = [&](std::string_view name) {
-    if (candidates.empty()) {
-      candidates.reserve(component_names.size());
-      for (AttributeId id : component_names) candidates.push_back(names[id]);
-    }
+    if (candidates.empty()) each_component_name([&](AttributeId id) { candidates.push_back(names[id]); });
     return looks_like(name, candidates);
   };
   std::unordered_map<std::string_view, std::string_view> by_trimmed;  // component names with a stray space
-  for (AttributeId id : component_names)
+  each_component_name([&](AttributeId id) {
     if (spaced(names[id])) by_trimmed.emplace(trimmed(names[id]), names[id]);
+  });
   std::vector<bool> told(n, false);
   DependencyCursor cursor = begin(r.schema.dependencies);
   std::vector<AttributeId> left, right;
