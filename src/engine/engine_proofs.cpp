@@ -67,7 +67,14 @@ void Engine::start_proof(std::span<const AttributeId> given) {
 
 void Engine::shown_into(Proof& proof) const {
   proof.clear();
-  for (const Shown& entry : proofs_->shown_list) {
+  // A step is a run of entries from one source: counted first, so that the
+  // proof is made at its size.
+  const std::vector<Shown>& shown = proofs_->shown_list;
+  std::size_t steps = 0;
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    steps += i == 0 || shown[i].kind != shown[i - 1].kind || shown[i].source != shown[i - 1].source;
+  proof.reserve(steps, shown.size());
+  for (const Shown& entry : shown) {
     const ProofStep::By by = entry.kind == Shown::component    ? ProofStep::By::component
                              : entry.kind == Shown::dependency ? ProofStep::By::dependency
                                                                : ProofStep::By::lemma;

@@ -43,6 +43,13 @@ class Proof {
     steps_.clear();
     names_.clear();
   }
+  // Room for a proof of `steps` steps and `names` names in all, made once:
+  // a proof as long as the file, grown by doubling, would hold its last
+  // copy beside the new one.
+  void reserve(std::size_t steps, std::size_t names) {
+    steps_.reserve(steps);
+    names_.reserve(names);
+  }
   // A new step, which the names added next belong to.
   void add_step(ProofStep::By by, std::uint64_t source) {
     steps_.push_back({source, static_cast<std::uint32_t>(names_.size()), by});
