@@ -70,15 +70,17 @@ void Engine::shown_into(Proof& proof) const {
   // A step is a run of entries from one source: counted first, so that the
   // proof is made at its size.
   const std::vector<Shown>& shown = proofs_->shown_list;
-  std::size_t steps = 0;
-  for (std::size_t i = 0; i < shown.size(); ++i)
-    steps += i == 0 || shown[i].kind != shown[i - 1].kind || shown[i].source != shown[i - 1].source;
-  proof.reserve(steps, shown.size());
-  for (const Shown& entry : shown) {
+  const auto step_of = [](const Shown& entry) {
     const ProofStep::By by = entry.kind == Shown::component    ? ProofStep::By::component
                              : entry.kind == Shown::dependency ? ProofStep::By::dependency
                                                                : ProofStep::By::lemma;
-    const std::uint64_t source = lemma_id(entry.kind, entry.source);
+    return std::pair{by, lemma_id(entry.kind, entry.source)};
+  };
+  std::size_t steps = 0;
+  for (std::size_t i = 0; i < shown.size(); ++i) steps += i == 0 || step_of(shown[i]) != step_of(shown[i - 1]);
+  proof.reserve(steps, shown.size());
+  for (const Shown& entry : shown) {
+    const auto [by, source] = step_of(entry);
     if (!proof.last_is(by, source)) proof.add_step(by, source);
     proof.add_name(entry.added);
   }

@@ -62,6 +62,9 @@ class Warnings {
   std::map<std::string_view, std::size_t> counts_;  // by name: the counts left out are told in its order
 };
 
+// A byte with ASCII capitals made small: how names are compared case aside.
+unsigned char case_folded(char b) { return static_cast<unsigned char>(b >= 'A' && b <= 'Z' ? b | 0x20 : b); }
+
 bool same_letter(char a, char b) {
   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
 }
@@ -415,28 +418,31 @@ Reading read_with_positions(std::string_view text, const LintOptions& options) {
   {
     const auto folded_hash = [&](AttributeId id) {
       std::uint64_t h = 14695981039346656037ull;
-      for (const char b : names[id]) h = (h ^ static_cast<unsigned char>(b >= 'A' && b <= 'Z' ? b | 0x20 : b)) * 1099511628211ull;
+      for (const char b : names[id]) h = (h ^ case_folded(b)) * 1099511628211ull;
       return h;
     };
     std::vector<std::uint64_t> capitalised;
     for (std::size_t id = 0; id < n; ++id)
-      if (in_component[id] && std::any_of(names[id].begin(), names[id].end(), [](char b) { return b >= 'A' && b <= 'Z'; }))
+      if (in_component[id] &&
+          std::any_of(names[id].begin(), names[id].end(), [](char b) { return b >= 'A' && b <= 'Z'; }))
         capitalised.push_back(folded_hash(static_cast<AttributeId>(id)));
     std::vector<std::pair<AttributeId, AttributeId>> slips;  // (a name, the other spelling first met), by name
     if (!capitalised.empty()) {
       std::sort(capitalised.begin(), capitalised.end());
       std::vector<AttributeId> looked;
       for (std::size_t id = 0; id < n; ++id)
-        if (in_component[id] && std::binary_search(capitalised.begin(), capitalised.end(), folded_hash(static_cast<AttributeId>(id))))
+        if (in_component[id] &&
+            std::binary_search(capitalised.begin(), capitalised.end(), folded_hash(static_cast<AttributeId>(id))))
           looked.push_back(static_cast<AttributeId>(id));
       capitalised = {};
+      // By the bytes case aside, then by id: the spellings of one name in a
+      // run, the first met first.
       const auto folded_less = [&](AttributeId a, AttributeId b) {
         const std::string_view x = names[a], y = names[b];
-        const auto fold = [](char c) { return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c | 0x20 : c); };
-        const auto [i, j] = std::mismatch(x.begin(), x.end(), y.begin(), y.end(),
-                                          [&](char c, char d) { return fold(c) == fold(d); });
-        if (i == x.end() || j == y.end()) return j != y.end() || (i == x.end() && a < b);
-        return fold(*i) < fold(*j);
+        const auto less = [](char c, char d) { return case_folded(c) < case_folded(d); };
+        if (std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), less)) return true;
+        if (std::lexicographical_compare(y.begin(), y.end(), x.begin(), x.end(), less)) return false;
+        return a < b;
       };
       std::sort(looked.begin(), looked.end(), folded_less);
       for (std::size_t i = 0, j; i < looked.size(); i = j) {

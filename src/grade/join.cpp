@@ -49,12 +49,12 @@
 // be given, see chase() below, so that a chase whose tableau is too large
 // to show and which runs to its budget holds 40 bytes a cell at most).
 // The chase so holds at most 26 bytes per name occurrence plus 4 MB,
-// whatever the file, besides two words a column and five a row. A chain costs about 25 (two
-// symbols, one of them a column's value, a look at three rows and a test
-// of cover) and one cell per link of four name occurrences, so chains of
-// any length are decided, as are textbook tableaux (a few hundred cells);
-// a star whose rows each take every spoke's name is undecided past a few
-// hundred spokes.
+// whatever the file, besides two words a column and five a row. A chain
+// costs about 25 (two symbols, one of them a column's value, a look at
+// three rows and a test of cover) and one cell per link of four name
+// occurrences, so chains of any length are decided, as are textbook
+// tableaux (a few hundred cells); a star whose rows each take every
+// spoke's name is undecided past a few hundred spokes.
 
 #include "join.hpp"
 #include <cstdlib>

@@ -442,7 +442,8 @@ void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& 
       }
       both_of(k, both);
       bool held = false;
-      for (std::size_t r = 0; r < size(added) && !held; ++r) held = std::equal(at(added, r).begin(), at(added, r).end(), both.begin(), both.end());
+      for (std::size_t r = 0; r < size(added) && !held; ++r)
+        held = std::equal(at(added, r).begin(), at(added, r).end(), both.begin(), both.end());
       if (!held) append(added, both);
     }
   }
