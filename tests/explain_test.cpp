@@ -214,6 +214,70 @@ TEST(Explain, CertificatesOfRandomFilesHold) {
   EXPECT_GT(lost, 500);
 }
 
+// What a sink is told of the checks, written out: a sink that reads no
+// derivations (a gradebook's tally, a score) is told the same as one that
+// does, but for the steps and the lemmas, which it is not given.
+class CheckRecord final : public ExplanationSink {
+ public:
+  explicit CheckRecord(bool derivations) : derivations_(derivations) {}
+  bool wants_derivations() const override { return derivations_; }
+  void dependency(const DependencyExplanation& d, const StepList& steps) override {
+    out << d.index << ' ' << static_cast<int>(d.status) << " missing " << joined(d.missing) << " closure "
+        << joined(d.closure) << ' ' << (d.closure_of ? std::to_string(*d.closure_of) : "-") << d.closure_listed
+        << '\n';
+    steps_ += steps.size();
+  }
+  void lemma(std::size_t, const Lemma&) override { ++lemmas_; }
+  void decided(bool preserved, const std::vector<Names>& repair) override {
+    out << "decided " << preserved;
+    for (const Names& c : repair) out << " {" << joined(c) << '}';
+    out << '\n';
+  }
+  void join(const JoinResult& join, const Names&) override { out << "join " << static_cast<int>(join.answer) << '\n'; }
+  void normal_form(std::size_t c, const ComponentNormalForms& g, const HeldList&) override {
+    out << "form " << c << ' ' << g.bcnf.value_or(2) << g.third.value_or(2) << '\n';
+  }
+  std::ostringstream out;
+  std::size_t steps_ = 0, lemmas_ = 0;
+
+ private:
+  static std::string joined(const Names& names) {
+    std::string s;
+    for (const std::string& n : names) s += n + ',';
+    return s;
+  }
+  bool derivations_;
+};
+
+TEST(Explain, SinksThatReadNoDerivationsAreToldTheSameChecks) {
+  std::mt19937 random(1218);
+  std::vector<std::string> inputs;
+  for (int round = 0; round < 600; ++round) {
+    testing::Shape shape;
+    shape.attributes = 3 + round % 9;
+    shape.max_components = 1 + round % 6;
+    shape.max_dependencies = 2 + round % 12;
+    shape.empty_names = round % 3 == 0;
+    inputs.push_back(round % 4 == 3 ? testing::random_chained_input(random, 4 + round % 12)
+                                    : testing::random_input(random, shape));
+  }
+  for (const auto& entry : fs::directory_iterator(FDPRESERVE_EXPLAIN_DIR))
+    if (entry.path().extension() == ".txt") inputs.push_back(testing::read_file(entry.path()));
+  std::size_t steps = 0, lemmas = 0;
+  for (const std::string& input : inputs) {
+    CheckRecord with(true), without(false);
+    explain(input, with);
+    explain(input, without);
+    ASSERT_EQ(without.out.str(), with.out.str()) << input;
+    EXPECT_EQ(without.steps_ + without.lemmas_, 0u) << input;
+    steps += with.steps_;
+    lemmas += with.lemmas_;
+  }
+  // The files do need derivations, and some cite lemmas.
+  EXPECT_GT(steps, 100u);
+  EXPECT_GT(lemmas, 0u);
+}
+
 // ---- JSON ------------------------------------------------------------------
 
 // A small JSON reader: checks the grammar, and decodes strings back to

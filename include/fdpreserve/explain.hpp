@@ -288,6 +288,11 @@ class ExplanationSink {
   // Every event does nothing unless a sink takes it: a sink says only what
   // it wants, and an event added here reaches every sink as a no-op.
   virtual ~ExplanationSink() = default;
+  // Whether the sink reads derivations: their steps, and the lemmas they
+  // cite. A sink that does not (a tally, a score) says so, and the checks
+  // then keep no proofs: every dependency comes with no steps and no
+  // lemma is told; statuses, what is missing and closures are the same.
+  virtual bool wants_derivations() const { return true; }
   // The relation and the file's status, before everything else.
   virtual void graded(const Grading&, const NameList& /*relation*/) {}
   virtual void begin(const ComponentList& /*components*/, std::size_t /*dependencies*/,

@@ -74,6 +74,8 @@ struct Score {
 class Scorer final : public ExplanationSink {
  public:
   explicit Scorer(const Rubric& rubric) : rubric_(rubric) {}
+  // The feedback quotes what is lost, never how the rest was derived.
+  bool wants_derivations() const override { return false; }
   void graded(const Grading& grading, const NameList& relation) override;
   void begin(const ComponentList& components, std::size_t dependencies, const std::vector<Warning>& warnings) override;
   void dependency(const DependencyExplanation& dependency, const StepList& steps) override;

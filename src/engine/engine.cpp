@@ -299,14 +299,14 @@ using detail::Engine;
 // explained without one (every dependency inside a component).
 struct Prover::State {
   State(const IdSetList& components, std::size_t names, IdSetList lefts, IdSetList rights,
-        const EngineLimits& limits, ComponentLookup* shared)
+        const EngineLimits& limits, ComponentLookup* shared, bool proofs)
       : components(components), names(names), lefts(std::move(lefts)), rights(std::move(rights)), limits(limits),
-        shared(shared) {}
+        shared(shared), proofs(proofs) {}
   Engine& engine() {
     if (!made) {
       if (!shared) lookup.emplace(components, names);
       made.emplace(components, names, shared ? *shared : *lookup, std::move(lefts), std::move(rights), limits,
-                   /*tracing=*/true);
+                   /*tracing=*/proofs);
     }
     return *made;
   }
@@ -315,19 +315,21 @@ struct Prover::State {
   IdSetList lefts, rights;  // until the engine takes them (their lists keep their place)
   EngineLimits limits;
   ComponentLookup* shared;
+  bool proofs;
   std::optional<ComponentLookup> lookup;  // the prover's own, when none is shared
   std::optional<Engine> made;
 };
 
 Prover::Prover(const IdSetList& components, std::size_t names, IdSetList lefts, IdSetList rights,
-               const EngineLimits& limits, ComponentLookup* lookup)
-    : state_(std::make_unique<State>(components, names, std::move(lefts), std::move(rights), limits, lookup)) {}
+               const EngineLimits& limits, ComponentLookup* lookup, bool proofs)
+    : state_(std::make_unique<State>(components, names, std::move(lefts), std::move(rights), limits, lookup,
+                                     proofs)) {}
 Prover::~Prover() = default;
 
 bool Prover::derive(std::size_t k, Proof& proof) {
   Engine& engine = state_->engine();
   if (!engine.preserved(k)) return false;
-  engine.prove(k, proof);
+  if (state_->proofs) engine.prove(k, proof);
   return true;
 }
 

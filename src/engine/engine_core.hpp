@@ -475,6 +475,10 @@ class Engine {
   VisitClosure closure_;  // reads label_, filled by prepare_checks
   CheckBounds bounds_;
   bool prepared_ = false;
+  // The names in the closure of the empty set that components hold, which
+  // every closure complete() lists has: listed at its first call, once.
+  std::vector<AttributeId> base_held_;
+  bool base_listed_ = false;
   EngineMechanisms use_;
   std::size_t bounds_after_;  // the work after which a check starts its bounds
 

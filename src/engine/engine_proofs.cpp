@@ -195,7 +195,12 @@ void Engine::complete(std::vector<AttributeId>& z) {
   z.clear();
   for (UnitId u : z_units_)
     for (std::uint32_t p = member_begin(u); p != member_end(u); ++p) z.push_back(member_at(p));
-  z.insert(z.end(), proofs_->base_held.begin(), proofs_->base_held.end());
+  if (!base_listed_) {
+    base_listed_ = true;
+    for (std::size_t a = 0; a < n_; ++a)
+      if (in_base_unit(unit_of(static_cast<AttributeId>(a)))) base_held_.push_back(static_cast<AttributeId>(a));
+  }
+  z.insert(z.end(), base_held_.begin(), base_held_.end());
 }
 
 void Engine::lemma(std::uint64_t id, std::vector<AttributeId>& left, std::vector<AttributeId>& right,

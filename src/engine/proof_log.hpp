@@ -43,8 +43,7 @@ struct ProofLog {
     UnitId unit;
   };
 
-  // Sizes the arrays by unit, once, when the first check needs them; the
-  // closure of the empty set's members that components hold are listed.
+  // Sizes the arrays by unit, once, when the first check needs them.
   // A unit's via and entry are read only once it entered Z in the check
   // under way, its cited_by and cited_attribute once it was cited there,
   // and both wrote them then: the arrays start as zero, and cost only the
@@ -60,9 +59,6 @@ struct ProofLog {
     cited = UnitMarks(count);
     cited_by.assign(count, 0);
     needed = UnitMarks(count);
-    for (std::size_t a = 0; a < names; ++a)
-      if (units.in_base_unit(units.unit_of(static_cast<AttributeId>(a))))
-        base_held.push_back(static_cast<AttributeId>(a));
   }
 
   // A unit entered Z.
@@ -78,7 +74,6 @@ struct ProofLog {
   IdArray<UnitId, std::uint32_t> cited_by;         // and which check's
   IdArray<UnitId, AttributeId> cited_attribute;    // and the member that right side holds
   UnitMarks needed;
-  std::vector<AttributeId> base_held;  // the closure of the empty set, where components hold it
   std::vector<UnitId> walk;            // see Engine::ProofPlace
   std::vector<std::uint32_t> entry_proof, rule_proof;  // beside the rules' entries and rules
   // Each kept proof where it starts in the pool, as bytes (see

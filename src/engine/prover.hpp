@@ -89,9 +89,12 @@ class Prover {
  public:
   // `lookup`, when given, is an index of these components that the caller
   // has made already and keeps alive: the prover uses it instead of making
-  // its own.
+  // its own. Without `proofs`, the checks keep nothing for proofs (the
+  // engine is the one a plain check runs), derive gives an empty proof,
+  // and no lemma is ever cited; what closure() and reached() say is the
+  // same.
   Prover(const IdSetList& components, std::size_t names, IdSetList lefts, IdSetList rights,
-         const EngineLimits& limits = {}, ComponentLookup* lookup = nullptr);
+         const EngineLimits& limits = {}, ComponentLookup* lookup = nullptr, bool proofs = true);
   ~Prover();
   Prover(const Prover&) = delete;
   Prover& operator=(const Prover&) = delete;

@@ -265,7 +265,8 @@ void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& 
   IdSetList unpacked_lefts, unpacked_rights;
   unpack(schema.dependencies, unpacked_lefts, unpacked_rights);
   schema.dependencies = DependencyLog{};
-  Prover prover(schema.components, n, std::move(unpacked_lefts), std::move(unpacked_rights), engine, &lookup);
+  Prover prover(schema.components, n, std::move(unpacked_lefts), std::move(unpacked_rights), engine, &lookup,
+                sink.wants_derivations());
   const auto left_of = [&](std::size_t k) { return at(prover.lefts(), k); };
   const auto right_of = [&](std::size_t k) { return at(prover.rights(), k); };
   // Lemmas are numbered in the order they are first cited, whether or not

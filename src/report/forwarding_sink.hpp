@@ -13,6 +13,9 @@ namespace fdpreserve {
 class ForwardingSink : public ExplanationSink {
  public:
   explicit ForwardingSink(ExplanationSink& inner, ExplanationSink* also = nullptr) : inner_(inner), also_(also) {}
+  bool wants_derivations() const override {
+    return inner_.wants_derivations() || (also_ && also_->wants_derivations());
+  }
   void graded(const Grading& grading, const NameList& relation) override {
     if (also_) also_->graded(grading, relation);
     inner_.graded(grading, relation);

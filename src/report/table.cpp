@@ -32,6 +32,7 @@ std::string answer(const std::optional<bool>& b) { return b ? (*b ? "yes" : "no"
 
 class Tally : public ExplanationSink {
  public:
+  bool wants_derivations() const override { return false; }
   // (Not the relation: a large file's is every name it holds.)
   void graded(const Grading& grading, const NameList&) override {
     status_ = grading.status;
