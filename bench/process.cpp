@@ -13,16 +13,18 @@
 
 namespace fdpreserve::bench {
 
-Measure run_once(const std::vector<std::string>& argv, double timeout, const std::string& output) {
+Measure run_once(const std::vector<std::string>& argv, double timeout, const std::string& output,
+                 const std::string& errors) {
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
     std::vector<char*> raw;
     for (const auto& arg : argv) raw.push_back(const_cast<char*>(arg.c_str()));
     raw.push_back(nullptr);
-    if (!output.empty()) {
-      const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd < 0 || ::dup2(fd, 1) < 0) std::_Exit(127);
+    for (const auto& [path, to] : {std::pair{&output, 1}, std::pair{&errors, 2}}) {
+      if (path->empty()) continue;
+      const int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || ::dup2(fd, to) < 0) std::_Exit(127);
       ::close(fd);
     }
     ::execvp(raw[0], raw.data());

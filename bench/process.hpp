@@ -15,7 +15,9 @@ struct Measure {
 
 // One run; exits the benchmark when the command fails. With `output`, the
 // command's standard output goes to that file, and its status may also be 1
-// (the --json and --explain modes' "not preserved").
-Measure run_once(const std::vector<std::string>& argv, double timeout, const std::string& output = {});
+// (the --json and --explain modes' "not preserved"). With `errors`, its
+// standard error goes to that file (the gradebook's summary line, say).
+Measure run_once(const std::vector<std::string>& argv, double timeout, const std::string& output = {},
+                 const std::string& errors = {});
 
 }  // namespace fdpreserve::bench

@@ -11,7 +11,9 @@
 // --json's peak over the memory aim below, and the peak of --explain over
 // that of --json (--classic-only leaves these out). The aim: --json within 4 times the classic run, at most 32
 // bytes of report per input byte, and --explain's peak within 1.5 times
-// --json's.
+// --json's. Then a row for the gradebook: the time and peak of --table,
+// with its growth per doubling, its time over the plain file's --table at
+// 2 MB, and its peak over the memory aim.
 //
 // --write leaves the files in DIR (named after the shape and size) and
 // times nothing, for a closer look with a profiler.
@@ -50,10 +52,11 @@ using namespace fdpreserve::bench;
 namespace {
 
 // The better of a few runs: the machine's noise only ever adds time.
-Measure best_of(const std::vector<std::string>& argv, double timeout, int runs) {
-  Measure best = run_once(argv, timeout);
+Measure best_of(const std::vector<std::string>& argv, double timeout, int runs, const std::string& output = {},
+                const std::string& errors = {}) {
+  Measure best = run_once(argv, timeout, output, errors);
   for (int i = 1; i < runs && best.finished && best.cpu_seconds < 1; ++i) {
-    const Measure next = run_once(argv, timeout);
+    const Measure next = run_once(argv, timeout, output, errors);
     if (next.cpu_seconds < best.cpu_seconds) best = next;
   }
   return best;
@@ -116,12 +119,13 @@ int main(int argc, char** argv) {
 
   const fs::path dir = fs::temp_directory_path() / ("fdpreserve-worst-" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  const std::string input = (dir / "input").string(), output = (dir / "output").string();
+  const std::string input = (dir / "input").string(), output = (dir / "output").string(),
+                    errors = (dir / "errors").string();
 
   // The explanation of the input last measured: --json's time, its report's
   // bytes per input byte, and --explain's peak over --json's.
   struct Report {
-    Measure json;
+    Measure json, table;
     double bytes_per_byte = 0, explain_peak_ratio = 0, peak_of_aim = 0;
   };
   std::vector<Report> report_row;
@@ -149,6 +153,7 @@ int main(int argc, char** argv) {
     r.peak_of_aim = r.json.peak_mb / (8 + 4 * static_cast<double>(input_bytes) / (1 << 20));
     const Measure text = run_once({tool, "--explain", input}, timeout, output);
     r.explain_peak_ratio = text.finished && r.json.peak_mb > 0 ? text.peak_mb / r.json.peak_mb : 0;
+    r.table = best_of({tool, "--table", input}, timeout, 3, output, errors);
     return r;
   };
 
@@ -201,7 +206,7 @@ int main(int argc, char** argv) {
   for (std::size_t kb : sizes_kb) std::printf(" | %7.1f MB        ", static_cast<double>(kb) / 1024);
   std::printf(" | per doubling | vs plain at 2 MB | worst peak/(8 MB + 4 x input)\n");
 
-  double plain_at_2mb = 0;
+  double plain_at_2mb = 0, plain_table_at_2mb = 0;
   for (const Shape& shape : shapes) {
     if (!chosen(shape)) continue;
     std::printf("%-32s", shape.name.c_str());
@@ -268,6 +273,39 @@ int main(int argc, char** argv) {
     else
       std::printf(" | worst x%.1f, %.1f B/B, --json peak %.2f of the aim, --explain peak %.2f x --json's\n",
                   worst_ratio, worst_bytes, worst_json_peak, worst_text_peak);
+    // The gradebook's row: --table seconds and peak, its growth per
+    // doubling from 1 MB on, and its peak over the aim.
+    std::printf("%-32s", "  --table (s, MB)");
+    double table_previous = 0, table_growth = 0, table_peak = 0, table_at_2mb = 0;
+    bool table_stopped = false;
+    for (std::size_t i = 0; i < sizes_kb.size(); ++i) {
+      if (i >= report_row.size() || table_stopped) {
+        std::printf(" | %-18s", "-");
+        continue;
+      }
+      const Measure& t = report_row[i].table;
+      if (!t.finished) {
+        std::printf(" | > %-6.0f (stopped) ", t.seconds);
+        table_stopped = true;
+        continue;
+      }
+      std::printf(" | %7.3f s %6.1f MB", t.cpu_seconds, t.peak_mb);
+      if (sizes_kb[i] >= 2048 && table_previous > 0.005)
+        table_growth = std::max(table_growth, t.cpu_seconds / table_previous);
+      table_previous = t.cpu_seconds;
+      if (sizes_kb[i] == 2048) table_at_2mb = t.cpu_seconds;
+      const double mb = static_cast<double>(sizes_kb[i]) / 1024;
+      table_peak = std::max(table_peak, t.peak_mb / (8 + 4 * mb));
+    }
+    if (shape.name.find("plain") == 0) plain_table_at_2mb = table_at_2mb;
+    char table_versus[32] = "-";
+    if (table_at_2mb > 0 && plain_table_at_2mb > 0)
+      std::snprintf(table_versus, sizeof table_versus, "%.1f", table_at_2mb / plain_table_at_2mb);
+    if (table_stopped)
+      std::printf(" | stopped\n");
+    else
+      std::printf(" | worst x%.2f per doubling, %s x plain at 2 MB, --table peak %.2f of the aim\n", table_growth,
+                  table_versus, table_peak);
   }
   fs::remove_all(dir);
   return 0;
