@@ -237,6 +237,17 @@ void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& 
   Schema& schema = read.schema;
   sink.graded(grading_of(graded), RelationNames(schema.names, graded.relation));
   const std::size_t n = schema.names.size();
+  // Past here the relation matters only for the names of it that no
+  // component holds (no join gives it back then), most often none: the
+  // list of every name of the file goes.
+  std::vector<AttributeId> uncovered;
+  {
+    std::vector<bool> covered(n, false);
+    for (AttributeId id : schema.components.ids) covered[id] = true;
+    for (AttributeId id : graded.relation)
+      if (!covered[id]) uncovered.push_back(id);
+    std::vector<AttributeId>().swap(graded.relation);
+  }
   const std::size_t count = schema.dependencies.count;
   ComponentLookup lookup(schema.components, n);
 
@@ -494,12 +505,7 @@ void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& 
   // (The schema's own dependencies went to the prover.) A relation that no
   // join of the components can give back needs no chase.
   JoinResult joined;
-  {
-    std::vector<bool> covered(n, false);
-    for (AttributeId id : schema.components.ids) covered[id] = true;
-    for (AttributeId id : graded.relation)
-      if (!covered[id]) joined.uncovered.push_back(id);
-  }
+  joined.uncovered = std::move(uncovered);
   if (joined.uncovered.empty() || size(schema.components) == 0) {
     // A lossy tableau is given whole up to two cells per name occurrence
     // (an occurrence takes at least a name's byte and a separator's, a
