@@ -389,10 +389,11 @@ int table_files(const std::vector<std::string>& files, const Assigned& assignmen
                 std::ostream& out, std::ostream& err) {
   std::size_t preserved_count = 0, unreadable = 0;
   out << table_header(rubric) << '\n';
-  const auto grade = [&](const std::string& file, const std::string& text) {
+  const auto grade = [&](const std::string& file, std::string& text) {
     bool preserved = true;
+    // The text goes once it is read, as for the reports.
     out << table_line(file, text, assignment.reference ? &*assignment.reference : nullptr, assignment.read, preserved,
-                      rubric)
+                      rubric, [&text] { std::string().swap(text); })
         << '\n';
     preserved_count += preserved;
     return preserved;

@@ -32,9 +32,12 @@ std::string answer(const std::optional<bool>& b) { return b ? (*b ? "yes" : "no"
 
 class Tally : public ExplanationSink {
  public:
+  explicit Tally(const std::function<void()>& text_read) : text_read_(text_read) {}
   bool wants_derivations() const override { return false; }
-  // (Not the relation: a large file's is every name it holds.)
+  // (Not the relation: a large file's is every name it holds.) The first
+  // event comes once the text has been read.
   void graded(const Grading& grading, const NameList&) override {
+    if (text_read_) text_read_();
     status_ = grading.status;
     reasons_ = grading.reasons;
     if (grading.dependencies) dependencies_ = answer_name(grading.dependencies->answer);
@@ -62,6 +65,7 @@ class Tally : public ExplanationSink {
   bool preserved_ = true;
 
  private:
+  const std::function<void()>& text_read_;
   // Every component: no when one is not, unknown when one is unknown.
   static std::optional<bool> both(const std::optional<bool>& all, const std::optional<bool>& one) {
     if (all == false || one == false) return false;
@@ -89,8 +93,9 @@ std::string table_header(const Rubric* rubric) {
 }
 
 std::string table_line(std::string_view file, std::string_view input, const Assignment* reference,
-                       const ReadOptions& read, bool& preserved, const Rubric* rubric) {
-  Tally tally;
+                       const ReadOptions& read, bool& preserved, const Rubric* rubric,
+                       const std::function<void()>& text_read) {
+  Tally tally(text_read);
   std::optional<Scorer> scorer;
   if (rubric) scorer.emplace(*rubric);
   ForwardingSink both(tally, scorer ? &*scorer : nullptr);
