@@ -119,6 +119,14 @@ class NumberOrNone {
   ZeroedArray<std::uint32_t> items_;
 };
 
+// Scratch lists are kept from one use to the next, but not one as large as
+// the file: a later use that needs it again makes it anew, at a cost in
+// its own size, and the stage after does not find the room taken.
+template <class T>
+void release_if_large(std::vector<T>& list) {
+  if (list.capacity() > 4096) std::vector<T>().swap(list);
+}
+
 // An array with one element per id of one kind, indexed by those ids only.
 // Made all zero, it costs only the pages written (see ZeroedArray).
 template <class Key, class T>

@@ -150,9 +150,11 @@ void Engine::prove(std::size_t k, Proof& proof) {
             [](const Need& a, const Need& b) { return std::tie(a.order, a.unit) < std::tie(b.order, b.unit); });
   start_proof(at(lefts_, k));
   for (const Need& need : needs) show_entered(need.unit, true);
+  release_if_large(needs);
   for (AttributeId y : at(rights_, k))
     if (!proofs_->shown.has(y)) show_member(y);
   shown_into(proof);
+  release_if_large(proofs_->shown_list);
   // Later checks from the same left side take these from k.
   for (AttributeId y : at(rights_, k)) {
     const UnitId u = unit_of(y);

@@ -114,11 +114,6 @@ bool union_before(std::span<const AttributeId> a, std::span<const AttributeId> b
   return first.done() && !second.done();
 }
 
-// Lists longer than this are let go after use rather than kept for reuse.
-template <class T>
-void release_if_large(std::vector<T>& list) {
-  if (list.capacity() > 4096) std::vector<T>().swap(list);
-}
 
 // The relation's names, read from the name table as they are asked for.
 class RelationNames final : public NameList {
