@@ -322,8 +322,6 @@ void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& 
     const auto left = left_of(k), right = right_of(k);
     e.index = k;
     e.at = read.dependency_at[k];
-    name_into(e.left, left);
-    name_into(e.right, right);
     e.closure.clear();
     e.missing.clear();
     e.closure_of.reset();
@@ -368,6 +366,10 @@ void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& 
       lost.push_back(k);
     }
     if (e.status != Status::derived) proof.clear();
+    // The sides are named once the check is done: a side as long as the
+    // file is then not held beside the check's own state.
+    name_into(e.left, left);
+    name_into(e.right, right);
     sink.dependency(e, DerivationNames(proof, name_into, lemma_number));
     // Room is kept from one dependency to the next, but not a proof's or a
     // side's as large as the file: a later one that needs it again makes
