@@ -265,6 +265,9 @@ void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& 
 
   sink.begin(ComponentNames(schema.components, name_into), count, read.warnings);
   read.warnings = {};
+  // Where each component begins is not told past the warnings, and where
+  // each dependency begins not past its own check.
+  read.component_at = Positions{};
 
   // The prover keeps the dependencies; the report and the repair read them
   // there.
@@ -405,6 +408,7 @@ void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& 
   same_left = {};
   first_lost = {};
   sorted = {};
+  read.dependency_at = Positions{};
 
   // The repair: X ∪ Y for each lost X -> Y, unless a component added for an
   // earlier one saves it already. Testing that costs a growth each: the
