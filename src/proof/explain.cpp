@@ -244,7 +244,10 @@ void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& 
     std::vector<AttributeId>().swap(graded.relation);
   }
   const std::size_t count = schema.dependencies.count;
-  ComponentLookup lookup(schema.components, n);
+  // Which components hold each name: the checks, the repair's growths
+  // and the chase read it, and it goes before the normal forms.
+  std::optional<ComponentLookup> lookup;
+  lookup.emplace(schema.components, n);
 
   // Names are listed in byte order. Most lists are short, so each is
   // sorted by the names' bytes on its own; an order of all the names
@@ -274,7 +277,7 @@ void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& 
   IdSetList unpacked_lefts, unpacked_rights;
   unpack(schema.dependencies, unpacked_lefts, unpacked_rights);
   schema.dependencies = DependencyLog{};
-  Prover prover(schema.components, n, std::move(unpacked_lefts), std::move(unpacked_rights), engine, &lookup,
+  Prover prover(schema.components, n, std::move(unpacked_lefts), std::move(unpacked_rights), engine, &*lookup,
                 sink.wants_derivations());
   const auto left_of = [&](std::size_t k) { return at(prover.lefts(), k); };
   const auto right_of = [&](std::size_t k) { return at(prover.rights(), k); };
@@ -331,7 +334,7 @@ void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& 
     e.closure_listed = true;
     if (std::includes(left.begin(), left.end(), right.begin(), right.end())) {
       e.status = Status::trivial;
-    } else if (const auto c = lookup.one_holding(schema.components, left, right)) {
+    } else if (const auto c = lookup->one_holding(schema.components, left, right)) {
       e.status = Status::inside;
       e.component = *c;
     } else if (prover.derive(k, proof)) {
@@ -441,7 +444,7 @@ void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& 
         append(added, both);
       }
   } else if (!lost.empty()) {
-    Growth growth(schema.components, lookup.holding_index(), lefts, rights, n, one_name_classes(lefts, rights, n));
+    Growth growth(schema.components, lookup->holding_index(), lefts, rights, n, one_name_classes(lefts, rights, n));
     growth.set_budget(4 * name_occurrences(schema.components, lefts, rights) + 4096);
     std::vector<char> in(n, 0);
     for (std::size_t k : lost) {
@@ -516,7 +519,7 @@ void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& 
     JoinLimits limits;
     limits.max_cells = std::min(limits.max_cells,
                                 2 * name_occurrences(schema.components, prover.lefts(), prover.rights()) + 4096);
-    joined = chase(schema.components, n, prover.lefts(), prover.rights(), limits, &lookup.holding_index());
+    joined = chase(schema.components, n, prover.lefts(), prover.rights(), limits, &lookup->holding_index());
     // The tableau to start from, and the steps' changes to it, within the
     // same allowance.
     joined.replay = replay_chase(schema.components, n, prover.lefts(), prover.rights(), joined, limits.max_cells);
@@ -540,6 +543,7 @@ void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& 
   // The tableau, its replay and its columns (a string per name) go before
   // the normal forms build their state.
   joined = JoinResult{};
+  lookup.reset();
   grade_each(schema.components, n, prover.lefts(), prover.rights(), [&](std::size_t c, const ComponentGrade& g) {
     name_grade(g);
     sink.normal_form(c, named, HeldNames(g, name_into));
