@@ -114,7 +114,6 @@ bool union_before(std::span<const AttributeId> a, std::span<const AttributeId> b
   return first.done() && !second.done();
 }
 
-
 // The relation's names, read from the name table as they are asked for.
 class RelationNames final : public NameList {
  public:

@@ -2,7 +2,8 @@
 // preserves its dependencies, how many it loses, whether the join is
 // lossless, whether every component is in BCNF and in third normal form,
 // how many warnings it has, and why it could not be read. The explanation
-// is made as for --explain, and only counted: nothing of it is kept.
+// is made as for --explain, but with no proofs (no column reads one), and
+// only counted: nothing of it is kept.
 
 #include "report/table.hpp"
 

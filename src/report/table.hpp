@@ -17,8 +17,9 @@ namespace fdpreserve {
 std::string table_header(const Rubric* rubric = nullptr);
 
 // One file's line, without its line end, from its text.
-// With a reference, the file is graded against it. `read`, when given, is
-// called once the text has been read: the caller may let it go then.
+// With a reference, the file is graded against it. `text_read`, when
+// given, is called once the text has been read: the caller may let it go
+// then.
 std::string table_line(std::string_view file, std::string_view input, const Assignment* reference,
                        const ReadOptions& read, bool& preserved, const Rubric* rubric = nullptr,
                        const std::function<void()>& text_read = {});
