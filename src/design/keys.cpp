@@ -52,10 +52,10 @@ struct RelationIds {
   }
 };
 
-RelationIds relation_ids(const NameTable& table, const Names& relation) {
+RelationIds relation_ids(const NameTable& table, const std::vector<std::string_view>& relation) {
   RelationIds out;
   out.index = interner_of(table);
-  for (const std::string& name : relation) out.ids.push_back(intern(out.index, name));
+  for (std::string_view name : relation) out.ids.push_back(intern(out.index, name));
   out.names = out.index.names.size();
   return out;
 }
@@ -102,7 +102,7 @@ KeyJudgement judge_keys(std::string_view input, const Assignment& reference) {
   const Schema& answer = file.reading.schema;
 
   KeyJudgement out;
-  out.relation = data.relation;
+  out.relation.assign(data.relation.begin(), data.relation.end());
   out.warnings = std::move(file.reading.warnings);
   const Schema& schema = data.reading.schema;
   IdSetList lefts, rights;

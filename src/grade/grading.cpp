@@ -102,12 +102,13 @@ Assignment::Assignment(std::string_view reference, const ReadOptions& read) : da
   data_->problems = problems_of(data_->reading);
   // A heading's names first, as the file has them; then the others in the
   // order the file names them.
-  const Names named = names_of(data_->reading.schema.names, named_ids(data_->reading.schema));
+  data_->heading = std::move(file.heading);
+  const NameTable& table = data_->reading.schema.names;
   std::unordered_set<std::string_view> seen;
-  for (const Names* part : {static_cast<const Names*>(&file.heading), &named})
-    for (const std::string& name : *part)
-      if (seen.insert(name).second) data_->relation.push_back(name);
-  data_->relation_names.assign(data_->relation.begin(), data_->relation.end());
+  for (const std::string& name : data_->heading)
+    if (seen.insert(name).second) data_->relation.push_back(name);
+  for (AttributeId id : named_ids(data_->reading.schema))
+    if (seen.insert(table[id]).second) data_->relation.push_back(table[id]);
 }
 
 Assignment::Assignment(Assignment&&) noexcept = default;
@@ -138,7 +139,7 @@ ReadFile read_against(const Assignment& assignment, std::string_view text, bool 
   if (!reference.problems.empty()) throw std::invalid_argument("the reference cannot be graded against");
   LintOptions options;
   options.against = against;
-  options.relation = &reference.relation_names;
+  options.relation = &reference.relation;
   return read_file(text, reference.read, options);
 }
 
@@ -172,7 +173,7 @@ Graded graded_against(const Assignment& assignment, std::string_view text) {
   // or added in the table; a name added here is in no component and no
   // dependency.
   std::vector<bool> in_relation;
-  for (std::string_view name : reference.relation_names) {
+  for (std::string_view name : reference.relation) {
     const AttributeId id = intern(names, name);
     out.relation.push_back(id);
     if (in_relation.size() <= id) in_relation.resize(id + 1, false);

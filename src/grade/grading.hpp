@@ -35,8 +35,13 @@ struct Assignment::Data {
   ReadOptions read;  // how the reference was read, and each file is
   Reading reading;   // the reference as read
   std::vector<std::string> problems;
-  Names relation;                                 // each once, in the order the reference names them
-  std::vector<std::string_view> relation_names;  // the same, as views
+  // A heading line's names, as the reference has them (read as meant).
+  Names heading;
+  // The relation: each name once, in the order the reference names them,
+  // a heading's first; views into `heading` and into the reference's name
+  // table, which stay where they are while the assignment lives (a string
+  // a name, for a class's whole run, took twice the table).
+  std::vector<std::string_view> relation;
 };
 
 // A file ready for the engine: what is checked, the relation's ids, and
