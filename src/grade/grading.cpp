@@ -192,14 +192,19 @@ Graded graded_against(const Assignment& assignment, std::string_view text) {
   return out;
 }
 
-Grading grading_of(const Graded& graded) {
-  Grading out;
+std::vector<AttributeId> uncovered_ids(const Graded& graded) {
   const Schema& schema = graded.reading.schema;
   std::vector<bool> covered(schema.names.size(), false);
   for (AttributeId id : schema.components.ids) covered[id] = true;
   std::vector<AttributeId> uncovered;
   for (AttributeId id : graded.relation)
     if (!covered[id]) uncovered.push_back(id);
+  return uncovered;
+}
+
+Grading grading_of(const Graded& graded, const std::vector<AttributeId>& uncovered) {
+  Grading out;
+  const Schema& schema = graded.reading.schema;
   out.uncovered = names_of(schema.names, uncovered);
   out.outside_relation = graded.outside_relation;
   const auto reason = [&](std::string_view kind) {

@@ -67,8 +67,12 @@ ReadFile read_against(const Assignment& assignment, std::string_view text, bool 
 // A file's text against an assignment whose problems() are none.
 Graded graded_against(const Assignment& assignment, std::string_view text);
 
-// The relation's names, the attributes no component holds, and the status,
-// from what was read.
-Grading grading_of(const Graded& graded);
+// The attributes of R that no component holds, in R's order: no join of
+// the components gives R back.
+std::vector<AttributeId> uncovered_ids(const Graded& graded);
+
+// The relation's names, the attributes no component holds (`uncovered`,
+// from uncovered_ids), and the status, from what was read.
+Grading grading_of(const Graded& graded, const std::vector<AttributeId>& uncovered);
 
 }  // namespace fdpreserve

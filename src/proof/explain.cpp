@@ -229,19 +229,13 @@ class HeldNames final : public HeldList {
 void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& engine = {}) {
   Reading& read = graded.reading;
   Schema& schema = read.schema;
-  sink.graded(grading_of(graded), RelationNames(schema.names, graded.relation));
-  const std::size_t n = schema.names.size();
-  // Past here the relation matters only for the names of it that no
-  // component holds (no join gives it back then), most often none: the
+  // Past the grading the relation matters only for the names of it that
+  // no component holds (no join gives it back then), most often none: the
   // list of every name of the file goes.
-  std::vector<AttributeId> uncovered;
-  {
-    std::vector<bool> covered(n, false);
-    for (AttributeId id : schema.components.ids) covered[id] = true;
-    for (AttributeId id : graded.relation)
-      if (!covered[id]) uncovered.push_back(id);
-    std::vector<AttributeId>().swap(graded.relation);
-  }
+  std::vector<AttributeId> uncovered = uncovered_ids(graded);
+  sink.graded(grading_of(graded, uncovered), RelationNames(schema.names, graded.relation));
+  std::vector<AttributeId>().swap(graded.relation);
+  const std::size_t n = schema.names.size();
   const std::size_t count = schema.dependencies.count;
   // Which components hold each name: the checks, the repair's growths
   // and the chase read it, and it goes before the normal forms.
