@@ -62,8 +62,10 @@ class Warnings {
   std::map<std::string_view, std::size_t> counts_;  // by name: the counts left out are told in its order
 };
 
-// A byte with ASCII capitals made small: how names are compared case aside.
-unsigned char case_folded(char b) { return static_cast<unsigned char>(b >= 'A' && b <= 'Z' ? b | 0x20 : b); }
+// An ASCII capital, and a byte with ASCII capitals made small: how names
+// are compared case aside.
+bool capital(char b) { return b >= 'A' && b <= 'Z'; }
+unsigned char case_folded(char b) { return static_cast<unsigned char>(capital(b) ? b | 0x20 : b); }
 
 bool same_letter(char a, char b) {
   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
@@ -424,7 +426,7 @@ Reading read_with_positions(std::string_view text, const LintOptions& options) {
     std::vector<std::uint64_t> capitalised;
     for (std::size_t id = 0; id < n; ++id)
       if (in_component[id] &&
-          std::any_of(names[id].begin(), names[id].end(), [](char b) { return b >= 'A' && b <= 'Z'; }))
+          std::any_of(names[id].begin(), names[id].end(), capital))
         capitalised.push_back(folded_hash(static_cast<AttributeId>(id)));
     std::vector<std::pair<AttributeId, AttributeId>> slips;  // (a name, the other spelling first met), by name
     if (!capitalised.empty()) {
