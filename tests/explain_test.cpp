@@ -195,17 +195,24 @@ TEST(Explain, CertificatesThatCiteWronglyAreRefused) {
   }
 }
 
+// A random file whose size and shape vary with the round: a chain of
+// links, or components and dependencies of a few names each, empty names
+// among them every third round.
+std::string varied_input(std::mt19937& random, int round, bool chained) {
+  if (chained) return testing::random_chained_input(random, 4 + round % 12);
+  testing::Shape shape;
+  shape.attributes = 3 + round % 9;
+  shape.max_components = 1 + round % 6;
+  shape.max_dependencies = 2 + round % 12;
+  shape.empty_names = round % 3 == 0;
+  return testing::random_input(random, shape);
+}
+
 TEST(Explain, CertificatesOfRandomFilesHold) {
   std::mt19937 random(1215);
   int lost = 0, held = 0;
   for (int round = 0; round < 2500; ++round) {
-    testing::Shape shape;
-    shape.attributes = 3 + round % 9;
-    shape.max_components = 1 + round % 6;
-    shape.max_dependencies = 2 + round % 12;
-    shape.empty_names = round % 3 == 0;
-    const std::string input = round % 5 == 4 ? testing::random_chained_input(random, 4 + round % 12)
-                                             : testing::random_input(random, shape);
+    const std::string input = varied_input(random, round, round % 5 == 4);
     const Explanation e = explain(input);
     ASSERT_TRUE(certified(input, e));
     ++(e.preserved() ? held : lost);
@@ -252,15 +259,7 @@ class CheckRecord final : public ExplanationSink {
 TEST(Explain, SinksThatReadNoDerivationsAreToldTheSameChecks) {
   std::mt19937 random(1218);
   std::vector<std::string> inputs;
-  for (int round = 0; round < 600; ++round) {
-    testing::Shape shape;
-    shape.attributes = 3 + round % 9;
-    shape.max_components = 1 + round % 6;
-    shape.max_dependencies = 2 + round % 12;
-    shape.empty_names = round % 3 == 0;
-    inputs.push_back(round % 4 == 3 ? testing::random_chained_input(random, 4 + round % 12)
-                                    : testing::random_input(random, shape));
-  }
+  for (int round = 0; round < 600; ++round) inputs.push_back(varied_input(random, round, round % 4 == 3));
   for (const auto& entry : fs::directory_iterator(FDPRESERVE_EXPLAIN_DIR))
     if (entry.path().extension() == ".txt") inputs.push_back(testing::read_file(entry.path()));
   std::size_t steps = 0, lemmas = 0;
