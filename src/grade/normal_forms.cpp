@@ -385,14 +385,19 @@ class Grader {
     const std::size_t allowance =
         std::max(std::min(remaining, (std::size_t{1} << 16) + 64 * m), kFloor * (m + 1));
     std::size_t spent = 0;
-    const std::optional<ComponentClauses> clauses = projector_->project(members_, allowance, spent);
+    std::optional<ComponentClauses> clauses = projector_->project(members_, allowance, spent);
     if (!clauses) {
       projection_work_ += spent;
       return false;
     }
     work_ += spent;
     if (work_ > budget_) return true;
-    ClauseClosure closure(*clauses);
+    // Held in optionals so that the minimal cover can let them go once it
+    // has what it needs of them: the cover, its closures and the key search
+    // are each about the component's size, and a wide component's would
+    // otherwise all be held together at the grade's peak.
+    std::optional<ClauseClosure> held_closure(std::in_place, *clauses);
+    ClauseClosure& closure = *held_closure;
     // The clauses whose body is no superkey: R is in BCNF exactly when
     // there is none, and in third normal form when each one's head is prime.
     std::vector<std::uint32_t> loose;
@@ -423,7 +428,8 @@ class Grader {
     // the rest, for the listing, within a budget of their own: the
     // closures the subset search would have had, the listings' allowance
     // of names, and the file's budget for keys.
-    KeySearch keys(*clauses, closure, work_, budget_);
+    std::optional<KeySearch> searched(std::in_place, *clauses, closure, work_, budget_);
+    KeySearch& keys = *searched;
     std::vector<bool> prime(m, false), wanted(m, false);
     std::size_t unsettled = 0;
     for (std::uint32_t c : loose)
@@ -461,7 +467,8 @@ class Grader {
     } else if (!third_first && every_clause) {
       out.third = true;
     }
-    if (work_ <= budget_) hold_from(*clauses, closure, out);
+    searched.reset();
+    if (work_ <= budget_) hold_from(*clauses, held_closure, out);
     return true;
   }
 
@@ -471,10 +478,16 @@ class Grader {
   // by body. Every closure is counted; the names listed come out of the
   // file's allowance for listings, so that reports stay within a multiple
   // of the input.
-  void hold_from(const ComponentClauses& g, ClauseClosure& closure, ComponentGrade& out) {
+  // The cover `g` and its closure are spent once the bodies are reduced,
+  // and go then: the merging makes a closure of its own.
+  void hold_from(ComponentClauses& g, std::optional<ClauseClosure>& given_closure, ComponentGrade& out) {
+    ClauseClosure& closure = *given_closure;
     ComponentClauses reduced;
     reduced.names = g.names;
-    reduced.always = g.always;
+    // Reducing only drops names from bodies.
+    reduced.heads.reserve(g.size());
+    reduced.bodies.starts.reserve(g.size() + 1);
+    reduced.bodies.ids.reserve(g.bodies.ids.size());
     std::vector<std::uint32_t> body;
     for (std::size_t c = 0; c < g.size(); ++c) {
       const auto given = g.body(c);
@@ -489,6 +502,9 @@ class Grader {
       reduced.heads.push_back(g.heads[c]);
       append(reduced.bodies, body);
     }
+    given_closure.reset();
+    reduced.always = std::move(g.always);
+    g = {};
     ClauseClosure without(reduced);
     std::vector<bool> kept(reduced.size(), true);
     for (std::size_t c = reduced.size(); c-- > 0;) {
