@@ -118,6 +118,12 @@ std::optional<std::uint32_t> ComponentLookup::one_holding(const IdSetList& compo
   return std::nullopt;
 }
 
+void ComponentLookup::tests_done() {
+  // Exchanged, not cleared: a cleared vector and map keep their room.
+  std::unordered_map<AttributeId, std::uint32_t>().swap(partners_index_);
+  std::vector<Partners>().swap(partners_);
+}
+
 const ComponentLookup::Partners* ComponentLookup::partners_of(const IdSetList& components,
                                                               AttributeId pivot) {
   constexpr std::uint32_t kRefused = UINT32_MAX;  // over the budget once, so always

@@ -45,6 +45,12 @@ class ComponentLookup {
   std::optional<std::uint32_t> one_holding(const IdSetList& components, std::span<const AttributeId> left,
                                            std::span<const AttributeId> right);
 
+  // Once no more dependencies are tested: what only the tests read goes
+  // (the partners indexed, up to a pair per name occurrence of the
+  // components), and holding() stays for the stages after them. A later
+  // test would index partners again.
+  void tests_done();
+
  private:
   // For an attribute in many components: (another attribute in many
   // components, a component that holds both), sorted, over all its

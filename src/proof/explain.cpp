@@ -396,6 +396,7 @@ void explain_graded(Graded&& graded, ExplanationSink& sink, const EngineLimits& 
   // the proofs were written from (one dependency's names and steps can be
   // as large as the file).
   prover.finish();
+  lookup->tests_done();
   e = DependencyExplanation{};
   lemma = Lemma{};
   proof = {};
