@@ -50,16 +50,21 @@ TEST(ComponentLookup, AgreesWithAScanWhereBusyNamesArePaired) {
     const Schema schema = read_schema(input);
     ComponentLookup lookup(schema.components, schema.names.size());
     std::vector<AttributeId> left, right;
-    std::size_t found = 0;
-    for (DependencyCursor cursor = begin(schema.dependencies); next(cursor, left, right);) {
-      const bool expected = inside_one_by_scan(schema.components, left, right);
-      const auto component = lookup.one_holding(schema.components, left, right);
-      // "None found" may also mean "past the budget"; a component found
-      // must hold the dependency, and here every held one is found.
-      ASSERT_EQ(component.has_value(), expected) << input;
-      found += expected;
+    // The second time round, after the partners were let go: a test then
+    // indexes them again.
+    for (int round = 0; round < 2; ++round) {
+      std::size_t found = 0;
+      for (DependencyCursor cursor = begin(schema.dependencies); next(cursor, left, right);) {
+        const bool expected = inside_one_by_scan(schema.components, left, right);
+        const auto component = lookup.one_holding(schema.components, left, right);
+        // "None found" may also mean "past the budget"; a component found
+        // must hold the dependency, and here every held one is found.
+        ASSERT_EQ(component.has_value(), expected) << input << " round " << round;
+        found += expected;
+      }
+      EXPECT_GT(found, 0u);
+      lookup.tests_done();
     }
-    EXPECT_GT(found, 0u);
   }
 }
 
