@@ -8,6 +8,7 @@
 
 #include "fdpreserve.hpp"
 #include "generate.hpp"
+#include "grade/unmade_names.hpp"
 #include "join_check.hpp"
 
 namespace fdpreserve {
@@ -142,6 +143,62 @@ TEST(Join, PastItsBudgetTheAnswerIsUndecided) {
   const Schema schema = parse(input);
   EXPECT_EQ(chase(schema).answer, JoinResult::Answer::lossless);
   EXPECT_EQ(chase(schema, {.work = 50}).answer, JoinResult::Answer::undecided);
+}
+
+// Names that no dependency gives keep their columns; where no component
+// holds them all, no row can become distinguished everywhere: lossy
+// without a chase, even past a budget the chase itself runs over, and the
+// chase still runs where its tableau is shown.
+TEST(Join, NamesNoDependencyGivesApartMakeItLossy) {
+  // A chain with two heads, p and q, that nothing gives; and a grid of
+  // components {ri, cj} with ri -> cj, where nothing gives any r.
+  std::string chain = "p,g0\nq,g0\n", chain_dependencies;
+  for (int i = 0; i < 40; ++i) {
+    const std::string a = "g" + std::to_string(i), b = "g" + std::to_string(i + 1);
+    chain += a + "," + b + "\n";
+    chain_dependencies += a + "->" + b + "\np->" + b + "\n";
+  }
+  std::string grid, grid_dependencies;
+  for (int i = 0; i < 12; ++i)
+    for (int j = 0; j < 12; ++j) {
+      grid += "r" + std::to_string(i) + ",c" + std::to_string(j) + "\n";
+      grid_dependencies += "r" + std::to_string(i) + "->c" + std::to_string(j) + "\n";
+    }
+  for (const std::string& input : {chain + "\n" + chain_dependencies, grid + "\n" + grid_dependencies}) {
+    const Schema schema = parse(input);
+    const JoinResult unchased = chase(schema, {.work = 50, .max_cells = 0});
+    EXPECT_EQ(unchased.answer, JoinResult::Answer::lossy) << input;
+    EXPECT_TRUE(unchased.tableau.empty());
+    EXPECT_EQ(unchased.cells, size(schema.components) * schema.names.size());
+    EXPECT_EQ(chase(schema, {.work = 50, .max_cells = 0, .lossy_by_unmade_names = false}).answer,
+              JoinResult::Answer::undecided);
+    // Shown, the tableau is the chase's own.
+    const JoinResult shown = chase(schema);
+    EXPECT_EQ(shown.answer, JoinResult::Answer::lossy);
+    EXPECT_FALSE(shown.tableau.empty());
+    EXPECT_EQ(join_fault(schema, shown), "") << input;
+  }
+  // One component holds both names nothing gives: the chase decides.
+  const Schema held = parse("p,q,a\na,b\n\na->b\n");
+  EXPECT_EQ(chase(held, {.max_cells = 0}).answer, JoinResult::Answer::lossless);
+}
+
+// On random files, the answer without a chase is the chase's.
+TEST(Join, LossyWithoutAChaseAgreesWithTheChase) {
+  std::mt19937 random(613);
+  int unchased = 0;
+  for (int round = 0; round < 2000; ++round) {
+    const std::string input = larger_tableau(random, round, round % 4 == 0);
+    const Schema schema = parse(input);
+    const JoinResult quick = chase(schema, {.max_cells = 0});
+    const JoinResult chased = chase(schema, {.max_cells = 0, .lossy_by_unmade_names = false});
+    ASSERT_EQ(quick.answer, chased.answer) << input;
+    ASSERT_EQ(join_fault(schema, quick, 0), "") << input;
+    IdSetList lefts, rights;
+    unpack(schema.dependencies, lefts, rights);
+    if (unmade_names_apart(schema.components, schema.names.size(), lefts, rights)) ++unchased;
+  }
+  EXPECT_GT(unchased, 200);
 }
 
 TEST(Join, ALargeCounterexampleIsCountedNotGiven) {

@@ -37,6 +37,10 @@ struct JoinLimits {
   // too large to show keeps none until it is known to be lossless, then
   // chases again with them (see join.cpp). Off, every chase keeps them.
   bool steps_when_needed = true;
+  // Where no component holds every name that no dependency gives, the
+  // answer is lossy, and a tableau too large to show needs no chase (see
+  // unmade_names.hpp). Off, the chase alone decides.
+  bool lossy_by_unmade_names = true;
 };
 
 // The chase as a student replays it by hand, on the tableau it starts from:

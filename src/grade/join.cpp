@@ -54,7 +54,10 @@
 // three rows and a test of cover) and one cell per link of four name
 // occurrences, so chains of any length are decided, as are textbook
 // tableaux (a few hundred cells); a star whose rows each take every
-// spoke's name is undecided past a few hundred spokes.
+// spoke's name is undecided past a few hundred spokes. Where no component
+// holds every name that no dependency gives, the answer is lossy before
+// any of this (see unmade_names.hpp), and a tableau too large to show is
+// not chased at all.
 
 #include "join.hpp"
 #include <cstdlib>
@@ -68,6 +71,7 @@
 #include "core/graph.hpp"
 #include "core/id_table.hpp"
 #include "core/ids.hpp"
+#include "grade/unmade_names.hpp"
 
 namespace fdpreserve {
 namespace {
@@ -561,6 +565,15 @@ JoinResult chase(const IdSetList& components, std::size_t names, const IdSetList
   const std::size_t rows = size(components);
   const bool tableau_shown = names != 0 && rows <= limits.max_cells / names;
   const bool steps_first = tableau_shown || !limits.steps_when_needed;
+  // Lossy whatever the chase would do (see unmade_names.hpp): where its
+  // tableau is not to be shown, it need not run. (Where it is, the chase
+  // runs for it, within a tableau's cells.)
+  if (limits.lossy_by_unmade_names && !tableau_shown && rows != 0 &&
+      unmade_names_apart(components, names, lefts, rights)) {
+    result.answer = JoinResult::Answer::lossy;
+    result.cells = rows * names;
+    return result;
+  }
   {
     // Gone before a second chase makes its own arrays.
     Chase first(components, names, lefts, rights, limits, holding, steps_first);
