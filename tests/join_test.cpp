@@ -99,8 +99,11 @@ TEST(Join, StepsKeptOnlyWhenNeededAreTheSameSteps) {
   for (int round = 0; round < 1200; ++round) {
     const std::string input = larger_tableau(random, round, round % 2 == 0);
     const Schema schema = parse(input);
-    const JoinResult when_needed = chase(schema, {.max_cells = 0});
-    const JoinResult always = chase(schema, {.max_cells = 0, .steps_when_needed = false});
+    const JoinLimits chase_alone{.max_cells = 0, .lossy_by_unmade_names = false, .lossless_by_row_growth = false};
+    JoinLimits keeping_steps = chase_alone;
+    keeping_steps.steps_when_needed = false;
+    const JoinResult when_needed = chase(schema, chase_alone);
+    const JoinResult always = chase(schema, keeping_steps);
     ASSERT_EQ(when_needed.answer, always.answer) << input;
     ASSERT_EQ(when_needed.row, always.row) << input;
     ASSERT_EQ(when_needed.steps.size(), always.steps.size()) << input;
@@ -130,8 +133,12 @@ TEST(Join, ALongChainIsDecidedInEitherOrder) {
       dependencies = reversed ? line + dependencies : dependencies + line;
     }
     const Schema schema = parse(components + "\n" + dependencies);
+    // The chase itself, and the head row's growth that spares it.
+    EXPECT_EQ(chase(schema, {.lossless_by_row_growth = false}).answer, JoinResult::Answer::lossless)
+        << (reversed ? "reversed" : "in order");
     EXPECT_EQ(chase(schema).answer, JoinResult::Answer::lossless) << (reversed ? "reversed" : "in order");
-    EXPECT_EQ(chase(schema, {.set_covered_rows_aside = false}).answer, JoinResult::Answer::undecided);
+    EXPECT_EQ(chase(schema, {.set_covered_rows_aside = false, .lossless_by_row_growth = false}).answer,
+              JoinResult::Answer::undecided);
   }
 }
 
@@ -183,22 +190,47 @@ TEST(Join, NamesNoDependencyGivesApartMakeItLossy) {
   EXPECT_EQ(chase(held, {.max_cells = 0}).answer, JoinResult::Answer::lossless);
 }
 
-// On random files, the answer without a chase is the chase's.
-TEST(Join, LossyWithoutAChaseAgreesWithTheChase) {
+// A star whose hub gives every spoke takes the chase a cell per row and
+// spoke; one row's growth takes each spoke from its own component, with
+// steps that replay on the starting tableau.
+TEST(Join, OneRowsGrowthDecidesAStarTheChaseCannot) {
+  std::string components, dependencies;
+  for (int i = 0; i < 60; ++i) {
+    const std::string x = "x" + std::to_string(i);
+    components += "h," + x + "\n";
+    dependencies += "h->" + x + "\n" + x + "->h\n";
+  }
+  const Schema schema = parse(components + "\n" + dependencies);
+  const JoinResult grown = chase(schema, {.work = 50, .max_cells = 0});
+  ASSERT_EQ(grown.answer, JoinResult::Answer::lossless);
+  EXPECT_EQ(grown.steps.size(), 59u);
+  EXPECT_EQ(join_fault(schema, grown, 0), "");
+  EXPECT_EQ(chase(schema, {.work = 50, .max_cells = 0, .lossless_by_row_growth = false}).answer,
+            JoinResult::Answer::undecided);
+}
+
+// On random files, the answers the shortcuts give are the chase's, and a
+// lossless one's steps replay on the textbook tableau.
+TEST(Join, ShortcutsAgreeWithTheChase) {
   std::mt19937 random(613);
-  int unchased = 0;
+  int apart = 0, grown = 0;
+  const JoinLimits chase_alone{.max_cells = 0, .lossy_by_unmade_names = false, .lossless_by_row_growth = false};
   for (int round = 0; round < 2000; ++round) {
     const std::string input = larger_tableau(random, round, round % 4 == 0);
     const Schema schema = parse(input);
     const JoinResult quick = chase(schema, {.max_cells = 0});
-    const JoinResult chased = chase(schema, {.max_cells = 0, .lossy_by_unmade_names = false});
-    ASSERT_EQ(quick.answer, chased.answer) << input;
+    ASSERT_EQ(quick.answer, chase(schema, chase_alone).answer) << input;
     ASSERT_EQ(join_fault(schema, quick, 0), "") << input;
     IdSetList lefts, rights;
     unpack(schema.dependencies, lefts, rights);
-    if (unmade_names_apart(schema.components, schema.names.size(), lefts, rights)) ++unchased;
+    if (unmade_names_apart(schema.components, schema.names.size(), lefts, rights)) ++apart;
+    // A chase held to one look cannot have made those steps.
+    if (quick.answer == JoinResult::Answer::lossless && !quick.steps.empty() &&
+        chase(schema, {.work = 1, .max_cells = 0}).answer == JoinResult::Answer::lossless)
+      ++grown;
   }
-  EXPECT_GT(unchased, 200);
+  EXPECT_GT(apart, 200);
+  EXPECT_GT(grown, 50);
 }
 
 TEST(Join, ALargeCounterexampleIsCountedNotGiven) {

@@ -41,6 +41,11 @@ struct JoinLimits {
   // answer is lossy, and a tableau too large to show needs no chase (see
   // unmade_names.hpp). Off, the chase alone decides.
   bool lossy_by_unmade_names = true;
+  // Where the tableau is too large to show, one row's growth over the
+  // other rows' components is tried before the chase (see row_growth.hpp):
+  // where it makes the row whole, the answer is lossless with its steps.
+  // Off, the chase alone decides.
+  bool lossless_by_row_growth = true;
 };
 
 // The chase as a student replays it by hand, on the tableau it starts from:

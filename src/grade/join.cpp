@@ -71,6 +71,7 @@
 #include "core/graph.hpp"
 #include "core/id_table.hpp"
 #include "core/ids.hpp"
+#include "grade/row_growth.hpp"
 #include "grade/unmade_names.hpp"
 
 namespace fdpreserve {
@@ -109,6 +110,18 @@ class CellTable {
   const std::vector<std::uint32_t>& column_of_;
   IdTable<KeyOf> table_;
 };
+
+// Whether one component holds every name of the components (the chase
+// then answers at once, with that component's row and no steps).
+bool one_holds_all(const IdSetList& components, std::size_t names) {
+  std::vector<char> seen(names, 0);
+  std::size_t union_size = 0;
+  for (AttributeId a : components.ids)
+    if (!seen[a]) seen[a] = 1, ++union_size;
+  for (std::size_t c = 0; c < size(components); ++c)
+    if (at(components, c).size() >= union_size) return true;
+  return false;
+}
 
 class Chase {
  public:
@@ -565,14 +578,32 @@ JoinResult chase(const IdSetList& components, std::size_t names, const IdSetList
   const std::size_t rows = size(components);
   const bool tableau_shown = names != 0 && rows <= limits.max_cells / names;
   const bool steps_first = tableau_shown || !limits.steps_when_needed;
-  // Lossy whatever the chase would do (see unmade_names.hpp): where its
-  // tableau is not to be shown, it need not run. (Where it is, the chase
-  // runs for it, within a tableau's cells.)
-  if (limits.lossy_by_unmade_names && !tableau_shown && rows != 0 &&
-      unmade_names_apart(components, names, lefts, rights)) {
-    result.answer = JoinResult::Answer::lossy;
-    result.cells = rows * names;
-    return result;
+  // Where the tableau is not to be shown, two shortcuts may spare the
+  // chase. (Where it is, the chase runs for it, within a tableau's cells.)
+  // Only a component that holds every name no dependency gives may become
+  // whole: where none does, the join is lossy (see unmade_names.hpp).
+  // Where one does, its row's growth over the other rows' components may
+  // make it whole, with steps of the chase (see row_growth.hpp), unless a
+  // component holds every name already, which the chase sees at once.
+  if (!tableau_shown && rows != 0 && (limits.lossy_by_unmade_names || limits.lossless_by_row_growth)) {
+    const std::uint32_t candidate = row_that_may_be_whole(components, names, lefts, rights);
+    if (candidate == kNone && limits.lossy_by_unmade_names) {
+      result.answer = JoinResult::Answer::lossy;
+      result.cells = rows * names;
+      return result;
+    }
+    if (candidate != kNone && limits.lossless_by_row_growth && !one_holds_all(components, names)) {
+      const Index own = holding != nullptr ? Index{} : sets_holding(components, names);
+      // Its looks are held to what reading the input costs a few times over.
+      const std::size_t work = 4 * name_occurrences(components, lefts, rights) + (std::size_t{1} << 16);
+      RowGrowth growth = grow_row(components, names, lefts, rights, holding != nullptr ? *holding : own, candidate, work);
+      if (growth.whole) {
+        result.answer = JoinResult::Answer::lossless;
+        result.row = candidate;
+        result.steps = std::move(growth.steps);
+        return result;
+      }
+    }
   }
   {
     // Gone before a second chase makes its own arrays.

@@ -19,6 +19,7 @@
 // components, a byte a name.
 
 #include <cstddef>
+#include <cstdint>
 
 #include "schema.hpp"
 
@@ -30,5 +31,11 @@ namespace fdpreserve {
 // below `names`.
 bool unmade_names_apart(const IdSetList& components, std::size_t names, const IdSetList& lefts,
                         const IdSetList& rights);
+
+// The first component that holds every name of the components that no
+// dependency gives (the first component, when every name is given): the
+// row that may become whole. kNone when none may, and the join is lossy.
+std::uint32_t row_that_may_be_whole(const IdSetList& components, std::size_t names, const IdSetList& lefts,
+                                    const IdSetList& rights);
 
 }  // namespace fdpreserve
