@@ -32,6 +32,14 @@ Index group_by(std::span<const std::uint32_t> key, std::size_t groups) {
   return index;
 }
 
+NamesHeld names_held(const IdSetList& components, std::size_t id_count) {
+  NamesHeld out;
+  out.marked.assign(id_count, false);
+  for (AttributeId a : components.ids)
+    if (!out.marked[a]) out.marked[a] = true, ++out.count;
+  return out;
+}
+
 Index sets_holding(const IdSetList& sets, std::size_t id_count, std::span<const std::uint32_t> order) {
   Index index;
   index.starts.assign(id_count + 1, 0);

@@ -59,6 +59,14 @@ inline std::size_t name_occurrences(const IdSetList& components, const IdSetList
   return components.ids.size() + lefts.ids.size() + rights.ids.size();
 }
 
+// The names the components hold (the relation a join of them gives back),
+// marked by id below id_count, and how many they are.
+struct NamesHeld {
+  std::vector<bool> marked;
+  std::size_t count = 0;
+};
+NamesHeld names_held(const IdSetList& components, std::size_t id_count);
+
 // The strongly connected components of a directed graph on nodes
 // [0, graph.nodes()): node v's edges are graph.edge(v, i) for i below
 // graph.degree(v), where kNoEdge skips an edge. Numbered sinks first:

@@ -54,10 +54,12 @@
 // three rows and a test of cover) and one cell per link of four name
 // occurrences, so chains of any length are decided, as are textbook
 // tableaux (a few hundred cells); a star whose rows each take every
-// spoke's name is undecided past a few hundred spokes. Where no component
-// holds every name that no dependency gives, the answer is lossy before
-// any of this (see unmade_names.hpp), and a tableau too large to show is
-// not chased at all.
+// spoke's name is undecided past a few hundred spokes. Where the tableau
+// is too large to show, two tests come before any of this: no component
+// holding every name that no dependency gives makes the answer lossy
+// (unmade_names.hpp), and one row's growth over the others' components
+// may make it lossless (row_growth.hpp); the chase runs only where neither
+// decides. Such a star is decided so.
 
 #include "join.hpp"
 #include <cstdlib>
@@ -113,13 +115,9 @@ class CellTable {
 
 // Whether one component holds every name of the components (the chase
 // then answers at once, with that component's row and no steps).
-bool one_holds_all(const IdSetList& components, std::size_t names) {
-  std::vector<char> seen(names, 0);
-  std::size_t union_size = 0;
-  for (AttributeId a : components.ids)
-    if (!seen[a]) seen[a] = 1, ++union_size;
+bool one_holds_all(const IdSetList& components, const NamesHeld& held) {
   for (std::size_t c = 0; c < size(components); ++c)
-    if (at(components, c).size() >= union_size) return true;
+    if (at(components, c).size() >= held.count) return true;
   return false;
 }
 
@@ -139,10 +137,9 @@ class Chase {
     used_by_ = sets_holding(lefts_, n_);
     shared_head_.assign(n_, kNone);
     shared_extra_.assign(n_, 0);
-    std::vector<bool> in_union(n_, false);
-    for (AttributeId a : components_.ids) in_union[a] = true;
-    union_size_ = static_cast<std::size_t>(std::count(in_union.begin(), in_union.end(), true));
-    in_union_ = std::move(in_union);
+    NamesHeld held = names_held(components_, n_);
+    union_size_ = held.count;
+    in_union_ = std::move(held.marked);
     column_changed_.assign(n_, false);
     distinguished_root_.assign(n_, kNone);
     distinguished_.assign(k_, 0);
@@ -549,8 +546,8 @@ JoinResult chase(const Schema& schema, const JoinLimits& limits) {
   // name of a dependency that no component holds is never given back by a
   // join of the components.
   if (size(schema.components) > 0) {
-    std::vector<bool> covered(schema.names.size(), false), named(schema.names.size(), false);
-    for (AttributeId id : schema.components.ids) covered[id] = true;
+    const std::vector<bool> covered = names_held(schema.components, schema.names.size()).marked;
+    std::vector<bool> named(schema.names.size(), false);
     for (const IdSetList* side : {&lefts, &rights})
       for (AttributeId id : side->ids) named[id] = true;
     JoinResult lossy;
@@ -592,16 +589,20 @@ JoinResult chase(const IdSetList& components, std::size_t names, const IdSetList
       result.cells = rows * names;
       return result;
     }
-    if (candidate != kNone && limits.lossless_by_row_growth && !one_holds_all(components, names)) {
-      const Index own = holding != nullptr ? Index{} : sets_holding(components, names);
-      // Its looks are held to what reading the input costs a few times over.
-      const std::size_t work = 4 * name_occurrences(components, lefts, rights) + (std::size_t{1} << 16);
-      RowGrowth growth = grow_row(components, names, lefts, rights, holding != nullptr ? *holding : own, candidate, work);
-      if (growth.whole) {
-        result.answer = JoinResult::Answer::lossless;
-        result.row = candidate;
-        result.steps = std::move(growth.steps);
-        return result;
+    if (candidate != kNone && limits.lossless_by_row_growth) {
+      const NamesHeld held = names_held(components, names);
+      if (!one_holds_all(components, held)) {
+        const Index own = holding != nullptr ? Index{} : sets_holding(components, names);
+        // Its looks are held to what reading the input costs a few times over.
+        const std::size_t work = 4 * name_occurrences(components, lefts, rights) + (std::size_t{1} << 16);
+        RowGrowth growth =
+            grow_row(components, held, lefts, rights, holding != nullptr ? *holding : own, candidate, work);
+        if (growth.whole) {
+          result.answer = JoinResult::Answer::lossless;
+          result.row = candidate;
+          result.steps = std::move(growth.steps);
+          return result;
+        }
       }
     }
   }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/graph.hpp"
 #include "core/ids.hpp"
 
 namespace fdpreserve {
@@ -30,13 +29,12 @@ std::uint32_t holding_both(const IdSetList& components, const IdSetList& holding
 
 }  // namespace
 
-RowGrowth grow_row(const IdSetList& components, std::size_t names, const IdSetList& lefts, const IdSetList& rights,
-                   const IdSetList& holding, std::uint32_t row, std::size_t work) {
+RowGrowth grow_row(const IdSetList& components, const NamesHeld& held, const IdSetList& lefts,
+                   const IdSetList& rights, const IdSetList& holding, std::uint32_t row, std::size_t work) {
   RowGrowth out;
-  std::vector<char> in_union(names, 0), in_z(names, 0);
-  std::size_t union_size = 0, held = 0;
-  for (AttributeId a : components.ids)
-    if (!in_union[a]) in_union[a] = 1, ++union_size;
+  const std::size_t names = held.marked.size();
+  std::vector<char> in_z(names, 0);
+  std::size_t reached = 0;  // names of the components in Z
   const Index used_by = sets_holding(lefts, names);
   std::vector<std::uint32_t> missing(size(lefts)), due;
   for (std::size_t d = 0; d < size(lefts); ++d) {
@@ -45,12 +43,12 @@ RowGrowth grow_row(const IdSetList& components, std::size_t names, const IdSetLi
   }
   const auto enter = [&](AttributeId a) {
     in_z[a] = 1;
-    if (in_union[a]) ++held;
+    if (held.marked[a]) ++reached;
     for (std::uint32_t d : at(used_by, a))
       if (--missing[d] == 0) due.push_back(d);
   };
   for (AttributeId a : at(components, row)) enter(a);
-  while (!due.empty() && held < union_size) {
+  while (!due.empty() && reached < held.count) {
     const std::uint32_t d = due.back();
     due.pop_back();
     const auto left = at(lefts, d);
@@ -65,7 +63,7 @@ RowGrowth grow_row(const IdSetList& components, std::size_t names, const IdSetLi
       enter(y);
     }
   }
-  out.whole = held == union_size;
+  out.whole = reached == held.count;
   if (!out.whole) out.steps.clear();
   return out;
 }

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/graph.hpp"
 #include "join.hpp"
 #include "schema.hpp"
 
@@ -36,9 +37,10 @@ struct RowGrowth {
   std::vector<ChaseStep> steps;    // given when whole: rows[0] is r
 };
 
-// Row `row`'s growth; `holding` lists each name's components in order.
-// Dependency k is lefts[k] -> rights[k]; names are ids below `names`.
-RowGrowth grow_row(const IdSetList& components, std::size_t names, const IdSetList& lefts, const IdSetList& rights,
-                   const IdSetList& holding, std::uint32_t row, std::size_t work);
+// Row `row`'s growth toward the names the components hold (`held`);
+// `holding` lists each name's components in order. Dependency k is
+// lefts[k] -> rights[k].
+RowGrowth grow_row(const IdSetList& components, const NamesHeld& held, const IdSetList& lefts,
+                   const IdSetList& rights, const IdSetList& holding, std::uint32_t row, std::size_t work);
 
 }  // namespace fdpreserve
